@@ -1,0 +1,41 @@
+// The cursor sprite is a capture of a square drawn once on the screen; its buffer is held until
+// the program ends.
+#include "draw/cursor_sprite.h"
+
+#include <array>
+
+#include "platform/graph.h"
+#include "shell/viewports.h"
+#include "ui/saved_region.h"
+
+namespace {
+constexpr int LightCyan = 11;
+constexpr int HalfSize = 2;  // 5x5, centred on the cursor
+}  // namespace
+
+void MakeCursorSprite(PaintState& s) {
+    Graph& g = *s.Gfx;
+    g.SetColor(LightCyan);
+    g.SetFillStyle(SolidFill, LightCyan);
+    const std::array<Point, 4> square = {{{317, 198}, {321, 198}, {321, 202}, {317, 202}}};
+    g.FillPoly(square);
+    SaveRegion(s, 317, 198, 321, 202, s.CursorSprite);
+
+    // Clearing the drawing area also removes the square (and clears row 150, the panel's
+    // last row).
+    UseDrawingArea(s);
+    g.ClearViewPort();
+    UseFullScreen(s);
+
+    s.SpriteX = s.CursorX - HalfSize;
+    s.SpriteY = s.CursorY - HalfSize;
+    PutCursorSprite(s);
+}
+
+void PutCursorSprite(PaintState& s) {
+    if (s.CursorSprite.Empty()) return;
+    s.Gfx->PutImage(s.SpriteX, s.SpriteY,
+                    std::span<const std::uint8_t>(s.CursorSprite.Buffer.get(),
+                                                  s.CursorSprite.Size),
+                    PutOp::Xor);
+}

@@ -1,0 +1,39 @@
+// What a screen, a keyboard, a clock and a speaker must do. The graphics kernel and the console
+// sit on one device, chosen once at start: the SDL window for keypaint, the headless one (a
+// buffer in memory and a virtual clock) for tests, the replay tool and the benchmark.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct Screen;
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Starts showing `screen` (which outlives the device's use of it). False when there is no
+    // display to show it on.
+    virtual bool Open(const Screen& screen) = 0;
+    // Stops showing the screen; the terminal the program was started from is as it was.
+    virtual void Close() = 0;
+
+    // Keys arrive as the bytes of the PC keyboard's basic read (see keymap.h). KeyWaiting
+    // consumes nothing; ReadByte waits for a byte. Both show the screen first if it changed.
+    virtual bool KeyWaiting() = 0;
+    virtual std::uint8_t ReadByte() = 0;
+
+    // Waits that many milliseconds, showing the screen if it changed.
+    virtual void Sleep(int milliseconds) = 0;
+    // Starts a square-wave tone of that frequency; 0 silences.
+    virtual void Tone(int hertz) = 0;
+    // One line of text for the user, outside the picture.
+    virtual void Print(std::string_view line) = 0;
+    // Told when the background colour is set (the screen already shows it).
+    virtual void BackgroundSet(int /*colour*/) {}
+};
+
+// Thrown by a device when the program must end now with this exit code: the window was closed.
+struct ProgramExit {
+    int Code = 0;
+};

@@ -1,0 +1,164 @@
+// The graphics kernel: every drawing operation keypaint uses, over one Screen. Coordinates are
+// relative to the current viewport and drawing is clipped to it (when clipping is on) and
+// always to the screen, so nothing is ever written outside the buffer, whatever the values.
+// The kernel's settings (colour, line, fill, text style, viewport) are this object's state.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/screen.h"
+
+class Device;
+class StrokeFont;
+
+enum class LineStyle : int { Solid = 0, Dotted = 1, Center = 2, Dashed = 3, User = 4 };
+
+struct LineSettings {
+    LineStyle Style = LineStyle::Solid;
+    unsigned Pattern = 0;  // the user pattern, carried for LineStyle::User
+    int Thickness = 1;
+    friend bool operator==(const LineSettings&, const LineSettings&) = default;
+};
+
+// Fill patterns by number; keypaint uses SolidFill and InterleaveFill.
+enum FillPattern : int {
+    EmptyFill = 0,
+    SolidFill = 1,
+    LineFill = 2,
+    LtSlashFill = 3,
+    SlashFill = 4,
+    BkSlashFill = 5,
+    LtBkSlashFill = 6,
+    HatchFill = 7,
+    XHatchFill = 8,
+    InterleaveFill = 9,
+    WideDotFill = 10,
+    CloseDotFill = 11,
+};
+
+struct FillSettings {
+    int Pattern = SolidFill;
+    int Colour = 15;
+    friend bool operator==(const FillSettings&, const FillSettings&) = default;
+};
+
+struct TextSettings {
+    int Font = 0;       // 0 bitmap 8x8; 1 triple-stroke serif, 2 small, 3 sans-serif, 4 gothic
+    int Direction = 0;  // 0 left to right, 1 bottom to top
+    int Size = 1;
+    friend bool operator==(const TextSettings&, const TextSettings&) = default;
+};
+
+struct ViewPort {
+    int X1 = 0, Y1 = 0, X2 = ScreenWidth - 1, Y2 = ScreenHeight - 1;
+    bool Clip = true;
+    friend bool operator==(const ViewPort&, const ViewPort&) = default;
+};
+
+struct Point {
+    int X = 0, Y = 0;
+};
+
+// Results of Open.
+enum GraphResult : int {
+    GraphOk = 0,
+    GraphNotDetected = -2,   // no display to show the picture on
+    GraphFileNotFound = -3,  // the driver file is missing
+    GraphInvalidDriver = -4, // the driver file is not a valid driver
+};
+
+enum class PutOp { Copy, Xor };
+
+class Graph {
+public:
+    // The kernel draws into `screen` and shows it on `device` (none: nothing is shown).
+    Graph(Screen& screen, Device* device);
+    ~Graph();
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+    // Reads the driver file "vga.drv" and the four stroked fonts from `driverDir` (empty: the
+    // current directory), opens the device and sets the state after opening: full-screen
+    // viewport with clipping, default palette, background 0, colour 15, solid fill in 15,
+    // solid lines of thickness 1, font 0 size 1. Returns GraphOk or a negative GraphResult.
+    int Open(const std::string& driverDir);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+    int GetMaxColor() const { return ColourCount - 1; }
+    int GetMaxX() const { return ScreenWidth - 1; }
+    int GetMaxY() const { return ScreenHeight - 1; }
+
+    void SetColor(int colour);
+    int GetColor() const { return colour_; }
+    // Every pixel of index 0, drawn already or later, shows palette colour `colour`.
+    void SetBkColor(int colour);
+    int GetBkColor() const;
+
+    void SetLineStyle(LineStyle style, unsigned pattern, int thickness);
+    LineSettings GetLineSettings() const { return line_; }
+    void SetFillStyle(int pattern, int colour);
+    FillSettings GetFillSettings() const { return fill_; }
+    void SetTextStyle(int font, int direction, int size);
+    TextSettings GetTextSettings() const { return text_; }
+
+    void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
+    ViewPort GetViewPort() const { return view_; }
+    void ClearViewPort();  // the viewport to index 0
+    void ClearDevice();    // the whole screen to index 0; settings and viewport unchanged
+
+    // One-pixel lines in the drawing colour and line settings, both ends included.
+    void Line(int x1, int y1, int x2, int y2);
+    void Rectangle(int x1, int y1, int x2, int y2);
+    // A rectangle in the fill settings, no outline; corners in any order.
+    void Bar(int x1, int y1, int x2, int y2);
+    // Closes the polygon, fills it in the fill settings and outlines it in the drawing colour
+    // and line settings.
+    void FillPoly(std::span<const Point> points);
+    void PutPixel(int x, int y, int colour);
+    int GetPixel(int x, int y) const;
+
+    // Text with its top-left corner at (x, y), in the drawing colour and text style.
+    void OutTextXY(int x, int y, std::string_view text);
+    int TextWidth(std::string_view text) const;
+    int TextHeight(std::string_view text) const;
+
+    // Byte count of a capture buffer for the rectangle (corners in any order).
+    std::size_t ImageSize(int x1, int y1, int x2, int y2) const;
+    // Captures the rectangle into `buffer`, which holds at least ImageSize bytes; pixels off
+    // the screen capture as 0.
+    void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) const;
+    // Puts a capture with its top-left corner at (x, y). Rows below the screen are cut off; a
+    // block whose right edge would pass the screen's, or whose top-left lies left of or above
+    // the screen, is not drawn at all. A buffer that is not a whole capture draws nothing.
+    void PutImage(int x, int y, std::span<const std::uint8_t> buffer, PutOp op);
+
+    Screen& GetScreen() { return screen_; }
+    const Screen& GetScreen() const { return screen_; }
+
+    // A solid one-pixel line in `colour`, clipped like every other drawing; the stroked fonts
+    // are drawn with it, whatever the line settings.
+    void SolidLine(int x1, int y1, int x2, int y2, int colour);
+
+private:
+    void ResetState();
+    // Called once by every call that may have changed pixels, so a device redraws.
+    void Changed() { ++screen_.Version; }
+
+    Screen& screen_;
+    Device* device_;
+    bool open_ = false;
+    int colour_ = 15;
+    LineSettings line_;
+    FillSettings fill_;
+    TextSettings text_;
+    ViewPort view_;
+    std::unique_ptr<StrokeFont> fonts_[5];  // [1..4]; empty: that face falls back to font 0
+    std::array<Rgb, ColourCount> palette_{};  // the driver's default palette
+};

@@ -1,0 +1,95 @@
+// The headless device's script clock. A pause starts once every byte before it has been read,
+// so a script means the same whatever the program does in between; when the script has run out,
+// the next key read or key test that would wait ends the run.
+#include "platform/headless/headless_device.h"
+
+#include <ostream>
+
+void HeadlessDevice::Add(std::span<const ScriptStep> steps) {
+    steps_.insert(steps_.end(), steps.begin(), steps.end());
+    Release();
+}
+
+void HeadlessDevice::AddBytes(std::span<const std::uint8_t> bytes) {
+    ScriptStep step;
+    step.Bytes.assign(bytes.begin(), bytes.end());
+    Add(std::span(&step, 1));
+}
+
+bool HeadlessDevice::Type(std::string_view script) {
+    const KeyScript parsed = ParseKeyScript(script);
+    if (!parsed.Ok) return false;
+    Add(parsed.Steps);
+    return true;
+}
+
+void HeadlessDevice::Release() {
+    if (due_) {
+        if (now_ < *due_) return;
+        due_.reset();
+    }
+    while (queue_.empty() && !steps_.empty()) {
+        ScriptStep step = std::move(steps_.front());
+        steps_.pop_front();
+        if (step.IsWait()) {
+            due_ = now_ + step.WaitMs;
+            if (step.WaitMs > 0) return;
+            due_.reset();
+        } else {
+            queue_.insert(queue_.end(), step.Bytes.begin(), step.Bytes.end());
+        }
+    }
+}
+
+bool HeadlessDevice::Open(const Screen&) {
+    if (!displayAvailable_) return false;
+    open_ = wasOpened_ = true;
+    return true;
+}
+
+bool HeadlessDevice::KeyWaiting() {
+    Release();
+    if (!queue_.empty()) return true;
+    if (!due_) throw ScriptEnded{};
+    return false;
+}
+
+std::uint8_t HeadlessDevice::ReadByte() {
+    Release();
+    if (queue_.empty() && due_) {
+        // Nothing to do but wait for the pause to run out.
+        now_ = *due_;
+        Release();
+    }
+    if (queue_.empty()) throw ScriptEnded{};
+    const std::uint8_t byte = queue_.front();
+    queue_.pop_front();
+    Release();
+    return byte;
+}
+
+void HeadlessDevice::Sleep(int milliseconds) {
+    if (sleepHook_) sleepHook_();
+    if (milliseconds > 0) now_ += milliseconds;
+}
+
+void HeadlessDevice::Tone(int hertz) {
+    tones_.push_back({now_, hertz});
+    if (hertz > 0)
+        Event("sound", hertz);
+    else
+        Event("nosound", -1);
+}
+
+void HeadlessDevice::Print(std::string_view line) {
+    if (events_) *events_ << line << '\n';
+}
+
+void HeadlessDevice::BackgroundSet(int colour) { Event("background", colour); }
+
+void HeadlessDevice::Event(std::string_view what, long long value) {
+    if (!events_) return;
+    *events_ << now_ << ' ' << what;
+    if (value >= 0) *events_ << ' ' << value;
+    *events_ << '\n';
+}

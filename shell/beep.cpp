@@ -1,0 +1,16 @@
+// The beep goes through the console, so the window plays it and a test's clock measures it.
+#include "shell/beep.h"
+
+#include "platform/console.h"
+#include "shell/paint_state.h"
+
+namespace {
+constexpr int BeepHertz = 800;
+constexpr int BeepMs = 20;
+}  // namespace
+
+void Beep(PaintState& s) {
+    s.Con->Sound(BeepHertz);
+    s.Con->Delay(BeepMs);
+    s.Con->NoSound();
+}

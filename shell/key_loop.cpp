@@ -1,0 +1,134 @@
+// One pass per handled key. The end-of-pass read swallows the next byte: for a character key
+// that is a whole keystroke (so a character key acts only every second press), for an extended
+// key only its leading 0, so the scan code is read at the start of the next pass.
+#include "shell/key_loop.h"
+
+#include "draw/cursor_movement.h"
+#include "draw/cursor_sprite.h"
+#include "draw/keys.h"
+#include "draw/stroke.h"
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "shell/beep.h"
+#include "ui/extended_help.h"
+#include "ui/help_panel.h"
+#include "ui/quit_dialog.h"
+
+namespace {
+
+struct ColourKey {
+    std::uint8_t Key;
+    int Colour;
+};
+
+constexpr ColourKey ColourTable[] = {
+    {'b', 1},  {0x02, 9},  // Ctrl-B
+    {'g', 2},  {0x07, 10},  // Ctrl-G
+    {'c', 3},  {0x03, 11},  // Ctrl-C, and the break key
+    {'r', 4},  {0x12, 12},  // Ctrl-R
+    {'p', 5},  {0x10, 13},  // Ctrl-P
+    {'n', 6},  {'l', 7},   {'d', 8}, {'y', 14}, {'w', 15},
+};
+
+constexpr int CentreDivisor = 2;
+
+void ApplyColourKey(PaintState& s) {
+    for (const ColourKey& c : ColourTable)
+        if (c.Key == s.Key) s.DrawColor = c.Colour;
+}
+
+void CentreCursor(PaintState& s) {
+    s.CursorX = s.MaxX / CentreDivisor;
+    s.CursorY = s.MaxY / CentreDivisor;
+}
+
+void ClearScreenKey(PaintState& s) {
+    if (s.PanelShown) {
+        ToggleHelpPanel(s);
+        s.Gfx->ClearViewPort();
+        ToggleHelpPanel(s);
+    } else {
+        s.Gfx->ClearViewPort();
+        ToggleHelpPanel(s);
+    }
+    CentreCursor(s);
+}
+
+void LowerStep(PaintState& s) {
+    if (s.Step >= 4)
+        s.Step -= 4;
+    else if (s.Step >= 3)
+        s.Step -= 3;
+    else if (s.Step >= 2)
+        s.Step -= 2;
+    else
+        Beep(s);
+}
+
+void RunCommandKey(PaintState& s) {
+    switch (s.Key) {
+        case keys::F1: ShowExtendedHelp(s); break;
+        case keys::F2: s.Gfx->SetBkColor(NextRandom(s, s.Gfx->GetMaxColor())); break;
+        case keys::F6: ToggleEraseMode(s); break;
+        case keys::F7: s.PenDown = !s.PenDown; break;
+        case keys::F10: s.CursorVisible = !s.CursorVisible; break;
+        case keys::Delete: ClearScreenKey(s); break;
+        case keys::Backspace: CentreCursor(s); break;
+        case '=': s.Step += 1; break;
+        case '+': s.Step += 4; break;
+        case '-':
+            if (s.Step >= 1)
+                s.Step -= 1;
+            else
+                Beep(s);
+            break;
+        case '_': LowerStep(s); break;
+        case keys::AltMinus:
+        case keys::AltEquals: s.Step = 1; break;
+        case 'x': ToggleHelpPanel(s); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+int NextRandom(PaintState& s, int n) {
+    s.RandomSeed = s.RandomSeed * 134775813u + 1u;
+    return static_cast<int>((std::uint64_t{s.RandomSeed} * static_cast<std::uint32_t>(n)) >> 32);
+}
+
+void ToggleEraseMode(PaintState& s) {
+    if (!s.EraseMode) {
+        s.SavedPenDown = s.PenDown;
+        s.SavedWidth = s.LineWidth;
+        s.SavedColor = s.DrawColor;
+        s.DrawColor = 0;
+        s.PenDown = true;
+        s.EraseMode = true;
+    } else {
+        s.PenDown = s.SavedPenDown;
+        s.LineWidth = s.SavedWidth;
+        s.DrawColor = s.SavedColor;
+        s.EraseMode = false;
+    }
+}
+
+void KeyLoop(PaintState& s) {
+    while (!s.QuitRequested) {
+        if (s.CursorVisible) PutCursorSprite(s);
+
+        s.Key = s.Con->ReadKey();
+        if (s.Key == 0) s.Key = s.Con->ReadKey();
+
+        AdjustLineAttributes(s);
+        MoveCursor(s);
+        if (!s.EraseMode) ApplyColourKey(s);
+        RunCommandKey(s);
+
+        s.SpriteX = s.CursorX - 2;
+        s.SpriteY = s.CursorY - 2;
+        if (s.CursorVisible) PutCursorSprite(s);
+
+        if (s.Con->ReadKey() == keys::Esc) ConfirmQuit(s);
+    }
+}

@@ -1,0 +1,13 @@
+// The help panel: a yellow band across rows 0..150 with the title, the colour legend and a key
+// summary. It is drawn over the picture, which waits under it in PanelImage while it is shown.
+#pragma once
+
+#include "shell/paint_state.h"
+
+// Draws the whole panel over rows 0..150 and marks it shown. Called at start-up and whenever
+// the panel is shown again.
+void DrawHelpPanel(PaintState& s);
+
+// Hides the panel if it is shown (giving back the picture under it), shows it otherwise (saving
+// the picture under it first). Called for `x`, Delete and by cursor movement.
+void ToggleHelpPanel(PaintState& s);

@@ -1,0 +1,36 @@
+// The quit dialog reads single bytes without extended-key handling, so an extended key's scan
+// code can answer it (Shift-F6 is 'Y', Alt-2 'y', Alt-F7 'n').
+#include "ui/quit_dialog.h"
+
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "shell/viewports.h"
+#include "ui/dialog.h"
+
+namespace {
+enum Colour : int { Red = 4, LightGray = 7, DarkGray = 8, White = 15 };
+constexpr int GothicFont = 4;
+}  // namespace
+
+void ConfirmQuit(PaintState& s) {
+    const int x1 = s.ScreenMaxX / 2 - 130;
+    const int y1 = s.ScreenMaxY / 2 + 50;
+    s.DialogBox = {x1, y1, s.ScreenMaxX - x1, y1 + 50};
+    s.DialogCaption = {"Really Quit? (Y/N)", x1 + 34, y1 + 8, GothicFont, 0, 3, Red};
+
+    UseFullScreen(s);
+    OpenDialog(s, s.DialogBox, SolidFill, White, LightGray, DarkGray, s.DialogImage,
+               s.DialogCaption);
+    s.Gfx->SetLineStyle(LineStyle::Solid, 0, 1);
+
+    for (;;) {
+        s.Key = s.Con->ReadKey();
+        const bool yes = s.Key == 'y' || s.Key == 'Y';
+        const bool no = s.Key == 'n' || s.Key == 'N';
+        if (yes || no)
+            PressDialog(s, s.DialogBox, LightGray, DarkGray, SolidFill, s.DialogImage,
+                        s.DialogCaption);
+        if (yes) s.QuitRequested = true;
+        if (yes || no) return;
+    }
+}

@@ -1,0 +1,43 @@
+// The splash screen draws its outlines with the line settings the kernel opens with.
+#include "ui/splash.h"
+
+#include <array>
+
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "shell/beep.h"
+
+namespace {
+enum Colour : int { Red = 4, LightGreen = 10, LightCyan = 11, White = 15 };
+enum Font : int { Bitmap = 0, Serif = 1 };
+constexpr int BeepAfterMs = 1000;
+constexpr int PollMs = 1;
+}  // namespace
+
+void ShowSplash(PaintState& s) {
+    Graph& g = *s.Gfx;
+    g.SetColor(Red);
+    g.SetFillStyle(SolidFill, LightGreen);
+    const std::array<Point, 4> band = {{{1, 0}, {638, 0}, {638, 150}, {1, 150}}};
+    g.FillPoly(band);
+
+    g.SetColor(Red);
+    g.SetTextStyle(Serif, 0, 4);
+    g.OutTextXY(145, 50, "This Is Not Shareware!");
+
+    s.Con->Delay(BeepAfterMs);
+    Beep(s);
+
+    g.SetColor(White);
+    g.SetFillStyle(InterleaveFill, LightCyan);
+    const std::array<Point, 4> prompt = {{{100, 250}, {530, 250}, {530, 300}, {100, 300}}};
+    g.FillPoly(prompt);
+
+    g.SetColor(Red);
+    g.SetTextStyle(Bitmap, 0, 2);
+    g.OutTextXY(117, 270, "Press Any Key To Continue");
+
+    while (!s.Con->KeyPressed()) s.Con->Delay(PollMs);
+
+    g.ClearDevice();
+}

@@ -1,0 +1,8 @@
+// The splash screen: a green band with a notice, a beep, a prompt and a wait for any key. The
+// key is left waiting and becomes the key loop's first command.
+#pragma once
+
+#include "shell/paint_state.h"
+
+// Called once by start-up before the help panel is drawn; leaves a cleared screen.
+void ShowSplash(PaintState& s);
