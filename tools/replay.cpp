@@ -1,12 +1,12 @@
 // keypaint-replay: runs the whole program on the headless device from a key script, in virtual
-// time, and reports what it did: one line per event on standard output, and optionally the
+// time (several scripts run as one, in order), and reports what it did: one line per event on standard output, and optionally the
 // final screen as a picture. Tests, bug reports and the README's pictures use it to reproduce a
 // session exactly.
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless_device.h"
 #include "platform/headless/key_script.h"
@@ -20,7 +20,7 @@ constexpr int UsageError = 2;
 
 int Usage(const std::string& problem) {
     std::cerr << "keypaint-replay: " << problem << "\n"
-              << "usage: keypaint-replay [--screen FILE.pgm|FILE.ppm|FILE.png] [SCRIPT]\n";
+              << "usage: keypaint-replay [--screen FILE.pgm|FILE.ppm|FILE.png] [SCRIPT...]\n";
     return UsageError;
 }
 
@@ -32,7 +32,8 @@ bool ReadAll(std::istream& in, std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenFile, scriptFile;
+    std::string screenFile;
+    std::vector<std::string> scriptFiles;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--screen" && i + 1 < argc) {
@@ -42,31 +43,34 @@ int main(int argc, char** argv) {
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             return Usage("unknown option '" + arg + "'");
-        } else if (scriptFile.empty()) {
-            scriptFile = arg;
         } else {
-            return Usage("only one script can be given");
+            scriptFiles.push_back(arg);
         }
     }
     if (!screenFile.empty() && PictureFormatFor(screenFile) == PictureFormat::Unknown)
         return Usage("the screen file must end in .pgm, .ppm or .png: '" + screenFile + "'");
 
-    std::string text;
-    const std::string scriptName = scriptFile.empty() || scriptFile == "-" ? "-" : scriptFile;
-    if (scriptName == "-") {
-        ReadAll(std::cin, text);
-    } else {
-        std::ifstream in(scriptFile, std::ios::binary);
-        if (!in || !ReadAll(in, text)) return Usage("cannot read the script '" + scriptFile + "'");
-    }
-    const KeyScript script = ParseKeyScript(text);
-    if (!script.Ok) {
-        std::cerr << "keypaint-replay: " << scriptName << ": " << script.Error.Message() << "\n";
-        return UsageError;
+    // Several scripts run one after the other, as if they were one.
+    if (scriptFiles.empty()) scriptFiles.push_back("-");
+    std::vector<ScriptStep> steps;
+    for (const std::string& name : scriptFiles) {
+        std::string text;
+        if (name == "-") {
+            ReadAll(std::cin, text);
+        } else {
+            std::ifstream in(name, std::ios::binary);
+            if (!in || !ReadAll(in, text)) return Usage("cannot read the script '" + name + "'");
+        }
+        const KeyScript script = ParseKeyScript(text);
+        if (!script.Ok) {
+            std::cerr << "keypaint-replay: " << name << ": " << script.Error.Message() << "\n";
+            return UsageError;
+        }
+        steps.insert(steps.end(), script.Steps.begin(), script.Steps.end());
     }
 
     HeadlessDevice device(&std::cout);
-    device.Add(script.Steps);
+    device.Add(steps);
     static Screen screen;
     try {
         const int code = RunKeypaint(device, screen);

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what keypaint needs to build and run on Debian 12 (and, with --test, what its tests
+# need too). Uses apt-get directly as root, through sudo otherwise.
+set -euo pipefail
+
+packages=(build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev
+          libbenchmark-dev hershey-fonts-data)
+if [[ "${1:-}" == "--test" ]]; then
+    packages+=(xvfb xauth xdotool x11-utils imagemagick python3 clang libclang-rt-14-dev
+               libfuzzer-14-dev valgrind desktop-file-utils)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]} == 0)); then
+    exit 0
+fi
+
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    as_root=(sudo)
+fi
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
