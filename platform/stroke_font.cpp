@@ -1,0 +1,268 @@
+// Reading and drawing the stroked faces. The file format is described in stroke_font.h; the
+// reader takes any bytes, checks every count, value and point against fixed limits, and
+// refuses the whole file on the first fault, so a face that loads can always be drawn safely.
+#include "platform/stroke_font.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/graph.h"
+
+namespace {
+
+constexpr std::size_t MaxFileBytes = std::size_t{1} << 20;
+constexpr int GlyphCodes = 256;
+constexpr int CoordLimit = 128;
+constexpr int MaxScale = 10000;
+constexpr std::int64_t ScaleUnits = 1000;  // a file's scale is in pixels per 1000 units
+constexpr std::size_t MaxGlyphPoints = 1024;
+constexpr unsigned char SpaceCode = ' ';
+
+// Size n scales the face's own size (size 4) by SizeRatios[n - 1].
+struct Ratio {
+    std::int64_t Num, Den;
+};
+constexpr Ratio SizeRatios[StrokeFontMaxSize] = {{3, 5}, {2, 3}, {3, 4}, {1, 1}, {4, 3},
+                                                 {5, 3}, {2, 1}, {5, 2}, {3, 1}, {4, 1}};
+
+Ratio RatioFor(int size) {
+    if (size < 1) size = 1;
+    if (size > StrokeFontMaxSize) size = StrokeFontMaxSize;
+    return SizeRatios[size - 1];
+}
+
+// Units to pixels at a scale and size ratio, rounded half up: floor(v + 1/2).
+std::int64_t ToPixels(std::int64_t units, int scale, Ratio r) {
+    const std::int64_t den = 2 * ScaleUnits * r.Den;
+    const std::int64_t num = 2 * units * scale * r.Num + ScaleUnits * r.Den;
+    return num / den - ((num % den != 0 && num < 0) ? 1 : 0);
+}
+
+bool FitsInt(std::int64_t v) {
+    return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
+}
+
+struct StrokePoint {
+    std::int16_t X = 0, Y = 0;
+    bool StartsStroke = false;
+};
+
+struct Glyph {
+    bool Defined = false;
+    int Left = 0, Right = 0;
+    std::size_t First = 0, Count = 0;  // its points in Face::points_
+};
+
+class Face final : public StrokeFont {
+  public:
+    Face(int scaleX, int scaleY, int top, int bottom, std::array<Glyph, GlyphCodes> glyphs,
+         std::vector<StrokePoint> points)
+        : scaleX_(scaleX),
+          scaleY_(scaleY),
+          top_(top),
+          bottom_(bottom),
+          glyphs_(glyphs),
+          points_(std::move(points)) {
+        const Glyph& space = glyphs_[SpaceCode];
+        missingAdvance_ = space.Defined ? space.Right - space.Left : 0;
+    }
+
+    void Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
+              int colour) const override;
+    int Width(std::string_view text, int size) const override;
+    int Height(int size) const override {
+        return static_cast<int>(ToPixels(bottom_ - top_, scaleY_, RatioFor(size))) + 1;
+    }
+
+  private:
+    int Advance(unsigned char code) const {
+        const Glyph& glyph = glyphs_[code];
+        return glyph.Defined ? glyph.Right - glyph.Left : missingAdvance_;
+    }
+
+    int scaleX_, scaleY_, top_, bottom_;
+    int missingAdvance_ = 0;
+    std::array<Glyph, GlyphCodes> glyphs_;
+    std::vector<StrokePoint> points_;
+};
+
+void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
+                int colour) const {
+    const Ratio r = RatioFor(size);
+    std::int64_t pen = 0;  // units along the text from (x, y) to the current glyph's left edge
+    for (const char ch : text) {
+        const unsigned char code = static_cast<unsigned char>(ch);
+        const Glyph& glyph = glyphs_[code];
+        // Once the pen is past int's range nothing further can reach the screen.
+        if (!FitsInt(ToPixels(pen, scaleX_, r) + (direction == 0 ? x : -std::int64_t{y}))) break;
+        std::int64_t px = 0, py = 0;
+        for (std::size_t i = 0; i < glyph.Count; ++i) {
+            const StrokePoint& p = points_[glyph.First + i];
+            const std::int64_t along = ToPixels(pen + p.X - glyph.Left, scaleX_, r);
+            const std::int64_t across = ToPixels(p.Y - top_, scaleY_, r);
+            const std::int64_t qx = direction == 0 ? x + along : x + across;
+            const std::int64_t qy = direction == 0 ? y + across : y - along;
+            const bool lonePoint = p.StartsStroke && (i + 1 == glyph.Count ||
+                                                      points_[glyph.First + i + 1].StartsStroke);
+            if (!p.StartsStroke || lonePoint) {
+                const std::int64_t fx = p.StartsStroke ? qx : px, fy = p.StartsStroke ? qy : py;
+                if (FitsInt(fx) && FitsInt(fy) && FitsInt(qx) && FitsInt(qy)) {
+                    g.SolidLine(static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(qx),
+                                static_cast<int>(qy), colour);
+                }
+            }
+            px = qx;
+            py = qy;
+        }
+        pen += Advance(code);
+    }
+}
+
+int Face::Width(std::string_view text, int size) const {
+    std::int64_t units = 0;  // at most 256 a byte, so no string can make this wrap
+    for (const char ch : text) units += Advance(static_cast<unsigned char>(ch));
+    const std::int64_t pixels = ToPixels(units, scaleX_, RatioFor(size)) + 1;
+    return static_cast<int>(std::min<std::int64_t>(pixels, std::numeric_limits<int>::max()));
+}
+
+// The words of one line, split at spaces and tabs.
+class Words {
+  public:
+    explicit Words(std::string_view line) : rest_(line) {}
+    std::optional<std::string_view> Next() {
+        const std::size_t start = rest_.find_first_not_of(" \t");
+        if (start == std::string_view::npos) return std::nullopt;
+        rest_.remove_prefix(start);
+        const std::size_t end = std::min(rest_.find_first_of(" \t"), rest_.size());
+        const std::string_view word = rest_.substr(0, end);
+        rest_.remove_prefix(end);
+        return word;
+    }
+    bool Done() { return !Next().has_value(); }
+
+  private:
+    std::string_view rest_;
+};
+
+// The lines that carry records: blank lines and '#' comments are skipped, "\r\n" ends a line.
+class Lines {
+  public:
+    explicit Lines(std::string_view data) : rest_(data) {}
+    std::optional<std::string_view> Next() {
+        while (!rest_.empty()) {
+            const std::size_t end = std::min(rest_.find('\n'), rest_.size());
+            std::string_view line = rest_.substr(0, end);
+            rest_.remove_prefix(end == rest_.size() ? end : end + 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            if (line.empty() || line.front() == '#') continue;
+            if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+            return line;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::string_view rest_;
+};
+
+std::optional<int> ParseInt(std::optional<std::string_view> word, int lo, int hi) {
+    if (!word || word->empty()) return std::nullopt;
+    int value = 0;
+    const char* end = word->data() + word->size();
+    const auto [ptr, error] = std::from_chars(word->data(), end, value);
+    if (error != std::errc{} || ptr != end || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+// "KEY VALUE..." with `count` integers in lo..hi.
+template <std::size_t N>
+std::optional<std::array<int, N>> ParseHeader(std::optional<std::string_view> line,
+                                              std::string_view key, int lo, int hi) {
+    if (!line) return std::nullopt;
+    Words words(*line);
+    if (words.Next() != key) return std::nullopt;
+    std::array<int, N> values{};
+    for (int& v : values) {
+        const std::optional<int> parsed = ParseInt(words.Next(), lo, hi);
+        if (!parsed) return std::nullopt;
+        v = *parsed;
+    }
+    if (!words.Done()) return std::nullopt;
+    return values;
+}
+
+// One glyph record; its points are appended to `points`.
+bool ParseGlyph(std::string_view line, int top, int bottom, std::array<Glyph, GlyphCodes>& glyphs,
+                std::vector<StrokePoint>& points) {
+    Words words(line);
+    const std::optional<int> code = ParseInt(words.Next(), 0, GlyphCodes - 1);
+    const std::optional<int> left = ParseInt(words.Next(), -CoordLimit, CoordLimit);
+    const std::optional<int> right = ParseInt(words.Next(), -CoordLimit, CoordLimit);
+    if (!code || !left || !right || *left > *right) return false;
+    Glyph& glyph = glyphs[*code];
+    if (glyph.Defined) return false;
+    glyph = Glyph{true, *left, *right, points.size(), 0};
+    bool strokeOpen = false;  // a '|' was read and wants its first point
+    bool anyStroke = false;
+    while (const std::optional<std::string_view> word = words.Next()) {
+        if (*word == "|") {
+            if (strokeOpen) return false;  // a stroke without points
+            strokeOpen = anyStroke = true;
+            continue;
+        }
+        if (!anyStroke || glyph.Count == MaxGlyphPoints) return false;
+        const std::size_t comma = word->find(',');
+        if (comma == std::string_view::npos) return false;
+        const std::optional<int> px = ParseInt(word->substr(0, comma), *left, *right);
+        const std::optional<int> py = ParseInt(word->substr(comma + 1), top, bottom);
+        if (!px || !py) return false;
+        points.push_back(
+            {static_cast<std::int16_t>(*px), static_cast<std::int16_t>(*py), strokeOpen});
+        strokeOpen = false;
+        ++glyph.Count;
+    }
+    return !strokeOpen;
+}
+
+}  // namespace
+
+std::unique_ptr<StrokeFont> StrokeFont::Parse(std::string_view data) {
+    if (data.size() > MaxFileBytes) return nullptr;
+    Lines lines(data);
+    if (lines.Next() != StrokeFontMagic) return nullptr;
+    const auto scale = ParseHeader<2>(lines.Next(), "scale", 1, MaxScale);
+    const auto top = ParseHeader<1>(lines.Next(), "top", -CoordLimit, CoordLimit);
+    const auto bottom = ParseHeader<1>(lines.Next(), "bottom", -CoordLimit, CoordLimit);
+    const auto count = ParseHeader<1>(lines.Next(), "glyphs", 1, GlyphCodes);
+    if (!scale || !top || !bottom || !count || (*top)[0] >= (*bottom)[0]) return nullptr;
+
+    std::array<Glyph, GlyphCodes> glyphs{};
+    std::vector<StrokePoint> points;
+    for (int i = 0; i < (*count)[0]; ++i) {
+        const std::optional<std::string_view> line = lines.Next();
+        if (!line || !ParseGlyph(*line, (*top)[0], (*bottom)[0], glyphs, points)) return nullptr;
+    }
+    if (lines.Next()) return nullptr;  // more records than the header announced
+    return std::make_unique<Face>((*scale)[0], (*scale)[1], (*top)[0], (*bottom)[0], glyphs,
+                                  std::move(points));
+}
+
+std::unique_ptr<StrokeFont> StrokeFont::Load(const std::string& path) {
+    // Only a regular file is read, so a directory or a pipe by that name is simply no font.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return nullptr;
+    std::string data(MaxFileBytes + 1, '\0');
+    file.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (file.bad()) return nullptr;
+    data.resize(static_cast<std::size_t>(file.gcount()));
+    return Parse(data);
+}

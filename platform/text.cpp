@@ -1,0 +1,48 @@
+// Text output of the kernel: font 0 (the built-in bitmap face) and the stroked faces 1..4,
+// placed by the text's top-left corner. A stroked face that could not be loaded at open is
+// drawn and measured as font 0 at size 1, keeping the direction, without any message.
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "platform/bitmap_font.h"
+#include "platform/graph.h"
+#include "platform/stroke_font.h"
+
+namespace {
+
+// Font 0 is magnified at most this much, like the stroked faces' largest size, so a cell's
+// size always fits an int.
+constexpr int BitmapMaxMagnify = StrokeFontMaxSize;
+
+int BitmapMagnify(int size) {
+    return std::clamp(size, 1, BitmapMaxMagnify);
+}
+
+}  // namespace
+
+void Graph::OutTextXY(int x, int y, std::string_view text) {
+    const StrokeFont* face = text_.Font == 0 ? nullptr : fonts_[text_.Font].get();
+    if (face != nullptr) {
+        face->Draw(*this, x, y, text, text_.Size, text_.Direction, colour_);
+        return;
+    }
+    const int magnify = text_.Font == 0 ? BitmapMagnify(text_.Size) : 1;
+    DrawBitmapText(*this, x, y, text, magnify, text_.Direction, colour_);
+}
+
+int Graph::TextWidth(std::string_view text) const {
+    const StrokeFont* face = text_.Font == 0 ? nullptr : fonts_[text_.Font].get();
+    if (face != nullptr) return face->Width(text, text_.Size);
+    const int magnify = text_.Font == 0 ? BitmapMagnify(text_.Size) : 1;
+    const std::int64_t width =
+        std::int64_t{BitmapGlyphSize} * magnify * static_cast<std::int64_t>(text.size());
+    return static_cast<int>(std::min<std::int64_t>(width, std::numeric_limits<int>::max()));
+}
+
+int Graph::TextHeight(std::string_view /*text*/) const {
+    const StrokeFont* face = text_.Font == 0 ? nullptr : fonts_[text_.Font].get();
+    if (face != nullptr) return face->Height(text_.Size);
+    const int magnify = text_.Font == 0 ? BitmapMagnify(text_.Size) : 1;
+    return BitmapGlyphSize * magnify;
+}
