@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 
 class Device;
+class SpanFiller;
 class StrokeFont;
 
 enum class LineStyle : int { Solid = 0, Dotted = 1, Center = 2, Dashed = 3, User = 4 };
@@ -95,19 +96,24 @@ public:
     int GetMaxX() const { return ScreenWidth - 1; }
     int GetMaxY() const { return ScreenHeight - 1; }
 
+    // Colours given to the kernel outside 0..15 keep their low four bits (17 is 1, -1 is 15).
     void SetColor(int colour);
     int GetColor() const { return colour_; }
     // Every pixel of index 0, drawn already or later, shows palette colour `colour`.
     void SetBkColor(int colour);
     int GetBkColor() const;
 
+    // Thickness is 1 or 3; a call with an unknown style or another thickness is ignored.
     void SetLineStyle(LineStyle style, unsigned pattern, int thickness);
     LineSettings GetLineSettings() const { return line_; }
+    // A call with a pattern outside 0..11 is ignored.
     void SetFillStyle(int pattern, int colour);
     FillSettings GetFillSettings() const { return fill_; }
+    // An unknown font or direction becomes 0; a size below 1 becomes 1.
     void SetTextStyle(int font, int direction, int size);
     TextSettings GetTextSettings() const { return text_; }
 
+    // A rectangle that is empty or not wholly on the screen is ignored (the viewport stays).
     void SetViewPort(int x1, int y1, int x2, int y2, bool clip);
     ViewPort GetViewPort() const { return view_; }
     void ClearViewPort();  // the viewport to index 0
@@ -129,14 +135,16 @@ public:
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;
 
-    // Byte count of a capture buffer for the rectangle (corners in any order).
+    // Byte count of a capture buffer for the rectangle (corners in any order); 0 for one wider
+    // or taller than 65535 pixels, which cannot be captured.
     std::size_t ImageSize(int x1, int y1, int x2, int y2) const;
-    // Captures the rectangle into `buffer`, which holds at least ImageSize bytes; pixels off
-    // the screen capture as 0.
+    // Captures the rectangle into `buffer`, which holds at least ImageSize bytes (a smaller
+    // one is left alone); pixels off the screen capture as 0. The viewport does not clip it.
     void GetImage(int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) const;
     // Puts a capture with its top-left corner at (x, y). Rows below the screen are cut off; a
     // block whose right edge would pass the screen's, or whose top-left lies left of or above
-    // the screen, is not drawn at all. A buffer that is not a whole capture draws nothing.
+    // the screen, is not drawn at all (all in screen coordinates); what is drawn is clipped to
+    // the viewport when clipping is on. A buffer that is not a whole capture draws nothing.
     void PutImage(int x, int y, std::span<const std::uint8_t> buffer, PutOp op);
 
     Screen& GetScreen() { return screen_; }
@@ -150,6 +158,11 @@ private:
     void ResetState();
     // Called once by every call that may have changed pixels, so a device redraws.
     void Changed() { ++screen_.Version; }
+    // Graph::Line for every line but a solid horizontal one, kept out of line so that the
+    // fast path needs no stack frame.
+    void LineInSettings(int x1, int y1, int x2, int y2);
+    // The row writer for the current fill settings, built again only when they change.
+    const SpanFiller& Filler();
 
     Screen& screen_;
     Device* device_;
@@ -161,4 +174,5 @@ private:
     ViewPort view_;
     std::unique_ptr<StrokeFont> fonts_[5];  // [1..4]; empty: that face falls back to font 0
     std::array<Rgb, ColourCount> palette_{};  // the driver's default palette
+    std::unique_ptr<SpanFiller> filler_;
 };

@@ -1,0 +1,173 @@
+// The kernel object: opening and closing, the settings, viewports, clearing and single pixels.
+// Lines live in raster_line.cpp, bars and polygons in raster_fill.cpp, captures in image.cpp,
+// text in text.cpp.
+#include "platform/graph.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "platform/device.h"
+#include "platform/driver_file.h"
+#include "platform/raster.h"
+#include "platform/stroke_font.h"
+
+namespace {
+
+constexpr int FillPatternCount = CloseDotFill + 1;
+constexpr int StrokeFontCount = 4;
+constexpr int LastDirection = 1;
+
+// A file in the driver directory; an empty directory is the current one.
+std::string DriverPath(const std::string& driverDir, const char* name) {
+    if (driverDir.empty()) return name;
+    return (std::filesystem::path(driverDir) / name).string();
+}
+
+enum class ReadResult { Ok, Missing, TooLarge };
+
+// Reads at most `limit` + 1 bytes, so a huge file is refused without reading all of it.
+ReadResult ReadBounded(const std::string& path, std::size_t limit, std::string& out) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return ReadResult::Missing;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return ReadResult::Missing;
+    out.resize(limit + 1);
+    file.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<std::size_t>(file.gcount()));
+    return out.size() > limit ? ReadResult::TooLarge : ReadResult::Ok;
+}
+
+bool OnScreen(std::int64_t x, std::int64_t y) {
+    return x >= 0 && x < ScreenWidth && y >= 0 && y < ScreenHeight;
+}
+
+}  // namespace
+
+Graph::Graph(Screen& screen, Device* device) : screen_(screen), device_(device) {}
+
+Graph::~Graph() {
+    Close();
+}
+
+int Graph::Open(const std::string& driverDir) {
+    Close();
+    std::string text;
+    switch (ReadBounded(DriverPath(driverDir, DriverFileName), DriverFileMaxBytes, text)) {
+        case ReadResult::Missing:
+            return GraphFileNotFound;
+        case ReadResult::TooLarge:
+            return GraphInvalidDriver;
+        case ReadResult::Ok:
+            break;
+    }
+    const std::optional<DriverInfo> driver = ParseDriver(text);
+    if (!driver) return GraphInvalidDriver;
+    palette_ = driver->Palette;
+
+    // A face that cannot be loaded stays empty, and text in it falls back to font 0.
+    for (int font = 1; font <= StrokeFontCount; ++font) {
+        fonts_[font] = StrokeFont::Load(DriverPath(driverDir, StrokeFontFiles[font]));
+    }
+
+    if (device_ != nullptr && !device_->Open(screen_)) return GraphNotDetected;
+    open_ = true;
+    ResetState();
+    return GraphOk;
+}
+
+void Graph::Close() {
+    if (!open_) return;
+    open_ = false;
+    if (device_ != nullptr) device_->Close();
+}
+
+void Graph::ResetState() {
+    colour_ = 15;
+    line_ = LineSettings{};
+    fill_ = FillSettings{};
+    text_ = TextSettings{};
+    view_ = ViewPort{};
+    screen_.Palette = palette_;
+    screen_.Background = 0;
+    screen_.Pixels.fill(0);
+    Changed();
+}
+
+void Graph::SetColor(int colour) {
+    colour_ = ColourIndex(colour);
+}
+
+void Graph::SetBkColor(int colour) {
+    screen_.Background = ColourIndex(colour);
+    Changed();
+    if (device_ != nullptr) device_->BackgroundSet(screen_.Background);
+}
+
+int Graph::GetBkColor() const {
+    return screen_.Background;
+}
+
+void Graph::SetLineStyle(LineStyle style, unsigned pattern, int thickness) {
+    const int number = static_cast<int>(style);
+    if (number < static_cast<int>(LineStyle::Solid) || number > static_cast<int>(LineStyle::User)) {
+        return;
+    }
+    if (thickness != ThinLine && thickness != ThickLine) return;
+    line_ = LineSettings{style, pattern, thickness};
+}
+
+void Graph::SetFillStyle(int pattern, int colour) {
+    if (pattern < EmptyFill || pattern >= FillPatternCount) return;
+    fill_ = FillSettings{pattern, ColourIndex(colour)};
+}
+
+void Graph::SetTextStyle(int font, int direction, int size) {
+    text_.Font = (font >= 0 && font <= StrokeFontCount) ? font : 0;
+    text_.Direction = (direction >= 0 && direction <= LastDirection) ? direction : 0;
+    text_.Size = size < 1 ? 1 : size;
+}
+
+void Graph::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
+    if (x1 < 0 || y1 < 0 || x2 >= ScreenWidth || y2 >= ScreenHeight || x1 > x2 || y1 > y2) return;
+    view_ = ViewPort{x1, y1, x2, y2, clip};
+}
+
+void Graph::ClearViewPort() {
+    FillRect(screen_, ClipRect{view_.X1, view_.Y1, view_.X2, view_.Y2}, 0);
+    Changed();
+}
+
+void Graph::ClearDevice() {
+    screen_.Pixels.fill(0);
+    Changed();
+}
+
+void Graph::PutPixel(int x, int y, int colour) {
+    const ClipRect clip = DrawingClip(view_);
+    const std::int64_t sx = std::int64_t{x} + view_.X1;
+    const std::int64_t sy = std::int64_t{y} + view_.Y1;
+    if (sx < clip.X1 || sx > clip.X2 || sy < clip.Y1 || sy > clip.Y2) return;
+    screen_.Row(static_cast<int>(sy))[sx] = ColourIndex(colour);
+    Changed();
+}
+
+int Graph::GetPixel(int x, int y) const {
+    const std::int64_t sx = std::int64_t{x} + view_.X1;
+    const std::int64_t sy = std::int64_t{y} + view_.Y1;
+    if (!OnScreen(sx, sy)) return 0;
+    return screen_.At(static_cast<int>(sx), static_cast<int>(sy));
+}
+
+void FillRect(Screen& screen, const ClipRect& rect, std::uint8_t index) {
+    const std::size_t width = static_cast<std::size_t>(rect.X2 - rect.X1 + 1);
+    if (rect.X1 == 0 && width == ScreenWidth) {
+        // Whole rows are one contiguous block.
+        std::memset(screen.Row(rect.Y1), index,
+                    width * static_cast<std::size_t>(rect.Y2 - rect.Y1 + 1));
+        return;
+    }
+    for (int y = rect.Y1; y <= rect.Y2; ++y) std::memset(screen.Row(y) + rect.X1, index, width);
+}
