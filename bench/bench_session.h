@@ -1,0 +1,58 @@
+// The benchmark's wiring: a screen, the graphics kernel and the console on the headless device,
+// opened on the build folder's driver file, and a state record with its start values, just as
+// the program starts. Every case builds one before its timed loop.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/graph.h"
+#include "platform/headless/headless_device.h"
+#include "platform/screen.h"
+#include "shell/paint_state.h"
+
+// The folder holding vga.drv and the fonts: the executable's own folder when they are there
+// (build/keypaint-bench), else the build folder this benchmark was configured in, else the
+// current directory, as the program itself opens it.
+std::string BenchDriverDir();
+
+// The headless device, ending the key loop after a fixed number of key reads: the last read of
+// a pass sets the state's QuitRequested, so KeyLoop returns after exactly that pass instead of
+// ending by an exception at the next read.
+class PassDevice : public HeadlessDevice {
+  public:
+    // The `reads`-th read from now on (and every `reads`-th after it) ends the loop.
+    void EndLoopEvery(int reads, bool* quit) {
+        readsPerPass_ = reads;
+        readsLeft_ = reads;
+        quit_ = quit;
+    }
+
+    std::uint8_t ReadByte() override;
+
+  private:
+    int readsPerPass_ = 0;
+    int readsLeft_ = 0;
+    bool* quit_ = nullptr;
+};
+
+struct BenchSession {
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+    PassDevice device;
+    Graph gfx{*screen, &device};
+    Console con{device};
+    PaintState state;
+    int openResult = GraphOk;
+
+    // Opens the kernel and assigns the start values; openResult says whether it opened.
+    BenchSession();
+    BenchSession(const BenchSession&) = delete;
+    BenchSession& operator=(const BenchSession&) = delete;
+};
+
+// Called by every case that draws, before its timed loop: true when the session's kernel
+// opened; otherwise marks the case failed and it runs no iterations.
+bool SkipUnlessOpen(benchmark::State& state, const BenchSession& b);
