@@ -46,14 +46,16 @@ void DrawBevel(PaintState& s, int x1, int y1, int x2, int y2, int light, int dar
     Quad(s, light, pattern, {{{x1, y1}, {x1 + d, y1 + d}, {x1 + d, y2 - d}, {x1, y2}}});
 }
 
-void OpenDialog(PaintState& s, const Box& box, int fillPattern, int fillColour, int light,
-                int dark, SavedRegion& region, Caption caption) {
+bool OpenDialog(PaintState& s, const Box& box, int fillPattern, int fillColour, int light, int dark,
+                SavedRegion& region, Caption caption) {
     const LineSettings before = s.Gfx->GetLineSettings();
     s.Gfx->SetLineStyle(LineStyle::Solid, 0, 1);
-    SaveAndFillRegion(s, box.X1, box.Y1, box.X2, box.Y2, fillPattern, fillColour, region);
-    DrawBevel(s, box.X1, box.Y1, box.X2, box.Y2, light, dark, fillPattern);
+    const bool saved =
+        SaveAndFillRegion(s, box.X1, box.Y1, box.X2, box.Y2, fillPattern, fillColour, region);
+    if (saved) DrawBevel(s, box.X1, box.Y1, box.X2, box.Y2, light, dark, fillPattern);
     s.Gfx->SetLineStyle(before.Style, before.Pattern, before.Thickness);
-    DrawCaption(s, caption, 0, 0);
+    if (saved) DrawCaption(s, caption, 0, 0);
+    return saved;
 }
 
 void PressDialog(PaintState& s, const Box& box, int light, int dark, int pattern,

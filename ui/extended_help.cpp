@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "shell/beep.h"
 #include "ui/saved_region.h"
 
 namespace {
@@ -40,7 +41,10 @@ constexpr Point Markers[] = {{133, 158}, {133, 183}, {133, 208}, {133, 253}};
 void ShowExtendedHelp(PaintState& s) {
     Graph& g = *s.Gfx;
     const Box& box = s.HelpBox;
-    SaveRegion(s, box.X1, box.Y1, box.X2, box.Y2, s.HelpImage);
+    if (!SaveRegion(s, box.X1, box.Y1, box.X2, box.Y2, s.HelpImage)) {
+        Beep(s);  // no window that could not give the picture back
+        return;
+    }
 
     g.SetColor(Black);
     g.SetFillStyle(SolidFill, Red);

@@ -35,20 +35,13 @@ constexpr const char Version[] = "v2.0\xE1";
 constexpr const char* MakerLine = "Made by KeSTRaV & DoRiM.";
 
 constexpr PlacedText Legend[] = {
-    {140, 81, "Blue: 'b'", LightBlue},
-    {140, 92, "Green: 'g'", LightBlue},
-    {140, 103, "Purple: 'p'", LightBlue},
-    {140, 114, "Red: 'r'", LightBlue},
-    {140, 125, "White: 'w'", LightBlue},
-    {140, 136, "Yellow: 'y'", LightBlue},
-    {245, 81, "Dark Gray: 'd'", LightBlue},
-    {245, 92, "Cyan: 'c'", LightBlue},
-    {245, 103, "Brown: 'n'", LightBlue},
-    {365, 81, "Light Blue: '^b'", LightBlue},
-    {365, 92, "Light Green: '^g'", LightBlue},
-    {365, 103, "Light Purple: 'P'", LightBlue},
-    {365, 114, "Light Red: '^r'", LightBlue},
-    {365, 125, "Light Gray: 'l'", LightBlue},
+    {140, 81, "Blue: 'b'", LightBlue},         {140, 92, "Green: 'g'", LightBlue},
+    {140, 103, "Purple: 'p'", LightBlue},      {140, 114, "Red: 'r'", LightBlue},
+    {140, 125, "White: 'w'", LightBlue},       {140, 136, "Yellow: 'y'", LightBlue},
+    {245, 81, "Dark Gray: 'd'", LightBlue},    {245, 92, "Cyan: 'c'", LightBlue},
+    {245, 103, "Brown: 'n'", LightBlue},       {365, 81, "Light Blue: '^b'", LightBlue},
+    {365, 92, "Light Green: '^g'", LightBlue}, {365, 103, "Light Purple: 'P'", LightBlue},
+    {365, 114, "Light Red: '^r'", LightBlue},  {365, 125, "Light Gray: 'l'", LightBlue},
     {365, 136, "Light Cyan: '^c'", LightBlue},
 };
 
@@ -95,8 +88,8 @@ void DrawHelpPanel(PaintState& s) {
 
     g.SetColor(Blue);
     g.SetFillStyle(SolidFill, Yellow);
-    const std::array<Point, 4> band = {{{1, PanelTop}, {638, PanelTop}, {638, PanelBottom},
-                                        {1, PanelBottom}}};
+    const std::array<Point, 4> band = {
+        {{1, PanelTop}, {638, PanelTop}, {638, PanelBottom}, {1, PanelBottom}}};
     g.FillPoly(band);
 
     g.SetColor(Black);
@@ -144,7 +137,8 @@ void ToggleHelpPanel(PaintState& s) {
         s.PanelShown = false;
     } else {
         UseFullScreen(s);
-        SaveRegion(s, 0, PanelTop, right, PanelBottom, s.PanelImage);
+        // Without a buffer for the picture under it, the panel stays hidden.
+        if (!SaveRegion(s, 0, PanelTop, right, PanelBottom, s.PanelImage)) return;
         UsePanelArea(s);
         s.Gfx->ClearViewPort();
         UseFullScreen(s);

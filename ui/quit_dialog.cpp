@@ -4,6 +4,7 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "shell/beep.h"
 #include "shell/viewports.h"
 #include "ui/dialog.h"
 
@@ -19,15 +20,18 @@ void ConfirmQuit(PaintState& s) {
     s.DialogCaption = {"Really Quit? (Y/N)", x1 + 34, y1 + 8, GothicFont, 0, 3, Red};
 
     UseFullScreen(s);
-    OpenDialog(s, s.DialogBox, SolidFill, White, LightGray, DarkGray, s.DialogImage,
-               s.DialogCaption);
+    // Without a buffer for what the box covers, the question is asked with a beep instead, so
+    // Y still quits and N leaves the picture as it was.
+    const bool shown = OpenDialog(s, s.DialogBox, SolidFill, White, LightGray, DarkGray,
+                                  s.DialogImage, s.DialogCaption);
+    if (!shown) Beep(s);
     s.Gfx->SetLineStyle(LineStyle::Solid, 0, 1);
 
     for (;;) {
         s.Key = s.Con->ReadKey();
         const bool yes = s.Key == 'y' || s.Key == 'Y';
         const bool no = s.Key == 'n' || s.Key == 'N';
-        if (yes || no)
+        if ((yes || no) && shown)
             PressDialog(s, s.DialogBox, LightGray, DarkGray, SolidFill, s.DialogImage,
                         s.DialogCaption);
         if (yes) s.QuitRequested = true;

@@ -32,10 +32,10 @@ void RestoreRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& r
 
 bool SaveAndFillRegion(PaintState& s, int x1, int y1, int x2, int y2, int pattern, int colour,
                        SavedRegion& region) {
-    const bool saved = SaveRegion(s, x1, y1, x2, y2, region);
+    if (!SaveRegion(s, x1, y1, x2, y2, region)) return false;
     const FillSettings before = s.Gfx->GetFillSettings();
     s.Gfx->SetFillStyle(pattern, colour);
     s.Gfx->Bar(x1, y1, x2, y2);
     s.Gfx->SetFillStyle(before.Pattern, before.Colour);
-    return saved;
+    return true;
 }

@@ -6,7 +6,8 @@
 #include "shell/paint_state.h"
 
 // Captures the rectangle (x1, y1)-(x2, y2) into a new buffer held by `region`. False, with the
-// region left empty, when no buffer could be had.
+// region left empty, when no buffer could be had; the caller then leaves the screen alone, so
+// no window ever covers a picture it cannot give back.
 bool SaveRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& region);
 
 // Clears the rectangle whose top-left corner is (x1, y1) and puts the saved pixels back there,
@@ -14,6 +15,7 @@ bool SaveRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& regi
 void RestoreRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& region);
 
 // Saves the rectangle, then fills it with a bar in (pattern, colour); the fill settings found
-// on entry are set back.
+// on entry are set back. When the rectangle cannot be saved nothing is drawn and it is false:
+// a window that could not give the picture back is not opened.
 bool SaveAndFillRegion(PaintState& s, int x1, int y1, int x2, int y2, int pattern, int colour,
                        SavedRegion& region);
