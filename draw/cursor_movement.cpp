@@ -18,15 +18,32 @@ struct Direction {
 
 bool MovementDirection(std::uint8_t key, Direction& d) {
     switch (key) {
-        case keys::Left: d = {-1, 0}; return true;
-        case keys::Right: d = {1, 0}; return true;
-        case keys::Up: d = {0, -1}; return true;
-        case keys::Down: d = {0, 1}; return true;
-        case keys::Home: d = {-1, -1}; return true;
-        case keys::PgUp: d = {1, -1}; return true;
-        case keys::End: d = {-1, 1}; return true;
-        case keys::PgDn: d = {1, 1}; return true;
-        default: return false;
+        case keys::Left:
+            d = {-1, 0};
+            return true;
+        case keys::Right:
+            d = {1, 0};
+            return true;
+        case keys::Up:
+            d = {0, -1};
+            return true;
+        case keys::Down:
+            d = {0, 1};
+            return true;
+        case keys::Home:
+            d = {-1, -1};
+            return true;
+        case keys::PgUp:
+            d = {1, -1};
+            return true;
+        case keys::End:
+            d = {-1, 1};
+            return true;
+        case keys::PgDn:
+            d = {1, 1};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -40,15 +57,18 @@ std::int64_t Room(int position, int direction, int min, int max) {
 // Moves by the largest d in 0..Step that fits both axes, so a diagonal stays at 45 degrees and
 // stops as soon as either axis reaches its limit.
 void Move(PaintState& s, Direction d) {
-    const std::int64_t room = std::min(Room(s.CursorX, d.Dx, s.MinX, s.MaxX),
-                                       Room(s.CursorY, d.Dy, s.MinY, s.MaxY));
-    const int distance = static_cast<int>(std::clamp<std::int64_t>(room, 0, std::max<std::int64_t>(s.Step, 0)));
+    const std::int64_t room =
+        std::min(Room(s.CursorX, d.Dx, s.MinX, s.MaxX), Room(s.CursorY, d.Dy, s.MinY, s.MaxY));
+    const int distance =
+        static_cast<int>(std::clamp<std::int64_t>(room, 0, std::max<std::int64_t>(s.Step, 0)));
     s.CursorX += d.Dx * distance;
     s.CursorY += d.Dy * distance;
 }
 
 // True when a band of the current width at the cursor's row would reach into the panel.
-bool BandReachesPanel(const PaintState& s) { return s.CursorY - s.LineWidth / 2 < PanelBottom; }
+bool BandReachesPanel(const PaintState& s) {
+    return s.CursorY - s.LineWidth / 2 < PanelBottom;
+}
 
 }  // namespace
 

@@ -35,7 +35,6 @@ void MakeCursorSprite(PaintState& s) {
 void PutCursorSprite(PaintState& s) {
     if (s.CursorSprite.Empty()) return;
     s.Gfx->PutImage(s.SpriteX, s.SpriteY,
-                    std::span<const std::uint8_t>(s.CursorSprite.Buffer.get(),
-                                                  s.CursorSprite.Size),
+                    std::span<const std::uint8_t>(s.CursorSprite.Buffer.get(), s.CursorSprite.Size),
                     PutOp::Xor);
 }

@@ -4,16 +4,26 @@
 
 #include "platform/device.h"
 
-std::uint8_t Console::ReadKey() { return device_.ReadByte(); }
+std::uint8_t Console::ReadKey() {
+    return device_.ReadByte();
+}
 
-bool Console::KeyPressed() { return device_.KeyWaiting(); }
+bool Console::KeyPressed() {
+    return device_.KeyWaiting();
+}
 
 void Console::Delay(int milliseconds) {
     if (milliseconds > 0) device_.Sleep(milliseconds);
 }
 
-void Console::Sound(int hertz) { device_.Tone(hertz); }
+void Console::Sound(int hertz) {
+    device_.Tone(hertz);
+}
 
-void Console::NoSound() { device_.Tone(0); }
+void Console::NoSound() {
+    device_.Tone(0);
+}
 
-void Console::WriteLine(std::string_view text) { device_.Print(text); }
+void Console::WriteLine(std::string_view text) {
+    device_.Print(text);
+}

@@ -8,7 +8,7 @@
 class Device;
 
 class Console {
-public:
+  public:
     explicit Console(Device& device) : device_(device) {}
 
     // Waits for a key and returns one byte: a character code, or 0 for a key without one, in
@@ -21,6 +21,6 @@ public:
     void NoSound();
     void WriteLine(std::string_view text);
 
-private:
+  private:
     Device& device_;
 };

@@ -9,7 +9,7 @@
 struct Screen;
 
 class Device {
-public:
+  public:
     virtual ~Device() = default;
 
     // Starts showing `screen` (which outlives the device's use of it). False when there is no

@@ -27,10 +27,14 @@ PictureFormat PictureFormatFor(const std::string& path) {
 
 bool WritePicture(const std::string& path, const Screen& screen) {
     switch (PictureFormatFor(path)) {
-        case PictureFormat::Pgm: return WritePgm(path, screen);
-        case PictureFormat::Ppm: return WritePpm(path, screen);
-        case PictureFormat::Png: return WritePng(path, screen);
-        case PictureFormat::Unknown: break;
+        case PictureFormat::Pgm:
+            return WritePgm(path, screen);
+        case PictureFormat::Ppm:
+            return WritePpm(path, screen);
+        case PictureFormat::Png:
+            return WritePng(path, screen);
+        case PictureFormat::Unknown:
+            break;
     }
     return false;
 }

@@ -22,12 +22,12 @@ struct ColourKey {
 };
 
 constexpr ColourKey ColourTable[] = {
-    {'b', 1},  {0x02, 9},  // Ctrl-B
-    {'g', 2},  {0x07, 10},  // Ctrl-G
-    {'c', 3},  {0x03, 11},  // Ctrl-C, and the break key
-    {'r', 4},  {0x12, 12},  // Ctrl-R
-    {'p', 5},  {0x10, 13},  // Ctrl-P
-    {'n', 6},  {'l', 7},   {'d', 8}, {'y', 14}, {'w', 15},
+    {'b', 1}, {0x02, 9},   // Ctrl-B
+    {'g', 2}, {0x07, 10},  // Ctrl-G
+    {'c', 3}, {0x03, 11},  // Ctrl-C, and the break key
+    {'r', 4}, {0x12, 12},  // Ctrl-R
+    {'p', 5}, {0x10, 13},  // Ctrl-P
+    {'n', 6}, {'l', 7},   {'d', 8}, {'y', 14}, {'w', 15},
 };
 
 constexpr int CentreDivisor = 2;
@@ -67,26 +67,51 @@ void LowerStep(PaintState& s) {
 
 void RunCommandKey(PaintState& s) {
     switch (s.Key) {
-        case keys::F1: ShowExtendedHelp(s); break;
-        case keys::F2: s.Gfx->SetBkColor(NextRandom(s, s.Gfx->GetMaxColor())); break;
-        case keys::F6: ToggleEraseMode(s); break;
-        case keys::F7: s.PenDown = !s.PenDown; break;
-        case keys::F10: s.CursorVisible = !s.CursorVisible; break;
-        case keys::Delete: ClearScreenKey(s); break;
-        case keys::Backspace: CentreCursor(s); break;
-        case '=': s.Step += 1; break;
-        case '+': s.Step += 4; break;
+        case keys::F1:
+            ShowExtendedHelp(s);
+            break;
+        case keys::F2:
+            s.Gfx->SetBkColor(NextRandom(s, s.Gfx->GetMaxColor()));
+            break;
+        case keys::F6:
+            ToggleEraseMode(s);
+            break;
+        case keys::F7:
+            s.PenDown = !s.PenDown;
+            break;
+        case keys::F10:
+            s.CursorVisible = !s.CursorVisible;
+            break;
+        case keys::Delete:
+            ClearScreenKey(s);
+            break;
+        case keys::Backspace:
+            CentreCursor(s);
+            break;
+        case '=':
+            s.Step += 1;
+            break;
+        case '+':
+            s.Step += 4;
+            break;
         case '-':
             if (s.Step >= 1)
                 s.Step -= 1;
             else
                 Beep(s);
             break;
-        case '_': LowerStep(s); break;
+        case '_':
+            LowerStep(s);
+            break;
         case keys::AltMinus:
-        case keys::AltEquals: s.Step = 1; break;
-        case 'x': ToggleHelpPanel(s); break;
-        default: break;
+        case keys::AltEquals:
+            s.Step = 1;
+            break;
+        case 'x':
+            ToggleHelpPanel(s);
+            break;
+        default:
+            break;
     }
 }
 

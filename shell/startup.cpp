@@ -25,7 +25,9 @@ IgnoreBreak::IgnoreBreak() {
     sigaction(SIGINT, &ignore, &PreviousBreakHandler);
 }
 
-IgnoreBreak::~IgnoreBreak() { sigaction(SIGINT, &PreviousBreakHandler, nullptr); }
+IgnoreBreak::~IgnoreBreak() {
+    sigaction(SIGINT, &PreviousBreakHandler, nullptr);
+}
 
 bool StartGraphics(PaintState& s, const char* driverDir) {
     if (s.Gfx->Open(driverDir) == GraphOk) return true;

@@ -6,7 +6,7 @@
 // While one of these lives, the break key (Ctrl-C in the terminal the program was started from)
 // does nothing; the handler found before is put back when it goes.
 class IgnoreBreak {
-public:
+  public:
     IgnoreBreak();
     ~IgnoreBreak();
     IgnoreBreak(const IgnoreBreak&) = delete;

@@ -1,7 +1,7 @@
 // keypaint-replay: runs the whole program on the headless device from a key script, in virtual
-// time (several scripts run as one, in order), and reports what it did: one line per event on standard output, and optionally the
-// final screen as a picture. Tests, bug reports and the README's pictures use it to reproduce a
-// session exactly.
+// time (several scripts run as one, in order), and reports what it did: one line per event on
+// standard output, and optionally the final screen as a picture. Tests, bug reports and the
+// README's pictures use it to reproduce a session exactly.
 #include <fstream>
 #include <iostream>
 #include <iterator>

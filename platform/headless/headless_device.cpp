@@ -85,7 +85,9 @@ void HeadlessDevice::Print(std::string_view line) {
     if (events_) *events_ << line << '\n';
 }
 
-void HeadlessDevice::BackgroundSet(int colour) { Event("background", colour); }
+void HeadlessDevice::BackgroundSet(int colour) {
+    Event("background", colour);
+}
 
 void HeadlessDevice::Event(std::string_view what, long long value) {
     if (!events_) return;

@@ -25,7 +25,7 @@ struct ToneEvent {
 };
 
 class HeadlessDevice : public Device {
-public:
+  public:
     // Event lines ("T sound 800", "T nosound", "T background 12") and printed text go to
     // `events` when one is given.
     explicit HeadlessDevice(std::ostream* events = nullptr) : events_(events) {}
@@ -61,7 +61,7 @@ public:
     // True when nothing is waiting and nothing is left in the script.
     bool ScriptDone() const { return queue_.empty() && steps_.empty() && !due_; }
 
-private:
+  private:
     // Moves keystrokes into the queue until a pause that has not run out.
     void Release();
     void Event(std::string_view what, long long value);

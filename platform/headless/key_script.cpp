@@ -3,8 +3,8 @@
 // types exactly what the keys would.
 #include "platform/headless/key_script.h"
 
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 #include "platform/keymap.h"
 

@@ -44,8 +44,8 @@ TEST(MoveCursor, MovesByTheLargestDistanceThatFits) {
         {"Step 0 stays put", keys::Right, 300, 300, 0, 300, 300},
         {"a huge step goes to the edge", keys::Right, 300, 300, 4'000'000'000'000LL, 637, 300},
         {"a huge step up", keys::Up, 300, 300, 4'000'000'000'000LL, 300, 2},
-        {"a huge diagonal stops with the nearer edge", keys::Home, 319, 300,
-         4'000'000'000'000LL, 21, 2},
+        {"a huge diagonal stops with the nearer edge", keys::Home, 319, 300, 4'000'000'000'000LL,
+         21, 2},
         {"not a movement key", 'r', 300, 300, 10, 300, 300},
     };
     for (const auto& row : rows) {

@@ -33,9 +33,7 @@ TEST(CursorSprite, StartUpShowsALightCyanSquareOnTheClearedDrawingArea) {
 }
 
 TEST(CursorSprite, PuttingItTwiceLeavesNoTraceAnywhere) {
-    const struct {
-        int x, y;
-    } places[] = {{319, 200}, {2, 2}, {637, 478}, {319, 478}, {400, 150}};
+    const struct { int x, y; } places[] = {{319, 200}, {2, 2}, {637, 478}, {319, 478}, {400, 150}};
     for (const auto& p : places) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
         WithCursor h;

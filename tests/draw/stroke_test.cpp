@@ -20,8 +20,8 @@ struct StrokeCase {
 };
 
 const StrokeCase StrokeCases[] = {
-    {"first Right: three lines, no corner", keys::Right, Orientation::Nowhere, 0, 2,
-     100, 200, 101, 200, 98, 197, 103, 203,
+    {"first Right: three lines, no corner", keys::Right, Orientation::Nowhere, 0, 2, 100, 200, 101,
+     200, 98, 197, 103, 203,
      "......\n"
      "......\n"
      "..ff..\n"
@@ -38,15 +38,15 @@ const StrokeCase StrokeCases[] = {
      "..fffffffff..\n"
      "..fffffffff..\n"
      ".............\n"},
-    {"Left after an Up: corner from the other side", keys::Left, Orientation::Vertical, 6, 2,
-     100, 200, 98, 200, 95, 198, 104, 202,
+    {"Left after an Up: corner from the other side", keys::Left, Orientation::Vertical, 6, 2, 100,
+     200, 98, 200, 95, 198, 104, 202,
      "..........\n"
      "...ffffff.\n"
      "...ffffff.\n"
      "...ffffff.\n"
      "..........\n"},
-    {"Up of width 2 after a Right of width 6", keys::Up, Orientation::Horizontal, 6, 2,
-     100, 200, 100, 197, 97, 195, 103, 205,
+    {"Up of width 2 after a Right of width 6", keys::Up, Orientation::Horizontal, 6, 2, 100, 200,
+     100, 197, 97, 195, 103, 205,
      ".......\n"
      ".......\n"
      "..fff..\n"
@@ -58,8 +58,8 @@ const StrokeCase StrokeCases[] = {
      "..fff..\n"
      ".......\n"
      ".......\n"},
-    {"a diagonal before any straight stroke draws nothing", keys::PgDn, Orientation::Nowhere,
-     0, 2, 100, 200, 103, 203, 97, 197, 106, 206,
+    {"a diagonal before any straight stroke draws nothing", keys::PgDn, Orientation::Nowhere, 0, 2,
+     100, 200, 103, 203, 97, 197, 106, 206,
      "..........\n"
      "..........\n"
      "..........\n"
@@ -70,8 +70,8 @@ const StrokeCase StrokeCases[] = {
      "..........\n"
      "..........\n"
      "..........\n"},
-    {"a diagonal after a vertical stroke is shifted sideways", keys::PgDn,
-     Orientation::Vertical, 2, 2, 100, 200, 103, 203, 97, 199, 106, 204,
+    {"a diagonal after a vertical stroke is shifted sideways", keys::PgDn, Orientation::Vertical, 2,
+     2, 100, 200, 103, 203, 97, 199, 106, 204,
      "..........\n"
      "..fff.....\n"
      "...fff....\n"
@@ -88,8 +88,8 @@ const StrokeCase StrokeCases[] = {
      "....ff..\n"
      ".....f..\n"
      "........\n"},
-    {"Step 0: a straight key draws 2h + 1 points", keys::Down, Orientation::Nowhere, 0, 5,
-     100, 200, 100, 200, 96, 199, 104, 201,
+    {"Step 0: a straight key draws 2h + 1 points", keys::Down, Orientation::Nowhere, 0, 5, 100, 200,
+     100, 200, 96, 199, 104, 201,
      ".........\n"
      "..fffff..\n"
      ".........\n"},

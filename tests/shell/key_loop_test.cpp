@@ -41,13 +41,13 @@ TEST(KeyLoop, ReadsTwiceAPassSoCharacterKeysActEverySecondPress) {
         const char* keys;
         int colour;
     } rows[] = {
-        {"Space r g", 2},         // r is swallowed by the end-of-pass read
-        {"Space r r", 4},         // pressed twice, it acts
-        {"Right r g", 2},         // an extended key is acted on too, and so is followed by a read
-        {"Space Esc n r", 4},     // after the quit dialog the next key is acted on
-        {"Ctrl-Break w", 11},     // break is 3, like Ctrl-C; its follower is swallowed
-        {"Space Ctrl-Break", 15}, // ...and swallowed itself when it follows an acted-on key
-        {"Ctrl-2", 11},           // 00 03 reads as scan code 3
+        {"Space r g", 2},          // r is swallowed by the end-of-pass read
+        {"Space r r", 4},          // pressed twice, it acts
+        {"Right r g", 2},          // an extended key is acted on too, and so is followed by a read
+        {"Space Esc n r", 4},      // after the quit dialog the next key is acted on
+        {"Ctrl-Break w", 11},      // break is 3, like Ctrl-C; its follower is swallowed
+        {"Space Ctrl-Break", 15},  // ...and swallowed itself when it follows an acted-on key
+        {"Ctrl-2", 11},            // 00 03 reads as scan code 3
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
@@ -62,11 +62,9 @@ TEST(KeyLoop, EscActsOnlyWhenTheEndOfPassReadTakesIt) {
         const char* keys;
         bool quits;
     } rows[] = {
-        {"Space Esc y", true},
-        {"Space Esc Y", true},
+        {"Space Esc y", true},        {"Space Esc Y", true},
         {"Space r Esc y", false},  // the Esc is read at the start of a pass and does nothing
-        {"Space r Esc Esc y", true},
-        {"Space Esc n", false},
+        {"Space r Esc Esc y", true},  {"Space Esc n", false},
         {"Space Esc Shift-F6", true},  // extended bytes answer one at a time: 0 then 'Y'
         {"Space Esc Alt-2", true},     // 0 then 'y'
         {"Space Esc Alt-F7", false},   // 0 then 'n'
@@ -126,11 +124,11 @@ TEST(KeyLoop, StepKeysAndTheirLimits) {
     } rows[] = {
         {"= w =", 3, 0},
         {"+ w +", 9, 0},
-        {"- w -", 0, 1},          // 1 -> 0, then refused at 0
-        {"_", 1, 1},              // from 1 nothing fits: refused
-        {"= w _", 0, 0},          // 2 -> 0
-        {"= w = w _", 0, 0},      // 3 -> 0
-        {"+ w _", 1, 0},          // 5 -> 1
+        {"- w -", 0, 1},      // 1 -> 0, then refused at 0
+        {"_", 1, 1},          // from 1 nothing fits: refused
+        {"= w _", 0, 0},      // 2 -> 0
+        {"= w = w _", 0, 0},  // 3 -> 0
+        {"+ w _", 1, 0},      // 5 -> 1
         {"+ w + w Alt-Minus", 1, 0},
         {"+ w Alt-Equals", 1, 0},
     };

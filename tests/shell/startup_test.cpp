@@ -1,11 +1,12 @@
 // Start-up and shutdown of the whole program: the failure message, the start values, the
 // splash key becoming the first command, and the exit code.
+#include "shell/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "shell/startup.h"
 #include "tests/headless.h"
 
 namespace {

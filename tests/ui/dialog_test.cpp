@@ -56,7 +56,9 @@ TEST(DrawBevel, BandsSharedDiagonalsAndLineSettings) {
     EXPECT_EQ(h.gfx.GetFillSettings(), (FillSettings{SolidFill, 7}));
 }
 
-Caption TestCaption() { return {"Hello", 210, 297, 0, 0, 1, 4}; }
+Caption TestCaption() {
+    return {"Hello", 210, 297, 0, 0, 1, 4};
+}
 
 TEST(Dialog, OpenThenPressGivesThePictureBackAndSetsItsSettingsBack) {
     Headless h;
@@ -98,9 +100,9 @@ TEST(Dialog, PressShowsTheBoxSunkenFilledWithItsFirstInsidePixelsColour) {
     ASSERT_TRUE(pressed);
     EXPECT_EQ(pressed->At(100, 100), 8);  // light and dark swapped: sunken
     EXPECT_EQ(pressed->At(200, 150), 7);
-    EXPECT_EQ(CountColour(*pressed, 104, 104, 196, 146, 2) +
-                  CountColour(*pressed, 104, 104, 196, 146, 4),
-              93 * 43);
+    EXPECT_EQ(
+        CountColour(*pressed, 104, 104, 196, 146, 2) + CountColour(*pressed, 104, 104, 196, 146, 4),
+        93 * 43);
     // The caption moved one pixel down and right: nothing of it in its own first column.
     EXPECT_EQ(CountColour(*pressed, 150, 120, 150, 127, 4), 0);
     EXPECT_GT(CountColour(*pressed, 151, 121, 166, 128, 4), 0);

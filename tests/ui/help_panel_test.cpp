@@ -23,10 +23,10 @@ TEST(HelpPanel, DrawsTheYellowBandWithItsOutlineAndMarksItShown) {
     WithPanel h;
     EXPECT_TRUE(h.state.PanelShown);
     EXPECT_EQ(h.screen().At(320, 100), 14);
-    EXPECT_EQ(h.screen().At(1, 75), 1);    // the band's outline
-    EXPECT_EQ(h.screen().At(0, 75), 0);    // outside the band
-    EXPECT_EQ(h.screen().At(130, 30), 0);  // the title frame
-    EXPECT_EQ(h.screen().At(235, 120), 0); // a legend rule
+    EXPECT_EQ(h.screen().At(1, 75), 1);     // the band's outline
+    EXPECT_EQ(h.screen().At(0, 75), 0);     // outside the band
+    EXPECT_EQ(h.screen().At(130, 30), 0);   // the title frame
+    EXPECT_EQ(h.screen().At(235, 120), 0);  // a legend rule
     EXPECT_EQ(h.screen().At(320, 151), 0);
 }
 
