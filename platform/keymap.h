@@ -9,6 +9,7 @@
 #include <vector>
 
 // Keys by position on a US 101/102-key keyboard.
+// clang-format off
 enum class Key : std::uint8_t {
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9, Digit0,
@@ -22,6 +23,7 @@ enum class Key : std::uint8_t {
     Pause,  // Pause/Break
     PrintScreen,
 };
+// clang-format on
 
 struct Modifiers {
     bool Shift = false;

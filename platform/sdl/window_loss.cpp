@@ -1,0 +1,90 @@
+// SDL loads libX11 itself, so the handlers are set through the loaded library rather than
+// linked: keypaint needs no X11 library of its own, and a libX11 older than 1.7 (which has no
+// exit handler for a broken connection) just keeps its old behaviour.
+#include "platform/sdl/window_loss.h"
+
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<bool> lost{false};
+
+// The loss is noticed inside SDL's event handling, which would go on waiting on a dead
+// connection. A quit event, queued without waking anyone through the display, ends that wait;
+// the device then sees the window lost.
+void NoteWindowLost() {
+    if (lost.exchange(true)) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PeepEvents(&quit, 1, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+using IoErrorHandler = int (*)(Display*);
+using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
+
+Display* watchedDisplay = nullptr;
+Window watchedWindow = 0;
+ErrorHandler previousErrorHandler = nullptr;
+
+// Xlib calls the I/O error handler, then the connection's exit handler; both of Xlib's own
+// exit. For the window's connection ours return, which leaves it dead but the program running.
+int OnIoError(Display* display) {
+    if (display == watchedDisplay) return 0;
+    // SDL keeps a second connection to the same display, with no way to set its exit handler:
+    // when that one breaks first, end here as the program ends, with exit code 0.
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+void OnConnectionLost(Display* /*display*/, void* /*data*/) {
+    NoteWindowLost();
+}
+
+// A request about our window once someone else destroyed it: the window is gone.
+int OnError(Display* display, XErrorEvent* error) {
+    if (display == watchedDisplay && error->error_code == BadWindow &&
+        error->resourceid == watchedWindow) {
+        NoteWindowLost();
+        return 0;
+    }
+    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+#endif
+
+}  // namespace
+
+void WatchForWindowLoss(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return;
+    auto setExit = reinterpret_cast<SetExitHandler>(dlsym(x11, "XSetIOErrorExitHandler"));
+    auto setIoError = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
+    auto setError = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+    if (setExit != nullptr && setIoError != nullptr && setError != nullptr) {
+        watchedDisplay = info.info.x11.display;
+        watchedWindow = info.info.x11.window;
+        setIoError(&OnIoError);
+        setExit(watchedDisplay, &OnConnectionLost, nullptr);
+        previousErrorHandler = setError(&OnError);
+    }
+    dlclose(x11);  // drops only the reference this lookup took
+#else
+    (void)window;
+#endif
+}
+
+bool WindowLost() {
+    return lost;
+}

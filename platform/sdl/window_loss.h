@@ -1,0 +1,14 @@
+// Noticing that the window went away without being closed: the X server ended, the client was
+// killed off the display (xkill), or another client destroyed the window. Xlib's default there
+// is to end the process with exit code 1; keypaint ends as if its window had been closed.
+#pragma once
+
+#include <SDL.h>
+
+// Called once the window exists. On X11 the loss of the connection, or an error about our
+// window once it is gone, then only marks the window lost.
+void WatchForWindowLoss(SDL_Window* window);
+
+// True once the window is lost. The device checks it after handling events, and then takes
+// nothing down: that would wait for answers from a display that is gone.
+bool WindowLost();

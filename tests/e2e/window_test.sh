@@ -1,0 +1,369 @@
+#!/usr/bin/env bash
+# The end-to-end test of the real keypaint window: it starts its own X server (Xvfb), runs
+# ./keypaint in the build folder, types through XTEST as a keyboard does (xdotool), captures the
+# window (ImageMagick's import) and checks pixels of the picture as a person would see them.
+# A small key probe (a bare keypaint window that prints the bytes it reads) checks the keys.
+#
+# Usage: window_test.sh BUILD_DIR KEY_PROBE. Exits 77 (skipped) when a tool is missing.
+set -u
+
+build=$(cd "$1" && pwd)
+probe=$2
+
+for tool in Xvfb xdotool import convert identify setxkbmap od awk; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+failures=0
+xvfb_pid=""
+started=()  # every program this script started, ended by its own id at the end
+
+cleanup() {
+    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "kept the captures in $work"; fi
+}
+trap cleanup EXIT
+
+pass() { echo "ok: $1"; }
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+
+# wait_for SECONDS COMMAND...: true as soon as the command succeeds, false after SECONDS.
+wait_for() {
+    local until=$((SECONDS + $1))
+    shift
+    while ! "$@"; do
+        [ "$SECONDS" -ge "$until" ] && return 1
+        sleep 0.1
+    done
+}
+
+# wait_exit PID SECONDS: sets exit_code to the program's exit code, or to 124 if it is still
+# running after SECONDS. (Not in a $(...) subshell: only this shell can wait for its children.)
+wait_exit() {
+    local pid=$1 until=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$SECONDS" -ge "$until" ]; then
+            exit_code=124
+            return
+        fi
+        sleep 0.1
+    done
+    wait "$pid"
+    exit_code=$?
+}
+
+# --- Without a display: the two lines, exit code 0, and nothing else on standard output.
+
+expected_failure=$'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.'
+for display in unset ":99999"; do
+    if [ "$display" = unset ]; then
+        out=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 ./keypaint 2>/dev/null)
+    else
+        out=$(cd "$build" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" timeout 30 ./keypaint 2>/dev/null)
+    fi
+    code=$?
+    if [ "$code" -eq 0 ] && [ "$out" = "$expected_failure" ]; then
+        pass "no display ($display): the failure message and exit code 0"
+    else
+        fail "no display ($display): exit code $code, output: $out"
+    fi
+done
+
+# --- Our own X server, on a display number it picks itself.
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+if ! wait_for 20 test -s "$work/display"; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+setxkbmap -layout us
+
+# The window of a program, once it is shown.
+window_of() {
+    local pid=$1 id=""
+    local until=$((SECONDS + 20))
+    while [ -z "$id" ] && [ "$SECONDS" -lt "$until" ]; do
+        id=$(xdotool search --onlyvisible --pid "$pid" --name '^KeSTRaV/DoRiM$' 2>/dev/null | head -n1)
+        [ -z "$id" ] && sleep 0.1
+    done
+    echo "$id"
+}
+
+# --- The program itself.
+
+capture="$work/capture.ppm"
+(cd "$build" && exec env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/speaker.raw" \
+    XDG_PICTURES_DIR="$work/pictures" ./keypaint >"$work/keypaint.out" 2>"$work/keypaint.err") &
+keypaint=$!
+started+=("$keypaint")
+window=$(window_of "$keypaint")
+if [ -z "$window" ]; then
+    echo "FAIL: no keypaint window"
+    exit 1
+fi
+xdotool windowfocus "$window" 2>/dev/null
+
+eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
+scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+if [ "$WIDTH" -eq $((640 * scale)) ] && [ "$HEIGHT" -eq $((480 * scale)) ] && [ "$scale" -ge 2 ]; then
+    pass "the window is 640x480 scaled by $scale"
+else
+    fail "window of ${WIDTH}x${HEIGHT} on a 1280x1024 screen"
+    [ "$scale" -lt 1 ] && scale=1
+fi
+left=$(((WIDTH - 640 * scale) / 2))
+top=$(((HEIGHT - 480 * scale) / 2))
+
+capture_window() { import -window "$window" -depth 8 "ppm:$capture" 2>/dev/null; }
+
+# colour_at X Y: the colour shown at picture pixel (X, Y), as RRGGBB.
+colour_at() {
+    convert "$capture" -format "%[hex:p{$((left + $1 * scale + scale / 2)),$((top + $2 * scale + scale / 2))}]" info: 2>/dev/null
+}
+
+# count_colour RRGGBB X1 Y1 X2 Y2: picture pixels of that colour in the rectangle (corners
+# included), sampled at the middle of each scaled pixel.
+count_colour() {
+    local w=$(($4 - $2 + 1)) h=$(($5 - $3 + 1))
+    convert "$capture" -crop "$((w * scale))x$((h * scale))+$((left + $2 * scale))+$((top + $3 * scale))" \
+        +repage -sample "${w}x${h}!" txt:- 2>/dev/null | grep -ci "#$1"
+}
+
+# shows RRGGBB X Y ...: every listed picture pixel shows that colour (captures afresh).
+shows() {
+    local colour=$1
+    shift
+    capture_window || return 1
+    while [ $# -ge 2 ]; do
+        [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
+        shift 2
+    done
+}
+
+# at_least N RRGGBB X1 Y1 X2 Y2: that many pixels of the colour in the rectangle (captures afresh).
+at_least() {
+    capture_window || return 1
+    [ "$(count_colour "$2" "$3" "$4" "$5" "$6")" -ge "$1" ]
+}
+
+# The splash: the light green band across the top, then the prompt in its light cyan box.
+if wait_for 10 shows 55FF55 20 20 620 130 320 8; then
+    pass "the splash's green band shows"
+else
+    fail "no splash band"
+fi
+if wait_for 10 at_least 500 55FFFF 100 250 530 300; then
+    pass "the splash's prompt shows"
+else
+    fail "no splash prompt"
+fi
+
+# The beep the splash gives at one second: about 20 ms of an 800 Hz square wave at 48 kHz.
+beep_heard() {
+    [ -s "$work/speaker.raw" ] || return 1
+    od -An -v -td2 -w2 "$work/speaker.raw" | awk '
+        { s = $1 + 0; if (s != 0) { n++; sign = s > 0; if (n > 1 && sign != last) flips++; last = sign } }
+        END { if (n == 0) exit 1
+              run = n / (flips + 1)  # samples between sign changes: 48000 / 1600 = 30 at 800 Hz
+              printf "beep: %d samples (%.1f ms), %d half-waves of %.1f samples\n", n, n / 48, flips + 1, run
+              exit !(n >= 800 && n <= 1800 && run >= 27 && run <= 33) }'
+}
+if wait_for 5 beep_heard >"$work/beep.txt"; then
+    pass "$(tail -n1 "$work/beep.txt")"
+else
+    fail "no 20 ms beep of 800 Hz: $(beep_heard)"
+fi
+
+# A key ends the splash: the yellow help panel, and the prompt gone.
+xdotool key space
+if wait_for 10 shows FFFF55 7 3 595 147 635 147 && [ "$(count_colour 55FFFF 100 250 530 300)" -eq 0 ]; then
+    pass "a key ends the splash and the help panel shows"
+else
+    fail "no help panel after a key"
+fi
+
+# A colour key: the first r is thrown away by the end-of-pass read, the second picks red; ten
+# steps right draw a red band from the cursor's start (319, 200).
+xdotool key r r Right Right Right Right Right Right Right Right Right Right
+# (x 327 on is under the cursor, whose XOR changes the colour there.)
+if wait_for 10 at_least 24 AA0000 319 199 326 201; then
+    pass "r r and Right draw a red stroke from the centre"
+else
+    fail "no red stroke: $(count_colour AA0000 319 199 326 201) red pixels"
+fi
+
+# Ctrl-C in the terminal does not end the program.
+kill -INT "$keypaint"
+sleep 0.5
+if kill -0 "$keypaint" 2>/dev/null; then
+    pass "SIGINT does not end the program"
+else
+    fail "SIGINT ended the program"
+fi
+
+# Ctrl-Break reads as 3, which picks light cyan like Ctrl-C (the first one is thrown away);
+# the band down is checked above the cursor, which is light cyan itself.
+xdotool key ctrl+Pause ctrl+Pause Down Down Down Down Down Down Down Down Down Down Down Down
+if wait_for 10 at_least 18 55FFFF 328 203 330 208; then
+    pass "Ctrl-Break picks light cyan"
+else
+    fail "no light cyan stroke after Ctrl-Break"
+fi
+
+# Print Screen saves the picture as shown, and the program's keys never see it.
+xdotool key Print
+picture_saved() { ls "$work"/pictures/keypaint-*.png >/dev/null 2>&1; }
+if wait_for 10 picture_saved; then
+    saved=$(ls "$work"/pictures/keypaint-*.png | head -n1)
+    size=$(identify -format '%wx%h' "$saved" 2>/dev/null)
+    red=$(convert "$saved" -format '%[hex:p{322,200}]' info: 2>/dev/null)
+    cyan=$(convert "$saved" -format '%[hex:p{329,205}]' info: 2>/dev/null)
+    panel=$(convert "$saved" -format '%[hex:p{7,3}]' info: 2>/dev/null)
+    if [ "$size" = 640x480 ] && [ "$red" = AA0000 ] && [ "$cyan" = 55FFFF ] && [ "$panel" = FFFF55 ]; then
+        pass "Print Screen saved $(basename "$saved")"
+    else
+        fail "the screenshot $saved: $size, $red $cyan $panel"
+    fi
+else
+    fail "Print Screen saved nothing"
+fi
+
+# ESC asks, Y ends the program with exit code 0 after the pressed box.
+xdotool key Escape
+if wait_for 10 shows FFFFFF 200 302 440 330; then
+    pass "ESC opens the quit dialog"
+else
+    fail "no quit dialog"
+fi
+xdotool key y
+wait_exit "$keypaint" 20
+if [ "$exit_code" -eq 0 ]; then
+    pass "Y ends the program with exit code 0"
+else
+    fail "after Y: exit code $exit_code"
+fi
+
+# --- The key probe: the bytes the program would read for real keystrokes.
+
+# probe_keys "EXPECTED BYTES" XDOTOOL-KEY-ARGS...: starts the probe, types, compares.
+probe_keys() {
+    local expected=$1
+    shift
+    XDG_PICTURES_DIR="$work/probe-pictures" "$probe" >"$work/probe.out" 2>/dev/null &
+    local pid=$!
+    started+=("$pid")
+    wait_for 20 grep -q ready "$work/probe.out"
+    xdotool windowfocus "$(window_of "$pid")" 2>/dev/null
+    for keys in "$@"; do
+        # shellcheck disable=SC2086  # each argument is one xdotool command line
+        xdotool $keys
+    done
+    local got=""
+    local until=$((SECONDS + 10))
+    while [ "$SECONDS" -lt "$until" ]; do
+        got=$(grep -v ready "$work/probe.out" | tr '\n' ' ' | sed 's/ $//')
+        [ "$got" = "$expected" ] && break
+        sleep 0.1
+    done
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "$got"
+}
+
+expected="72 52 02 00 1E 00 3B 00 57 03 00 72 00 53 2B 00 47 00 03 00 82 00 83 08 1B 0D 09 00 0F 7F 00 59 00 79 00 6E"
+got=$(probe_keys "$expected" \
+    "key r shift+r ctrl+b alt+a F1 shift+F4 ctrl+Pause Pause F11 F12 Print ctrl+Print Delete" \
+    "key KP_Add KP_Home ctrl+2 alt+minus alt+equal BackSpace Escape Return Tab shift+Tab" \
+    "key ctrl+BackSpace shift+F6 alt+2 alt+F7")
+if [ "$got" = "$expected" ]; then
+    pass "keys give the PC's bytes (F11, Pause and Print give none)"
+else
+    fail "key bytes: expected [$expected], got [$got]"
+fi
+
+expected="00 47 37 00 47 00 47"
+got=$(probe_keys "$expected" "key KP_Home Num_Lock KP_Home" "key shift+KP_Home" "key Num_Lock KP_Home")
+if [ "$got" = "$expected" ]; then
+    pass "the keypad follows NumLock"
+else
+    fail "keypad bytes: expected [$expected], got [$got]"
+fi
+
+expected="00 4D 00 4D 00 4D 00 4D"
+got=$(probe_keys "$expected" "keydown Right" "sleep 1.5" "keyup Right")
+if [ "${got:0:${#expected}}" = "$expected" ]; then
+    pass "a held key repeats"
+else
+    fail "held Right: got [$got]"
+fi
+
+expected="82 81"
+got=$(probe_keys "$expected" "key eacute" "sleep 0.3" "key udiaeresis")
+if [ "$got" = "$expected" ]; then
+    pass "typed accented letters arrive in code page 437"
+else
+    fail "accented letters: expected [$expected], got [$got]"
+fi
+
+# A German layout: characters come as the layout types them (z and y swap places, AltGr+Q is @).
+setxkbmap -layout de
+expected="7A 79 81 E1 40 2D"
+got=$(probe_keys "$expected" "key z y udiaeresis ssharp at minus")
+setxkbmap -layout us
+if [ "$got" = "$expected" ]; then
+    pass "characters follow the keyboard layout"
+else
+    fail "German layout: expected [$expected], got [$got]"
+fi
+
+# --- The window taken away: each way ends the program with exit code 0.
+
+# run_and_lose HOW: starts keypaint, lets it reach the key loop, takes its window away, and
+# sets exit_code.
+run_and_lose() {
+    (cd "$build" && exec ./keypaint >/dev/null 2>&1) &
+    local pid=$!
+    started+=("$pid")
+    local id
+    id=$(window_of "$pid")
+    xdotool windowfocus "$id" 2>/dev/null
+    xdotool key space
+    sleep 0.5
+    case $1 in
+        windowclose) xdotool windowclose "$id" ;;
+        windowkill) xdotool windowkill "$id" ;;
+        server)
+            kill "$xvfb_pid"
+            xvfb_pid=""
+            ;;
+    esac
+    wait_exit "$pid" 20
+}
+for how in windowclose windowkill server; do
+    run_and_lose "$how"
+    if [ "$exit_code" -eq 0 ]; then
+        pass "losing the window ($how) ends with exit code 0"
+    else
+        fail "losing the window ($how): exit code $exit_code"
+    fi
+done
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all window checks passed"

@@ -1,0 +1,116 @@
+// Where Print Screen puts its pictures (the XDG pictures folder, as xdg-user-dir finds it) and
+// that a screenshot never replaces a file already there.
+#include "platform/sdl/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/screen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Screenshots : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::path(testing::TempDir()) /
+                ("keypaint_screenshot_" +
+                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "home");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::string Home() const { return (root_ / "home").string(); }
+    std::string Path(const std::string& name) const { return (root_ / name).string(); }
+
+    void WriteText(const std::string& path, const std::string& text) const {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path root_;
+};
+
+TEST_F(Screenshots, PicturesFolderFollowsUserDirs) {
+    const struct {
+        const char* name;
+        const char* picturesDir;  // $XDG_PICTURES_DIR
+        bool configHome;          // $XDG_CONFIG_HOME set to <root>/config
+        const char* userDirs;     // the user-dirs.dirs file, or nullptr for none
+        std::string expected;     // "~" stands for the home folder
+    } rows[] = {
+        {"environment wins", "/srv/shots", false, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "/srv/shots"},
+        {"relative environment ignored", "shots", false, "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "~/Bilder"},
+        {"home-relative line", "", false,
+         "# XDG_PICTURES_DIR=\"$HOME/Old\"\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n",
+         "~/Bilder"},
+        {"absolute line", "", false, "XDG_PICTURES_DIR=\"/data/pictures\"\n", "/data/pictures"},
+        {"config home", "", true, "XDG_PICTURES_DIR=\"$HOME/Images\"\n", "~/Images"},
+        {"line of another form", "", false, "XDG_PICTURES_DIR=Pictures\n", "~/Pictures"},
+        {"no such line", "", false, "XDG_MUSIC_DIR=\"$HOME/Music\"\n", "~/Pictures"},
+        {"no file", "", false, nullptr, "~/Pictures"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(Path("config"));
+        fs::remove_all(Home() + "/.config");
+        const std::string configDir = row.configHome ? Path("config") : Home() + "/.config";
+        if (row.userDirs != nullptr) WriteText(configDir + "/user-dirs.dirs", row.userDirs);
+
+        UserFolders folders;
+        folders.Home = Home();
+        folders.PicturesDir = row.picturesDir;
+        folders.ConfigHome = row.configHome ? Path("config") : "";
+        std::string expected = row.expected;
+        if (expected.starts_with("~")) expected = Home() + expected.substr(1);
+        EXPECT_EQ(PicturesFolder(folders), expected);
+    }
+}
+
+TEST_F(Screenshots, NeverReplacesAPicture) {
+    const Screen screen;
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 22;
+    when.tm_hour = 10;
+    when.tm_min = 35;
+    when.tm_sec = 2;
+    const std::string folder = Path("pictures/new/folder");
+    const std::string taken = folder + "/keypaint-2026-12-22-103502.png";
+    WriteText(taken, "keep me");
+    WriteText(folder + "/keypaint-2026-12-22-103502-2.png", "and me");
+
+    EXPECT_EQ(SaveScreenshot(screen, folder, when), folder + "/keypaint-2026-12-22-103502-1.png");
+    EXPECT_EQ(SaveScreenshot(screen, folder, when), folder + "/keypaint-2026-12-22-103502-3.png");
+    EXPECT_EQ(ReadText(taken), "keep me");
+    EXPECT_EQ(ReadText(folder + "/keypaint-2026-12-22-103502-2.png"), "and me");
+    EXPECT_TRUE(ReadText(folder + "/keypaint-2026-12-22-103502-1.png").starts_with("\x89PNG"));
+}
+
+TEST_F(Screenshots, MakesTheFolderOrGivesUp) {
+    const Screen screen;
+    const std::tm when{};
+    const std::string folder = Path("a/b/c");
+    const std::string saved = SaveScreenshot(screen, folder, when);
+    EXPECT_EQ(saved, folder + "/keypaint-1900-01-00-000000.png");
+    EXPECT_TRUE(fs::is_regular_file(saved));
+
+    WriteText(Path("file"), "not a folder");
+    EXPECT_EQ(SaveScreenshot(screen, Path("file/inside"), when), "");
+}
+
+}  // namespace
