@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test of keypaint: the unit and behaviour suites, the window's
+# end-to-end test under Xvfb and the benchmark's smoke run; then the same suites under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, and a long replay
+# under valgrind.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/setup.sh --test
+
+echo "== build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+echo "== the suites under the sanitizers"
+CC=clang CXX=clang++ cmake -S . -B build-sanitize -DKEYPAINT_SANITIZE=ON -DKEYPAINT_WINDOW=OFF \
+    -DKEYPAINT_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-sanitize -j"$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+echo "== fuzzers"
+fuzz/run_fuzzers.sh "${KEYPAINT_FUZZ_SECONDS:-20}"
+
+echo "== a long replay under valgrind"
+fuzz/valgrind_replay.sh build
