@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config libsdl2-dev libgtest-dev libgmock-dev
           libbenchmark-dev hershey-fonts-data)
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=(xvfb xauth xdotool x11-utils imagemagick python3 clang libclang-rt-14-dev
+    packages+=(xvfb xauth xdotool imagemagick clang libclang-rt-14-dev
                libfuzzer-14-dev valgrind desktop-file-utils)
 fi
 
