@@ -9,7 +9,6 @@
 #include "ui/saved_region.h"
 
 namespace {
-constexpr int LightCyan = 11;
 constexpr int HalfSize = 2;  // 5x5, centred on the cursor
 }  // namespace
 

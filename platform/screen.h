@@ -11,6 +11,26 @@ constexpr int ScreenWidth = 640;
 constexpr int ScreenHeight = 480;
 constexpr int ColourCount = 16;
 
+// The default palette's colours by index; index 0 always shows the background colour.
+enum Colour : int {
+    Black = 0,
+    Blue = 1,
+    Green = 2,
+    Cyan = 3,
+    Red = 4,
+    Magenta = 5,
+    Brown = 6,
+    LightGray = 7,
+    DarkGray = 8,
+    LightBlue = 9,
+    LightGreen = 10,
+    LightCyan = 11,
+    LightRed = 12,
+    LightMagenta = 13,
+    Yellow = 14,
+    White = 15,
+};
+
 struct Rgb {
     std::uint8_t R = 0, G = 0, B = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;

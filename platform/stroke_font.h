@@ -23,6 +23,9 @@
 
 class Graph;
 
+// The text faces by number: the built-in bitmap face and the four stroked ones.
+enum FontFace : int { BitmapFont = 0, SerifFont = 1, SmallFont = 2, SansFont = 3, GothicFont = 4 };
+
 // File names of fonts 1..4 in the driver directory; index 0 is unused.
 inline constexpr const char* StrokeFontFiles[5] = {nullptr, "triplex.jhf", "small.jhf", "sans.jhf",
                                                    "gothic.jhf"};

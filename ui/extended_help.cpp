@@ -4,13 +4,11 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "platform/stroke_font.h"
 #include "shell/beep.h"
 #include "ui/saved_region.h"
 
 namespace {
-
-enum Colour : int { Black = 0, Blue = 1, Cyan = 3, Red = 4, Yellow = 14, White = 15 };
-enum Font : int { Bitmap = 0, Serif = 1, Small = 2 };
 
 constexpr int HintX = 140;
 constexpr int MarkerPauseMs = 10;
@@ -51,17 +49,17 @@ void ShowExtendedHelp(PaintState& s) {
     g.Bar(box.X1, box.Y1, box.X2, box.Y2);
 
     g.SetColor(Blue);
-    g.SetTextStyle(Bitmap, 0, 2);
+    g.SetTextStyle(BitmapFont, 0, 2);
     g.SetFillStyle(SolidFill, White);
     g.Bar(170, 85, 476, 110);
     g.OutTextXY(180, 90, "Extended Help Menu");
 
     g.SetColor(Yellow);
-    g.SetTextStyle(Serif, 0, 1);
+    g.SetTextStyle(SerifFont, 0, 1);
     g.OutTextXY(172, 110, "Here are some hints to help you");
     g.OutTextXY(176, 125, "better understand the program.");
 
-    g.SetTextStyle(Small, 0, 5);
+    g.SetTextStyle(SmallFont, 0, 5);
     g.SetColor(White);
     for (const HintLine& hint : Hints) g.OutTextXY(HintX, hint.Y, hint.Text);
 

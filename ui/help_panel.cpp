@@ -5,23 +5,11 @@
 #include <array>
 
 #include "platform/graph.h"
+#include "platform/stroke_font.h"
 #include "shell/viewports.h"
 #include "ui/saved_region.h"
 
 namespace {
-
-enum Colour : int {
-    Black = 0,
-    Blue = 1,
-    Red = 4,
-    Brown = 6,
-    LightBlue = 9,
-    LightRed = 12,
-    LightMagenta = 13,
-    Yellow = 14,
-};
-
-enum Font : int { Bitmap = 0, Serif = 1, Small = 2, Sans = 3 };
 
 struct PlacedText {
     int X, Y;
@@ -98,27 +86,27 @@ void DrawHelpPanel(PaintState& s) {
     g.Rectangle(140, 6, 465, 56);
 
     g.SetColor(Red);
-    g.SetTextStyle(Bitmap, 0, 3);
+    g.SetTextStyle(BitmapFont, 0, 3);
     g.OutTextXY(151, 17, Title);
 
     g.SetColor(LightRed);
-    g.SetTextStyle(Small, 0, 4);
+    g.SetTextStyle(SmallFont, 0, 4);
     g.OutTextXY(437, 38, Version);
 
     g.SetColor(Blue);
     g.OutTextXY(291, 45, MakerLine);
 
     g.SetColor(Brown);
-    g.SetTextStyle(Sans, 0, 3);
+    g.SetTextStyle(SansFont, 0, 3);
     g.OutTextXY(8, 5, "OPTIONS:");
     g.OutTextXY(493, 5, "OPTIONS:");
 
     g.SetColor(Black);
-    g.SetTextStyle(Serif, 0, 2);
+    g.SetTextStyle(SerifFont, 0, 2);
     g.OutTextXY(240, 57, "-COLORS-");
     for (int x : RuleXs) g.Line(x, RuleTop, x, RuleBottom);
 
-    g.SetTextStyle(Small, 0, 4);
+    g.SetTextStyle(SmallFont, 0, 4);
     DrawTexts(s, Legend);
     DrawTexts(s, KeySummary);
 

@@ -4,14 +4,12 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "platform/stroke_font.h"
 #include "shell/beep.h"
 #include "shell/viewports.h"
 #include "ui/dialog.h"
 
-namespace {
-enum Colour : int { Red = 4, LightGray = 7, DarkGray = 8, White = 15 };
-constexpr int GothicFont = 4;
-}  // namespace
+namespace {}  // namespace
 
 void ConfirmQuit(PaintState& s) {
     const int x1 = s.ScreenMaxX / 2 - 130;

@@ -5,11 +5,10 @@
 
 #include "platform/console.h"
 #include "platform/graph.h"
+#include "platform/stroke_font.h"
 #include "shell/beep.h"
 
 namespace {
-enum Colour : int { Red = 4, LightGreen = 10, LightCyan = 11, White = 15 };
-enum Font : int { Bitmap = 0, Serif = 1 };
 constexpr int BeepAfterMs = 1000;
 constexpr int PollMs = 1;
 }  // namespace
@@ -22,7 +21,7 @@ void ShowSplash(PaintState& s) {
     g.FillPoly(band);
 
     g.SetColor(Red);
-    g.SetTextStyle(Serif, 0, 4);
+    g.SetTextStyle(SerifFont, 0, 4);
     g.OutTextXY(145, 50, "This Is Not Shareware!");
 
     s.Con->Delay(BeepAfterMs);
@@ -34,7 +33,7 @@ void ShowSplash(PaintState& s) {
     g.FillPoly(prompt);
 
     g.SetColor(Red);
-    g.SetTextStyle(Bitmap, 0, 2);
+    g.SetTextStyle(BitmapFont, 0, 2);
     g.OutTextXY(117, 270, "Press Any Key To Continue");
 
     while (!s.Con->KeyPressed()) s.Con->Delay(PollMs);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int PanelYellow = 14;
+constexpr int PanelYellow = Yellow;
 
 struct WithPanel : Headless {
     WithPanel() { DrawHelpPanel(state); }
