@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# cmake --install into a fresh prefix: the program, its driver and fonts in the data folder, the
+# launcher that starts it there from any folder, the desktop entry, icon and man page.
+# Usage: install_test.sh BUILD_DIR
+set -u
+build=$(cd "$1" && pwd)
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+failures=0
+passes=0
+
+check() {  # check NAME COMMAND...
+    if "${@:2}" > /dev/null 2>&1; then
+        echo "ok   $1"
+        passes=$((passes + 1))
+    else
+        echo "FAIL $1"
+        failures=$((failures + 1))
+    fi
+}
+
+cmake --install "$build" --prefix "$prefix" > /dev/null || { echo "0 passed, 1 failed"; exit 1; }
+data="$prefix/share/keypaint"
+for f in keypaint vga.drv triplex.jhf small.jhf sans.jhf gothic.jhf; do
+    check "the data folder holds $f" test -f "$data/$f"
+done
+check "the launcher is executable" test -x "$prefix/bin/keypaint"
+check "the icon is installed" test -f "$prefix/share/icons/hicolor/scalable/apps/keypaint.svg"
+check "the man page is installed" test -f "$prefix/share/man/man1/keypaint.1"
+desktop="$prefix/share/applications/keypaint.desktop"
+check "the desktop entry names the launcher" grep -qx "Exec=$prefix/bin/keypaint" "$desktop"
+if command -v desktop-file-validate > /dev/null; then
+    check "the desktop entry is valid" desktop-file-validate "$desktop"
+fi
+
+# Started from another folder, the launcher finds the driver: the program runs (here on SDL's
+# offscreen driver) instead of printing the failure message, until it is stopped.
+cd /
+out=$(SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 3 "$prefix/bin/keypaint" 2>&1)
+code=$?
+check "the launcher starts the program from any folder" test "$code" -eq 124
+check "...and it finds its driver there" test -z "$out"
+
+rm "$data/vga.drv"
+out=$("$prefix/bin/keypaint" 2>&1)
+code=$?
+check "without its driver it says so and exits with 0" test "$code" -eq 0
+check "...in its two lines" test "$out" = $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.'
+
+echo "$passes passed, $failures failed"
+((failures == 0))
