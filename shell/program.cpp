@@ -11,7 +11,7 @@
 #include "ui/splash.h"
 
 int RunKeypaint(Device& device, Screen& screen, const std::string& driverDir) {
-    IgnoreBreak ignoreBreak;
+    BreakKeyIgnored breakKeyIgnored;
     Graph graph(screen, &device);
     Console console(device);
     PaintState s;

@@ -11,21 +11,21 @@ namespace {
 
 struct sigaction PreviousBreakHandler;
 
-extern "C" void DoNothingOnBreak(int) {}
-
 constexpr int FailurePauseMs = 300;
 
 }  // namespace
 
-IgnoreBreak::IgnoreBreak() {
+extern "C" void IgnoreBreak(int) {}
+
+BreakKeyIgnored::BreakKeyIgnored() {
     struct sigaction ignore {};
-    ignore.sa_handler = DoNothingOnBreak;
+    ignore.sa_handler = IgnoreBreak;
     sigemptyset(&ignore.sa_mask);
     ignore.sa_flags = SA_RESTART;
     sigaction(SIGINT, &ignore, &PreviousBreakHandler);
 }
 
-IgnoreBreak::~IgnoreBreak() {
+BreakKeyIgnored::~BreakKeyIgnored() {
     sigaction(SIGINT, &PreviousBreakHandler, nullptr);
 }
 

@@ -3,14 +3,18 @@
 
 #include "shell/paint_state.h"
 
-// While one of these lives, the break key (Ctrl-C in the terminal the program was started from)
-// does nothing; the handler found before is put back when it goes.
-class IgnoreBreak {
+// The break key's handler: it returns at once and touches no program state, so Ctrl-C in the
+// terminal the program was started from never interrupts it.
+extern "C" void IgnoreBreak(int signal);
+
+// While one of these lives, IgnoreBreak handles the break key; the handler found before is put
+// back when it goes.
+class BreakKeyIgnored {
   public:
-    IgnoreBreak();
-    ~IgnoreBreak();
-    IgnoreBreak(const IgnoreBreak&) = delete;
-    IgnoreBreak& operator=(const IgnoreBreak&) = delete;
+    BreakKeyIgnored();
+    ~BreakKeyIgnored();
+    BreakKeyIgnored(const BreakKeyIgnored&) = delete;
+    BreakKeyIgnored& operator=(const BreakKeyIgnored&) = delete;
 };
 
 // Opens the graphics kernel with its driver in the current directory (`driverDir` empty). On

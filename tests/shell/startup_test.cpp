@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +43,21 @@ TEST(StartUp, WithoutADisplayPrintsTheSameLines) {
     EXPECT_EQ(run->exitCode, 0);
     EXPECT_EQ(run->events.str(), FailureLines);
     EXPECT_FALSE(run->device.IsOpen());
+}
+
+volatile std::sig_atomic_t BreaksSeen = 0;
+extern "C" void CountBreak(int) { BreaksSeen = BreaksSeen + 1; }
+
+TEST(StartUp, TheBreakKeyIsIgnoredAndThePreviousHandlerPutBack) {
+    std::signal(SIGINT, CountBreak);
+    {
+        BreakKeyIgnored ignored;
+        std::raise(SIGINT);  // would end the test program if it were not handled
+        EXPECT_EQ(BreaksSeen, 0);
+    }
+    std::raise(SIGINT);
+    EXPECT_EQ(BreaksSeen, 1);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 TEST(StartUp, AssignsTheStartValues) {
