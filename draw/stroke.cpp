@@ -8,8 +8,23 @@
 
 namespace {
 
-// One line per offset i in -h..+h, from (x1 + i*ax, y1 + i*ay) to (x2 + i*ax, y2 + i*ay).
+// Every band is drawn in one-pixel lines; a wide band is many of them.
+constexpr int ThinLine = 1;
+
+// One line per offset i in -h..+h, from (x1 + i*ax, y1 + i*ay) to (x2 + i*ax, y2 + i*ay); the
+// offset (ax, ay) is (0, 1) or (1, 0).
 void Band(Graph& g, int h, int x1, int y1, int x2, int y2, int ax, int ay) {
+    // Thin solid lines along one axis, side by side along the other, light exactly the
+    // rectangle they span, so a straight band is one fill instead of up to 301 line calls. A
+    // styled band stays line by line, as each line's pattern starts afresh at its own first
+    // pixel; so does a diagonal one.
+    const LineSettings line = g.GetLineSettings();
+    const bool solid = line.Style == LineStyle::Solid && line.Thickness == ThinLine;
+    const bool straight = (ax == 0 && y1 == y2) || (ay == 0 && x1 == x2);
+    if (solid && straight) {
+        g.SolidBar(x1 - h * ax, y1 - h * ay, x2 + h * ax, y2 + h * ay, g.GetColor());
+        return;
+    }
     for (int i = -h; i <= h; ++i) g.Line(x1 + i * ax, y1 + i * ay, x2 + i * ax, y2 + i * ay);
 }
 
@@ -22,7 +37,7 @@ bool IsDiagonal(std::uint8_t key) {
 void DrawStroke(PaintState& s) {
     Graph& g = *s.Gfx;
     g.SetColor(s.DrawColor);
-    g.SetLineStyle(static_cast<LineStyle>(s.LineStyle), s.LinePattern, 1);
+    g.SetLineStyle(static_cast<LineStyle>(s.LineStyle), s.LinePattern, ThinLine);
 
     if (s.PenDown) {
         const int h = s.LineWidth / 2;

@@ -46,7 +46,9 @@ bool OnScreen(std::int64_t x, std::int64_t y) {
 
 }  // namespace
 
-Graph::Graph(Screen& screen, Device* device) : screen_(screen), device_(device) {}
+Graph::Graph(Screen& screen, Device* device) : screen_(screen), device_(device) {
+    SetView(view_);
+}
 
 Graph::~Graph() {
     Close();
@@ -87,9 +89,10 @@ void Graph::Close() {
 void Graph::ResetState() {
     colour_ = 15;
     line_ = LineSettings{};
+    thinSolidLines_ = true;
     fill_ = FillSettings{};
     text_ = TextSettings{};
-    view_ = ViewPort{};
+    SetView(ViewPort{});
     screen_.Palette = palette_;
     screen_.Background = 0;
     screen_.Pixels.fill(0);
@@ -117,6 +120,7 @@ void Graph::SetLineStyle(LineStyle style, unsigned pattern, int thickness) {
     }
     if (thickness != ThinLine && thickness != ThickLine) return;
     line_ = LineSettings{style, pattern, thickness};
+    thinSolidLines_ = style == LineStyle::Solid && thickness == ThinLine;
 }
 
 void Graph::SetFillStyle(int pattern, int colour) {
@@ -132,7 +136,17 @@ void Graph::SetTextStyle(int font, int direction, int size) {
 
 void Graph::SetViewPort(int x1, int y1, int x2, int y2, bool clip) {
     if (x1 < 0 || y1 < 0 || x2 >= ScreenWidth || y2 >= ScreenHeight || x1 > x2 || y1 > y2) return;
-    view_ = ViewPort{x1, y1, x2, y2, clip};
+    SetView(ViewPort{x1, y1, x2, y2, clip});
+}
+
+void Graph::SetView(const ViewPort& view) {
+    view_ = view;
+    const ClipRect clip = DrawingClip(view);
+    origin_ = screen_.Row(view.Y1) + view.X1;
+    clipLeft_ = clip.X1 - view.X1;
+    clipTop_ = clip.Y1 - view.Y1;
+    clipRight_ = clip.X2 - view.X1;
+    clipBottom_ = clip.Y2 - view.Y1;
 }
 
 void Graph::ClearViewPort() {
@@ -161,13 +175,44 @@ int Graph::GetPixel(int x, int y) const {
     return screen_.At(static_cast<int>(sx), static_cast<int>(sy));
 }
 
+namespace {
+
+// Fills `rows` rows of `width` pixels from `first`, for N <= width <= 2 N: two stores of N
+// bytes a row, one from each end, overlapping in the middle. A stroke's band across its
+// direction of travel is such a rectangle, two pixels wide and up to 301 tall, and a memset
+// call a row would cost several times its two stores.
+template <std::size_t N>
+void FillNarrowRows(std::uint8_t* first, std::size_t width, int rows, std::uint8_t index) {
+    std::array<std::uint8_t, N> run;
+    run.fill(index);
+    for (std::uint8_t* row = first; rows > 0; --rows, row += ScreenWidth) {
+        std::memcpy(row, run.data(), N);
+        std::memcpy(row + width - N, run.data(), N);
+    }
+}
+
+}  // namespace
+
 void FillRect(Screen& screen, const ClipRect& rect, std::uint8_t index) {
     const std::size_t width = static_cast<std::size_t>(rect.X2 - rect.X1 + 1);
-    if (rect.X1 == 0 && width == ScreenWidth) {
+    int rows = rect.Y2 - rect.Y1 + 1;
+    std::uint8_t* const first = screen.Row(rect.Y1) + rect.X1;
+    if (width == ScreenWidth) {
         // Whole rows are one contiguous block.
-        std::memset(screen.Row(rect.Y1), index,
-                    width * static_cast<std::size_t>(rect.Y2 - rect.Y1 + 1));
-        return;
+        std::memset(first, index, width * static_cast<std::size_t>(rows));
+    } else if (width == 1) {
+        for (std::uint8_t* pixel = first; rows > 0; --rows, pixel += ScreenWidth) *pixel = index;
+    } else if (width < 4) {
+        FillNarrowRows<2>(first, width, rows, index);
+    } else if (width < 8) {
+        FillNarrowRows<4>(first, width, rows, index);
+    } else if (width < 16) {
+        FillNarrowRows<8>(first, width, rows, index);
+    } else if (width < 32) {
+        FillNarrowRows<16>(first, width, rows, index);
+    } else {
+        for (std::uint8_t* row = first; rows > 0; --rows, row += ScreenWidth) {
+            std::memset(row, index, width);
+        }
     }
-    for (int y = rect.Y1; y <= rect.Y2; ++y) std::memset(screen.Row(y) + rect.X1, index, width);
 }

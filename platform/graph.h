@@ -66,18 +66,24 @@ struct Point {
     int X = 0, Y = 0;
 };
 
+// A line from (X1, Y1) to (X2, Y2), both ends included. No default values, so that a batch of
+// them is not cleared before it is filled.
+struct Segment {
+    int X1, Y1, X2, Y2;
+};
+
 // Results of Open.
 enum GraphResult : int {
     GraphOk = 0,
-    GraphNotDetected = -2,   // no display to show the picture on
-    GraphFileNotFound = -3,  // the driver file is missing
-    GraphInvalidDriver = -4, // the driver file is not a valid driver
+    GraphNotDetected = -2,    // no display to show the picture on
+    GraphFileNotFound = -3,   // the driver file is missing
+    GraphInvalidDriver = -4,  // the driver file is not a valid driver
 };
 
 enum class PutOp { Copy, Xor };
 
 class Graph {
-public:
+  public:
     // The kernel draws into `screen` and shows it on `device` (none: nothing is shown).
     Graph(Screen& screen, Device* device);
     ~Graph();
@@ -150,17 +156,28 @@ public:
     Screen& GetScreen() { return screen_; }
     const Screen& GetScreen() const { return screen_; }
 
-    // A solid one-pixel line in `colour`, clipped like every other drawing; the stroked fonts
-    // are drawn with it, whatever the line settings.
+    // A solid one-pixel line in `colour`, clipped like every other drawing, whatever the line
+    // settings.
     void SolidLine(int x1, int y1, int x2, int y2, int colour);
+    // The segments as SolidLine draws them, one after the other, in `colour`. The stroked fonts
+    // hand over a text's strokes in batches: most texts lie wholly inside the clip, and then
+    // the batch is checked once and its segments are drawn with no clipping at all.
+    void SolidLines(std::span<const Segment> segments, int colour);
+    // A filled rectangle in `colour`, corners in any order, clipped like every other drawing,
+    // whatever the fill settings. DrawStroke draws each solid straight band with it (a band of
+    // one-pixel lines side by side is exactly a rectangle, and one call costs less than a line
+    // for each pixel of the band's width), and font 0 each run of a magnified glyph's row.
+    void SolidBar(int x1, int y1, int x2, int y2, int colour);
 
-private:
+  private:
     void ResetState();
     // Called once by every call that may have changed pixels, so a device redraws.
     void Changed() { ++screen_.Version; }
+    // Sets the viewport and the clip that Line's fast path reads.
+    void SetView(const ViewPort& view);
     // Graph::Line for every line but a solid horizontal one, kept out of line so that the
     // fast path needs no stack frame.
-    void LineInSettings(int x1, int y1, int x2, int y2);
+    [[gnu::noinline]] void LineInSettings(int x1, int y1, int x2, int y2);
     // The row writer for the current fill settings, built again only when they change.
     const SpanFiller& Filler();
 
@@ -172,7 +189,14 @@ private:
     FillSettings fill_;
     TextSettings text_;
     ViewPort view_;
-    std::unique_ptr<StrokeFont> fonts_[5];  // [1..4]; empty: that face falls back to font 0
+    // What Line's fast path needs, kept up to date by SetLineStyle and SetViewPort rather than
+    // worked out on every call: whether lines are thin and solid, the pixel at the viewport's
+    // (0, 0), and the pixels drawing may touch (the viewport when clipping is on, else the
+    // screen) in viewport coordinates.
+    bool thinSolidLines_ = true;
+    std::uint8_t* origin_ = nullptr;
+    int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;
+    std::unique_ptr<StrokeFont> fonts_[5];    // [1..4]; empty: that face falls back to font 0
     std::array<Rgb, ColourCount> palette_{};  // the driver's default palette
     std::unique_ptr<SpanFiller> filler_;
 };

@@ -57,8 +57,8 @@ constexpr LinePattern SolidPattern = 0xFFFF;
 LinePattern PatternOf(const LineSettings& line);
 
 // Draws a solid line that is horizontal or vertical, clipped, and says true; says false, drawing
-// nothing, for any other line. Inline, because these are most of what keypaint draws (every
-// stroke of a straight key is a band of them) and the call costs more than a short line.
+// nothing, for any other line. Inline, because many of the lines keypaint draws are straight
+// and short (text strokes, the panel's rules), and the call costs more than a short line.
 inline bool DrawStraightLine(Screen& screen, const ClipRect& clip, std::int64_t x0, std::int64_t y0,
                              std::int64_t x1, std::int64_t y1, std::uint8_t index) {
     if (y0 == y1) {

@@ -85,19 +85,31 @@ const SpanFiller& Graph::Filler() {
     return *filler_;
 }
 
-void Graph::Bar(int x1, int y1, int x2, int y2) {
-    const ClipRect clip = DrawingClip(view_);
+namespace {
+
+// The bar with corners (x1, y1) and (x2, y2) in any order, viewport-relative, moved to the
+// screen and clipped; false when none of it is inside the clip.
+bool ClipBar(const ViewPort& view, int x1, int y1, int x2, int y2, ClipRect& rect) {
+    const ClipRect clip = DrawingClip(view);
     const std::int64_t left =
-        std::max<std::int64_t>(std::min(x1, x2) + std::int64_t{view_.X1}, clip.X1);
+        std::max<std::int64_t>(std::min(x1, x2) + std::int64_t{view.X1}, clip.X1);
     const std::int64_t right =
-        std::min<std::int64_t>(std::max(x1, x2) + std::int64_t{view_.X1}, clip.X2);
+        std::min<std::int64_t>(std::max(x1, x2) + std::int64_t{view.X1}, clip.X2);
     const std::int64_t top =
-        std::max<std::int64_t>(std::min(y1, y2) + std::int64_t{view_.Y1}, clip.Y1);
+        std::max<std::int64_t>(std::min(y1, y2) + std::int64_t{view.Y1}, clip.Y1);
     const std::int64_t bottom =
-        std::min<std::int64_t>(std::max(y1, y2) + std::int64_t{view_.Y1}, clip.Y2);
-    if (left > right || top > bottom) return;
-    const ClipRect rect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
-                        static_cast<int>(bottom)};
+        std::min<std::int64_t>(std::max(y1, y2) + std::int64_t{view.Y1}, clip.Y2);
+    if (left > right || top > bottom) return false;
+    rect = ClipRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right),
+                    static_cast<int>(bottom)};
+    return true;
+}
+
+}  // namespace
+
+void Graph::Bar(int x1, int y1, int x2, int y2) {
+    ClipRect rect;
+    if (!ClipBar(view_, x1, y1, x2, y2, rect)) return;
     if (fill_.Pattern == SolidFill || fill_.Pattern == EmptyFill) {
         // Skips building the pattern rows, which a solid bar never reads.
         FillRect(screen_, rect, fill_.Pattern == SolidFill ? ColourIndex(fill_.Colour) : 0);
@@ -105,6 +117,12 @@ void Graph::Bar(int x1, int y1, int x2, int y2) {
         Filler().Fill(screen_, rect);
     }
     Changed();
+}
+
+void Graph::SolidBar(int x1, int y1, int x2, int y2, int colour) {
+    Changed();
+    ClipRect rect;
+    if (ClipBar(view_, x1, y1, x2, y2, rect)) FillRect(screen_, rect, ColourIndex(colour));
 }
 
 namespace {

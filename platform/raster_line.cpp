@@ -95,6 +95,38 @@ void RunLine(Screen& screen, const ClipRect& clip, std::int64_t m0, std::int64_t
     }
 }
 
+// A solid line that lies wholly inside the screen: the pixels RunLine lights for it, without
+// the clipping and the pattern. Most text strokes are one step long and light just their two
+// ends, so the ends are stored first and only a longer line sets up the steps between them;
+// the steps have no branch but the loop's end, as a mispredicted branch costs more than such
+// a line's stores.
+void DrawSolidLineInside(Screen& screen, int x0, int y0, int x1, int y1, std::uint8_t index) {
+    screen.Row(y0)[x0] = index;
+    screen.Row(y1)[x1] = index;
+    const int adx = x0 > x1 ? x0 - x1 : x1 - x0;
+    const int ady = y0 > y1 ? y0 - y1 : y1 - y0;
+    const bool xMajor = adx >= ady;
+    const int dm = xMajor ? adx : ady;
+    if (dm < 2) return;
+    const int dn = xMajor ? ady : adx;
+    // Stepped from the end with the smaller major coordinate, as RunLine steps it.
+    const bool backwards = xMajor ? x1 < x0 : y1 < y0;
+    const int fromX = backwards ? x1 : x0, fromY = backwards ? y1 : y0;
+    const int toX = backwards ? x0 : x1, toY = backwards ? y0 : y1;
+    const std::ptrdiff_t majorStep = xMajor ? 1 : ScreenWidth;
+    const std::ptrdiff_t minorStep =
+        xMajor ? (toY > fromY ? ScreenWidth : -ScreenWidth) : (toX > fromX ? 1 : -1);
+    std::uint8_t* pixel = screen.Row(fromY) + fromX;
+    int error = dm;
+    for (int i = 1; i < dm; ++i) {
+        error += 2 * dn;
+        const bool wraps = error >= 2 * dm;
+        error -= wraps ? 2 * dm : 0;
+        pixel += majorStep + (wraps ? minorStep : 0);
+        *pixel = index;
+    }
+}
+
 bool Inside(const ClipRect& clip, std::int64_t x, std::int64_t y) {
     return x >= clip.X1 && x <= clip.X2 && y >= clip.Y1 && y <= clip.Y2;
 }
@@ -151,19 +183,15 @@ void Graph::Line(int x1, int y1, int x2, int y2) {
     // The version is bumped before drawing: bumped after, its load waits on the stores of the
     // memset it follows, which costs more than a short line.
     Changed();
-    // Solid horizontal lines are drawn right here, with nothing kept across a call: keypaint's
-    // strokes are bands of hundreds of short ones, and each then costs little more than its
-    // memset.
-    if (y1 == y2 && line_.Style == LineStyle::Solid && line_.Thickness == ThinLine) {
-        const std::int64_t y = std::int64_t{y1} + view_.Y1;
-        const ClipRect clip = DrawingClip(view_);
-        if (y < clip.Y1 || y > clip.Y2) return;
-        const std::int64_t left =
-            std::max<std::int64_t>(std::int64_t{std::min(x1, x2)} + view_.X1, clip.X1);
-        const std::int64_t right =
-            std::min<std::int64_t>(std::int64_t{std::max(x1, x2)} + view_.X1, clip.X2);
+    // Solid horizontal lines are drawn right here, with nothing kept across a call and nothing
+    // worked out that SetLineStyle and SetViewPort have worked out already, so that each costs
+    // little more than its memset.
+    if (y1 == y2 && thinSolidLines_) {
+        if (y1 < clipTop_ || y1 > clipBottom_) return;
+        const int left = std::max(std::min(x1, x2), clipLeft_);
+        const int right = std::min(std::max(x1, x2), clipRight_);
         if (left > right) return;
-        std::memset(screen_.Row(static_cast<int>(y)) + left, ColourIndex(colour_),
+        std::memset(origin_ + (std::ptrdiff_t{y1} * ScreenWidth + left), ColourIndex(colour_),
                     static_cast<std::size_t>(right - left + 1));
         return;
     }
@@ -200,5 +228,35 @@ void Graph::SolidLine(int x1, int y1, int x2, int y2, int colour) {
     const ClipRect clip = DrawingClip(view_);
     if (!DrawStraightLine(screen_, clip, sx1, sy1, sx2, sy2, ColourIndex(colour))) {
         DrawClippedLine(screen_, clip, sx1, sy1, sx2, sy2, ColourIndex(colour), SolidPattern);
+    }
+}
+
+void Graph::SolidLines(std::span<const Segment> segments, int colour) {
+    Changed();
+    if (segments.empty()) return;
+    const ClipRect clip = DrawingClip(view_);
+    const std::uint8_t index = ColourIndex(colour);
+    int left = segments[0].X1, right = left, top = segments[0].Y1, bottom = top;
+    for (const Segment& s : segments) {
+        left = std::min({left, s.X1, s.X2});
+        right = std::max({right, s.X1, s.X2});
+        top = std::min({top, s.Y1, s.Y2});
+        bottom = std::max({bottom, s.Y1, s.Y2});
+    }
+    if (left + std::int64_t{view_.X1} >= clip.X1 && right + std::int64_t{view_.X1} <= clip.X2 &&
+        top + std::int64_t{view_.Y1} >= clip.Y1 && bottom + std::int64_t{view_.Y1} <= clip.Y2) {
+        // Inside the clip, every coordinate moved to the screen fits the screen.
+        for (const Segment& s : segments) {
+            DrawSolidLineInside(screen_, s.X1 + view_.X1, s.Y1 + view_.Y1, s.X2 + view_.X1,
+                                s.Y2 + view_.Y1, index);
+        }
+        return;
+    }
+    for (const Segment& s : segments) {
+        const std::int64_t sx1 = std::int64_t{s.X1} + view_.X1, sy1 = std::int64_t{s.Y1} + view_.Y1;
+        const std::int64_t sx2 = std::int64_t{s.X2} + view_.X1, sy2 = std::int64_t{s.Y2} + view_.Y1;
+        if (!DrawStraightLine(screen_, clip, sx1, sy1, sx2, sy2, index)) {
+            DrawClippedLine(screen_, clip, sx1, sy1, sx2, sy2, index, SolidPattern);
+        }
     }
 }

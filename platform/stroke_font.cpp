@@ -11,6 +11,7 @@
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "platform/graph.h"
@@ -24,6 +25,7 @@ constexpr int MaxScale = 10000;
 constexpr std::int64_t ScaleUnits = 1000;  // a file's scale is in pixels per 1000 units
 constexpr std::size_t MaxGlyphPoints = 1024;
 constexpr unsigned char SpaceCode = ' ';
+constexpr std::size_t StrokeBatch = 256;  // segments handed to the kernel in one call
 
 // Size n scales the face's own size (size 4) by SizeRatios[n - 1].
 struct Ratio {
@@ -38,12 +40,52 @@ Ratio RatioFor(int size) {
     return SizeRatios[size - 1];
 }
 
-// Units to pixels at a scale and size ratio, rounded half up: floor(v + 1/2).
-std::int64_t ToPixels(std::int64_t units, int scale, Ratio r) {
-    const std::int64_t den = 2 * ScaleUnits * r.Den;
-    const std::int64_t num = 2 * units * scale * r.Num + ScaleUnits * r.Den;
+std::int64_t FloorDivide(std::int64_t num, std::int64_t den) {
     return num / den - ((num % den != 0 && num < 0) ? 1 : 0);
 }
+
+// Units to pixels at a scale and size ratio, rounded half up: floor(v + 1/2).
+std::int64_t ToPixels(std::int64_t units, int scale, Ratio r) {
+    return FloorDivide(2 * units * scale * r.Num + ScaleUnits * r.Den, 2 * ScaleUnits * r.Den);
+}
+
+// ToPixels for the many points of one Draw call, whose divisor d stays the same: a multiply by
+// its reciprocal m = ceil(2^64 / d) instead of a 64-bit division a point. n m / 2^64 is
+// n / d + n e / (d 2^64), where e = m d - 2^64 < d; for n below 2^50 and d below 2^14, n e is
+// below 2^64, so the excess stays below 1 / d and the quotient rounds down to exactly
+// floor(n / d). Any other numerator takes the division (Draw's are never negative, and reach
+// 2^50 only far off the screen).
+__extension__ typedef unsigned __int128 WideUnsigned;
+class PixelScale {
+  public:
+    PixelScale(int scale, Ratio r)
+        : times_(2 * std::int64_t{scale} * r.Num),
+          half_(ScaleUnits * r.Den),
+          den_(2 * ScaleUnits * r.Den),
+          reciprocal_(~std::uint64_t{0} / static_cast<std::uint64_t>(den_) + 1) {}
+    std::int64_t operator()(std::int64_t units) const {
+        const std::int64_t num = units * times_ + half_;
+        if (num < 0 || num >= NumeratorLimit) [[unlikely]]
+            return FloorDivide(num, den_);
+        return static_cast<std::int64_t>(
+            (WideUnsigned{static_cast<std::uint64_t>(num)} * reciprocal_) >> 64);
+    }
+
+    static constexpr std::int64_t DivisorLimit = std::int64_t{1} << 14;
+
+  private:
+    static constexpr std::int64_t NumeratorLimit = std::int64_t{1} << 50;
+    std::int64_t times_, half_, den_;
+    std::uint64_t reciprocal_;
+};
+
+constexpr std::int64_t LargestRatioDen() {
+    std::int64_t den = 0;
+    for (const Ratio& r : SizeRatios) den = std::max(den, r.Den);
+    return den;
+}
+static_assert(2 * ScaleUnits * LargestRatioDen() < PixelScale::DivisorLimit,
+              "the reciprocal is exact only for small divisors");
 
 bool FitsInt(std::int64_t v) {
     return v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max();
@@ -52,6 +94,9 @@ bool FitsInt(std::int64_t v) {
 struct StrokePoint {
     std::int16_t X = 0, Y = 0;
     bool StartsStroke = false;
+    // A line ends here: every point but a stroke's first, and the only point of a stroke (a
+    // single pixel).
+    bool Draws = false;
 };
 
 struct Glyph {
@@ -72,6 +117,13 @@ class Face final : public StrokeFont {
           points_(std::move(points)) {
         const Glyph& space = glyphs_[SpaceCode];
         missingAdvance_ = space.Defined ? space.Right - space.Left : 0;
+        for (const Glyph& glyph : glyphs_) {
+            for (std::size_t i = 0; i < glyph.Count; ++i) {
+                StrokePoint& p = points_[glyph.First + i];
+                p.Draws = !p.StartsStroke || i + 1 == glyph.Count ||
+                          points_[glyph.First + i + 1].StartsStroke;
+            }
+        }
     }
 
     void Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
@@ -96,33 +148,55 @@ class Face final : public StrokeFont {
 void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
                 int colour) const {
     const Ratio r = RatioFor(size);
+    const PixelScale toAlong(scaleX_, r), toAcross(scaleY_, r);
+    const bool upright = direction == 0;
+    // The pixels across the text of each unit row from the face's top, worked out once: a
+    // text has several points on every row.
+    std::array<std::int64_t, 2 * CoordLimit + 1> acrossOf;
+    for (int row = 0; row <= bottom_ - top_; ++row) acrossOf[row] = toAcross(row);
+    // Every point of the face lies between these across the text.
+    const std::int64_t acrossLo = acrossOf[0], acrossHi = acrossOf[bottom_ - top_];
+    // The strokes go to the kernel a batch at a time, so it clips once per batch.
+    std::array<Segment, StrokeBatch> batch;
+    std::size_t batched = 0;
     std::int64_t pen = 0;  // units along the text from (x, y) to the current glyph's left edge
     for (const char ch : text) {
         const unsigned char code = static_cast<unsigned char>(ch);
         const Glyph& glyph = glyphs_[code];
+        const std::int64_t alongLo = toAlong(pen);
         // Once the pen is past int's range nothing further can reach the screen.
-        if (!FitsInt(ToPixels(pen, scaleX_, r) + (direction == 0 ? x : -std::int64_t{y}))) break;
+        if (!FitsInt(alongLo + (upright ? x : -std::int64_t{y}))) break;
+        // A point off int's range draws no line; when the glyph's box is inside it, none is.
+        const std::int64_t alongHi = toAlong(pen + glyph.Right - glyph.Left);
+        const bool boxFits =
+            upright ? FitsInt(x + alongHi) && FitsInt(y + acrossLo) && FitsInt(y + acrossHi)
+                    : FitsInt(x + acrossLo) && FitsInt(x + acrossHi) && FitsInt(y - alongHi);
+        const std::int64_t left = pen - glyph.Left;
         std::int64_t px = 0, py = 0;
-        for (std::size_t i = 0; i < glyph.Count; ++i) {
-            const StrokePoint& p = points_[glyph.First + i];
-            const std::int64_t along = ToPixels(pen + p.X - glyph.Left, scaleX_, r);
-            const std::int64_t across = ToPixels(p.Y - top_, scaleY_, r);
-            const std::int64_t qx = direction == 0 ? x + along : x + across;
-            const std::int64_t qy = direction == 0 ? y + across : y - along;
-            const bool lonePoint = p.StartsStroke && (i + 1 == glyph.Count ||
-                                                      points_[glyph.First + i + 1].StartsStroke);
-            if (!p.StartsStroke || lonePoint) {
-                const std::int64_t fx = p.StartsStroke ? qx : px, fy = p.StartsStroke ? qy : py;
-                if (FitsInt(fx) && FitsInt(fy) && FitsInt(qx) && FitsInt(qy)) {
-                    g.SolidLine(static_cast<int>(fx), static_cast<int>(fy), static_cast<int>(qx),
-                                static_cast<int>(qy), colour);
-                }
+        const StrokePoint* const first = points_.data() + glyph.First;
+        for (const StrokePoint& p : std::span<const StrokePoint>(first, glyph.Count)) {
+            const std::int64_t along = toAlong(left + p.X);
+            const std::int64_t across = acrossOf[p.Y - top_];
+            const std::int64_t qx = upright ? x + along : x + across;
+            const std::int64_t qy = upright ? y + across : y - along;
+            // A line from the last point, or a lone point on its own.
+            const std::int64_t fx = p.StartsStroke ? qx : px, fy = p.StartsStroke ? qy : py;
+            if (batched == batch.size()) {
+                g.SolidLines(batch, colour);
+                batched = 0;
             }
+            // Every point's line is stored, and counted only if it draws: a branch on that
+            // would be mispredicted at every stroke's start.
+            batch[batched] = Segment{static_cast<int>(fx), static_cast<int>(fy),
+                                     static_cast<int>(qx), static_cast<int>(qy)};
+            const bool fits = boxFits || (FitsInt(fx) && FitsInt(fy) && FitsInt(qx) && FitsInt(qy));
+            batched += static_cast<std::size_t>(p.Draws & fits);
             px = qx;
             py = qy;
         }
         pen += Advance(code);
     }
+    g.SolidLines(std::span<const Segment>(batch.data(), batched), colour);
 }
 
 int Face::Width(std::string_view text, int size) const {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "draw/keys.h"
+#include "platform/graph.h"
 #include "tests/headless.h"
 
 namespace {
@@ -112,6 +115,109 @@ TEST(DrawStroke, BandsAndCorners) {
         EXPECT_EQ(Snapshot(h.screen(), c.x1, c.y1, c.x2, c.y2), c.picture);
         EXPECT_TRUE(s.StrokeDone);
         EXPECT_EQ(s.LastWidth, c.width);  // every movement stroke records its width
+    }
+}
+
+// The lines a stroke's band is made of, by its definition: one line per offset i in -h..+h
+// across the direction of travel, and for a straight key after one across it the corner lines,
+// starting j = LastWidth / 2 back from the turning point.
+std::vector<Segment> BandLines(std::uint8_t key, Orientation last, int lastWidth, int width,
+                               int prevX, int prevY, int x, int y) {
+    const int h = width / 2, j = lastWidth / 2;
+    const bool horizontal = key == keys::Left || key == keys::Right;
+    const bool vertical = key == keys::Up || key == keys::Down;
+    std::vector<Segment> lines;
+    const auto band = [&](int x1, int y1, int ax, int ay) {
+        for (int i = -h; i <= h; ++i)
+            lines.push_back({x1 + i * ax, y1 + i * ay, x + i * ax, y + i * ay});
+    };
+    if (horizontal) {
+        if (last == Orientation::Vertical)
+            band(key == keys::Left ? prevX + j : prevX - j, prevY, 0, 1);
+        band(prevX, prevY, 0, 1);
+    } else if (vertical) {
+        if (last == Orientation::Horizontal)
+            band(prevX, key == keys::Up ? prevY + j : prevY - j, 1, 0);
+        band(prevX, prevY, 1, 0);
+    } else if (last == Orientation::Vertical) {
+        band(prevX, prevY, 1, 0);
+    } else if (last == Orientation::Horizontal) {
+        band(prevX, prevY, 0, 1);
+    }
+    return lines;
+}
+
+TEST(DrawStroke, ABandIsItsLinesDrawnOneByOne) {
+    // Every direction, style and orientation before it, at widths up to 300, in the middle of
+    // the screen and against its edges and corners, in the whole screen and the drawing area,
+    // in a colour and erasing, over a picture that shows any pixel a band should not touch.
+    // Each line of a styled band starts its pattern afresh, so a band may be drawn in any
+    // faster way only where that changes no pixel.
+    const struct {
+        std::uint8_t key;
+        int dx, dy;
+    } moves[] = {{keys::Left, -1, 0},  {keys::Right, 1, 0}, {keys::Up, 0, -1},  {keys::Down, 0, 1},
+                 {keys::Home, -1, -1}, {keys::PgUp, 1, -1}, {keys::End, -1, 1}, {keys::PgDn, 1, 1}};
+    const Orientation lasts[] = {Orientation::Nowhere, Orientation::Horizontal,
+                                 Orientation::Vertical};
+    const int styles[] = {0, 1, 2, 3};
+    const int widths[] = {2, 3, 8, 51, 300};
+    const struct { int x, y; } places[] = {{320, 300}, {0, 0}, {639, 479}, {3, 151}};
+    const int steps[] = {0, 6};
+    const ViewPort views[] = {{0, 0, 639, 479, true}, {0, 150, 639, 479, true}};
+    const int colours[] = {0, 12, 5};
+
+    Headless h;
+    PaintState& s = h.state;
+    Screen picture;
+    for (int i = 0; i < ScreenWidth * ScreenHeight; ++i) picture.Pixels[i] = (i * 7 + i / 640) % 16;
+    Screen expected;
+    Graph reference(expected, nullptr);
+    const std::size_t cases = std::size(moves) * std::size(lasts) * std::size(styles) *
+                              std::size(widths) * std::size(places) * std::size(steps);
+    for (std::size_t n = 0; n < cases; ++n) {
+        // Case n is one combination of the tables' rows: n's digits, one table at a time.
+        std::size_t digits = n;
+        const auto pick = [&digits](const auto& table) -> const auto& {
+            const auto& row = table[digits % std::size(table)];
+            digits /= std::size(table);
+            return row;
+        };
+        const auto& move = pick(moves);
+        const Orientation last = pick(lasts);
+        const int style = pick(styles), width = pick(widths);
+        const auto& place = pick(places);
+        const int step = pick(steps);
+        const ViewPort& view = views[n % std::size(views)];
+        const int colour = colours[n % std::size(colours)];
+        SCOPED_TRACE(::testing::Message()
+                     << "key " << int{move.key} << " after " << static_cast<int>(last) << ", style "
+                     << style << ", width " << width << ", from " << place.x << "," << place.y
+                     << " by " << step << ", viewport top " << view.Y1);
+        s.Key = move.key;
+        s.LastOrientation = last;
+        const int lastWidth = 300 - width;
+        s.LastWidth = lastWidth;
+        s.LineWidth = width;
+        s.LineStyle = style;
+        s.DrawColor = colour;
+        s.PrevX = place.x;
+        s.PrevY = place.y;
+        s.CursorX = place.x + step * move.dx;
+        s.CursorY = place.y + step * move.dy;
+        h.screenBuffer->Pixels = picture.Pixels;
+        h.gfx.SetViewPort(view.X1, view.Y1, view.X2, view.Y2, view.Clip);
+        DrawStroke(s);
+
+        expected.Pixels = picture.Pixels;
+        reference.SetViewPort(view.X1, view.Y1, view.X2, view.Y2, view.Clip);
+        reference.SetColor(colour);
+        reference.SetLineStyle(static_cast<LineStyle>(style), 0, 1);
+        for (const Segment& line :
+             BandLines(move.key, last, lastWidth, width, s.PrevX, s.PrevY, s.CursorX, s.CursorY)) {
+            reference.Line(line.X1, line.Y1, line.X2, line.Y2);
+        }
+        ASSERT_TRUE(h.screen().Pixels == expected.Pixels);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/driver_file.h"
@@ -313,6 +314,11 @@ TEST(GraphVersion, EveryDrawingCallTellsTheDevice) {
     } rows[] = {
         {"line", [](Graph& g) { g.Line(1, 1, 9, 9); }},
         {"solid line", [](Graph& g) { g.SolidLine(1, 1, 9, 9, 3); }},
+        {"solid lines",
+         [](Graph& g) {
+             g.SolidLines(std::vector<Segment>{{1, 1, 9, 9}}, 3);
+         }},
+        {"solid bar", [](Graph& g) { g.SolidBar(1, 1, 9, 9, 3); }},
         {"rectangle", [](Graph& g) { g.Rectangle(1, 1, 9, 9); }},
         {"bar", [](Graph& g) { g.Bar(1, 1, 9, 9); }},
         {"polygon", [&](Graph& g) { g.FillPoly(triangle); }},

@@ -73,6 +73,56 @@ TEST(Bar, PatternsAreAlignedToTheScreenSoNeighboursJoinUp) {
     }
 }
 
+TEST(SolidBar, LightsExactlyTheRectangleInsideTheClip) {
+    // Bars of many widths (each narrow width takes its own way of filling a row) against
+    // viewports and the screen's edges, over a picture that shows any stray pixel.
+    const struct {
+        const char* name;
+        ViewPort view;
+        int x1, y1, x2, y2;  // viewport-relative, as drawn
+    } rows[] = {
+        {"inside", {0, 0, 639, 479, true}, 10, 20, 10, 20},
+        {"corners swapped", {0, 0, 639, 479, true}, 40, 30, 9, 12},
+        {"past the viewport's top-left", {100, 50, 399, 249, true}, -20, -7, 1, 5},
+        {"past the viewport's bottom-right", {100, 50, 399, 249, true}, 290, 190, 330, 260},
+        {"round the whole viewport", {100, 50, 399, 249, true}, -1, -1, 300, 200},
+        {"outside the viewport", {100, 50, 399, 249, true}, 300, 0, 310, 10},
+        {"clipping off: past the viewport", {100, 50, 399, 249, false}, 290, 190, 330, 260},
+        {"clipping off: past the screen's corner", {600, 440, 639, 479, false}, 30, 30, 90, 90},
+        {"past every screen edge", {0, 0, 639, 479, true}, -5, -5, 700, 500},
+        {"at the int limits", {0, 0, 639, 479, true}, INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {"one-pixel viewport", {639, 0, 639, 0, true}, -3, -3, 3, 3},
+    };
+    for (const auto& row : rows) {
+        for (int width : {1, 2, 3, 4, 7, 8, 15, 16, 31, 32, 33, 301, 640}) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", " << width << " wide");
+            Canvas c;
+            Scribble(c.screen);
+            const Screen before = c.screen;
+            c.g.SetViewPort(row.view.X1, row.view.Y1, row.view.X2, row.view.Y2, row.view.Clip);
+            c.g.SetFillStyle(InterleaveFill, 3);  // the fill settings play no part
+            const std::uint64_t version = c.screen.Version;
+            // The rows' rectangles, cut down to `width` from their left edge.
+            const long left = std::min(row.x1, row.x2);
+            const long right =
+                width == 640 ? std::max(row.x1, row.x2) : std::min<long>(left + width - 1, INT_MAX);
+            c.g.SolidBar(static_cast<int>(left), row.y1, static_cast<int>(right), row.y2, 0x3d);
+            EXPECT_EQ(c.screen.Version, version + 1);
+            const long top = std::min(row.y1, row.y2), bottom = std::max(row.y1, row.y2);
+            for (int y = 0; y < ScreenHeight; ++y) {
+                for (int x = 0; x < ScreenWidth; ++x) {
+                    const bool inClip = !row.view.Clip || (x >= row.view.X1 && x <= row.view.X2 &&
+                                                           y >= row.view.Y1 && y <= row.view.Y2);
+                    const long vx = x - row.view.X1, vy = y - row.view.Y1;
+                    const bool inBar = vx >= left && vx <= right && vy >= top && vy <= bottom;
+                    ASSERT_EQ(c.screen.At(x, y), inClip && inBar ? 0xd : before.At(x, y))
+                        << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(FillPoly, FillsInsideAndOutlinesInTheDrawingColour) {
     Canvas c;
     c.g.SetColor(4);

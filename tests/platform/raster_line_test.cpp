@@ -200,6 +200,59 @@ TEST(Line, HugeCoordinatesDrawTheVisiblePart) {
     }
 }
 
+TEST(SolidLines, DrawEachSegmentAsSolidLineDoes) {
+    // Batches of short segments in every direction, as a text's strokes are, and a few long
+    // ones: wholly inside the clip (drawn with no clipping at all), reaching one pixel past it
+    // on one side, or partly or wholly outside it.
+    unsigned seed = 12345;
+    const auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+    };
+    const ViewPort screen{0, 0, 639, 479, true}, view{100, 50, 399, 249, true};
+    const struct {
+        const char* name;
+        ViewPort view;
+        int x, y;     // where the batch lies, viewport-relative
+        int spread;   // how far its segments reach from there
+        Point reach;  // one more segment runs from (x, y) to here
+    } rows[] = {
+        {"inside the screen", screen, 300, 200, 40, {300, 200}},
+        {"inside a viewport", view, 100, 80, 30, {0, 0}},
+        {"inside, reaching the viewport's corner", view, 150, 100, 40, {299, 199}},
+        {"one pixel past the viewport's left", view, 40, 80, 30, {-1, 80}},
+        {"one pixel past the viewport's right", view, 220, 80, 30, {300, 80}},
+        {"one pixel past the viewport's top", view, 100, 40, 30, {100, -1}},
+        {"one pixel past the viewport's bottom", view, 100, 130, 30, {100, 200}},
+        {"one pixel past the screen's right", screen, 570, 300, 30, {640, 300}},
+        {"at the screen's corner", screen, 0, 0, 20, {0, 0}},
+        {"outside the viewport", view, 330, 20, 20, {330, 20}},
+        {"clipping off, past the screen's edge", {500, 400, 639, 479, false}, 130, 70, 30, {0, 0}},
+        {"long lines across the screen", screen, 320, 240, 900, {320, 240}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Segment> segments;
+        for (int i = 0; i < 300; ++i) {
+            const int length = i % 3 == 0 ? row.spread : 3;
+            const int x1 = row.x + next(row.spread), y1 = row.y + next(row.spread);
+            segments.push_back(
+                {x1, y1, x1 + next(2 * length + 1) - length, y1 + next(2 * length + 1) - length});
+        }
+        segments.push_back({row.x, row.y, row.reach.X, row.reach.Y});
+        Canvas batch, oneByOne;
+        Scribble(batch.screen);
+        Scribble(oneByOne.screen);
+        for (Canvas* c : {&batch, &oneByOne}) {
+            c->g.SetViewPort(row.view.X1, row.view.Y1, row.view.X2, row.view.Y2, row.view.Clip);
+            c->g.SetLineStyle(LineStyle::Dashed, 0, 3);  // the line settings play no part
+        }
+        batch.g.SolidLines(segments, 0x1e);
+        for (const Segment& s : segments) oneByOne.g.SolidLine(s.X1, s.Y1, s.X2, s.Y2, 0x1e);
+        EXPECT_TRUE(batch.screen == oneByOne.screen);
+    }
+}
+
 TEST(Rectangle, OutlinesBothCornersInAnyOrder) {
     for (bool swapped : {false, true}) {
         SCOPED_TRACE(swapped ? "corners swapped" : "top-left first");

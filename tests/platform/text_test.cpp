@@ -108,6 +108,10 @@ TEST(BitmapText, IsClippedToTheViewportAndSafeFarAway) {
     far.g.OutTextXY(INT_MAX - 5, INT_MIN + 3, "\xDB\xDB\xDB");
     far.g.SetTextStyle(0, 0, 10);
     far.g.OutTextXY(INT_MIN, INT_MAX, "\xDB\xDB\xDB");
+    // Cells whose rows (columns, upwards) run past int's range, along the screen.
+    far.g.OutTextXY(10, INT_MAX - 3, "\xDB\xDB\xDB");
+    far.g.SetTextStyle(0, 1, 10);
+    far.g.OutTextXY(INT_MAX - 3, 300, "\xDB\xDB\xDB");
     EXPECT_TRUE(LitPixels(far.screen).empty());
 }
 
@@ -232,6 +236,29 @@ TEST_F(BuiltFaces, SmallFaceHasTheSharpSAndACaret) {
     EXPECT_LT(caret.Y2, capital.Y2 - (capital.Y2 - capital.Y1) / 3);
 }
 
+TEST_F(BuiltFaces, TextRunningPastIntsRangeDrawsNothingThere) {
+    // Texts whose middle lies on int's limit, along the text or across it, while the other
+    // coordinate is on the screen: a line with an end out of int's range is not drawn, so
+    // nothing wraps round onto the screen.
+    constexpr std::string_view Text = "WMW#@";
+    for (int font = 1; font <= 4; ++font) {
+        g.SetTextStyle(font, 0, 10);
+        const int along = g.TextWidth(Text) / 2, across = g.TextHeight(Text) / 2;
+        const struct {
+            int direction, x, y;
+        } places[] = {{0, 10, INT_MAX - across},
+                      {0, INT_MAX - along, 100},
+                      {1, INT_MAX - across, 300},
+                      {1, 100, INT_MIN + along}};
+        for (const auto& place : places) {
+            SCOPED_TRACE(::testing::Message()
+                         << "font " << font << ", direction " << place.direction << " at "
+                         << place.x << "," << place.y);
+            EXPECT_FALSE(Draw(font, 10, place.direction, place.x, place.y, Text).Any);
+        }
+    }
+}
+
 TEST_F(BuiltFaces, ByteWithoutAGlyphAdvancesLikeASpace) {
     g.SetTextStyle(3, 0, 4);
     EXPECT_EQ(g.TextWidth("a\x01"
@@ -338,6 +365,49 @@ TEST(StrokeFontFile, PlacesPointsFromTheTopLineAndScalesBySize) {
         face->Draw(c.g, 10, 20, "L.L", row.size, 0, TextColour);
         EXPECT_EQ(Snapshot(c.screen, 10, 20, 24, 28), row.picture);
         EXPECT_TRUE(InkOf(c.screen).Inside(10, 20, 24, 28));
+    }
+}
+
+TEST(StrokeFontFile, LongTextsRepeatTheirGlyphExactly) {
+    // A zigzag of seven lines, three pixels apart at size 4: 200 of them are several batches
+    // of lines for the kernel, the first partly off the screen, and a batch ends inside a
+    // glyph. Each glyph lands a whole number of pixels on from the last, so every one must
+    // look the same.
+    const std::unique_ptr<StrokeFont> face = StrokeFont::Parse(
+        "keypaint-stroke-font 1\n"
+        "scale 1000 1000\n"
+        "top 0\n"
+        "bottom 7\n"
+        "glyphs 1\n"
+        "90 0 3 | 0,0 2,1 0,2 2,3 0,4 2,5 0,6 2,7\n");
+    ASSERT_NE(face, nullptr);
+    constexpr int Glyphs = 200, Advance = 3, OffScreen = 15;
+    const std::string text(Glyphs, 'Z');
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction == 0 ? "left to right" : "bottom to top");
+        Canvas c;
+        const int start = -OffScreen * Advance;
+        if (direction == 0) {
+            face->Draw(c.g, start, 100, text, 4, 0, TextColour);
+        } else {
+            face->Draw(c.g, 100, ScreenHeight - 1 - start, text, 4, 1, TextColour);
+        }
+        // Glyph i's cell, Advance pixels along the text and 8 across it.
+        const auto cell = [&](int i) {
+            const int along = start + i * Advance;
+            return direction == 0 ? Snapshot(c.screen, along, 100, along + Advance - 1, 107)
+                                  : Snapshot(c.screen, 100, ScreenHeight - along - Advance, 107,
+                                             ScreenHeight - 1 - along);
+        };
+        const std::string first = cell(OffScreen);
+        EXPECT_NE(first.find('e'), std::string::npos);
+        // Left to right the text ends on the screen; upwards it runs off its top.
+        const int screenEnd = (direction == 0 ? ScreenWidth : ScreenHeight) - 1;
+        const int inkEnd = std::min(start + Glyphs * Advance - 1, screenEnd);
+        for (int i = OffScreen; start + i * Advance + Advance - 1 <= screenEnd && i < Glyphs; ++i)
+            ASSERT_EQ(cell(i), first) << "glyph " << i;
+        const InkBox ink = InkOf(c.screen);
+        EXPECT_EQ(direction == 0 ? ink.X2 : ScreenHeight - 1 - ink.Y1, inkEnd);
     }
 }
 
