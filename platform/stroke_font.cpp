@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "platform/graph.h"
@@ -149,7 +150,6 @@ void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int dir
                 int colour) const {
     const Ratio r = RatioFor(size);
     const PixelScale toAlong(scaleX_, r), toAcross(scaleY_, r);
-    const bool upright = direction == 0;
     // The pixels across the text of each unit row from the face's top, worked out once: a
     // text has several points on every row.
     std::array<std::int64_t, 2 * CoordLimit + 1> acrossOf;
@@ -159,42 +159,54 @@ void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int dir
     // The strokes go to the kernel a batch at a time, so it clips once per batch.
     std::array<Segment, StrokeBatch> batch;
     std::size_t batched = 0;
-    std::int64_t pen = 0;  // units along the text from (x, y) to the current glyph's left edge
-    for (const char ch : text) {
-        const unsigned char code = static_cast<unsigned char>(ch);
-        const Glyph& glyph = glyphs_[code];
-        const std::int64_t alongLo = toAlong(pen);
-        // Once the pen is past int's range nothing further can reach the screen.
-        if (!FitsInt(alongLo + (upright ? x : -std::int64_t{y}))) break;
-        // A point off int's range draws no line; when the glyph's box is inside it, none is.
-        const std::int64_t alongHi = toAlong(pen + glyph.Right - glyph.Left);
-        const bool boxFits =
-            upright ? FitsInt(x + alongHi) && FitsInt(y + acrossLo) && FitsInt(y + acrossHi)
-                    : FitsInt(x + acrossLo) && FitsInt(x + acrossHi) && FitsInt(y - alongHi);
-        const std::int64_t left = pen - glyph.Left;
-        std::int64_t px = 0, py = 0;
-        const StrokePoint* const first = points_.data() + glyph.First;
-        for (const StrokePoint& p : std::span<const StrokePoint>(first, glyph.Count)) {
-            const std::int64_t along = toAlong(left + p.X);
-            const std::int64_t across = acrossOf[p.Y - top_];
-            const std::int64_t qx = upright ? x + along : x + across;
-            const std::int64_t qy = upright ? y + across : y - along;
-            // A line from the last point, or a lone point on its own.
-            const std::int64_t fx = p.StartsStroke ? qx : px, fy = p.StartsStroke ? qy : py;
-            if (batched == batch.size()) {
-                g.SolidLines(batch, colour);
-                batched = 0;
+    // The text's loop is built once for each direction, so that choosing one costs nothing
+    // per point.
+    const auto addStrokes = [&](auto upright) {
+        constexpr bool Upright = decltype(upright)::value;
+        std::int64_t pen = 0;  // units along the text from (x, y) to the current glyph's left edge
+        for (const char ch : text) {
+            const unsigned char code = static_cast<unsigned char>(ch);
+            const Glyph& glyph = glyphs_[code];
+            const std::int64_t alongLo = toAlong(pen);
+            // Once the pen is past int's range nothing further can reach the screen.
+            if (!FitsInt(alongLo + (Upright ? x : -std::int64_t{y}))) break;
+            // A line with an end off int's range is not drawn. When the glyph's box lies inside
+            // that range, so do all its points, and they need no check of their own.
+            const std::int64_t alongHi = toAlong(pen + glyph.Right - glyph.Left);
+            const bool boxFits =
+                Upright ? FitsInt(x + alongHi) && FitsInt(y + acrossLo) && FitsInt(y + acrossHi)
+                        : FitsInt(x + acrossLo) && FitsInt(x + acrossHi) && FitsInt(y - alongHi);
+            const std::int64_t origin = pen - glyph.Left;  // units from (x, y) to the glyph's 0
+            std::int64_t px = 0, py = 0;
+            const StrokePoint* const first = points_.data() + glyph.First;
+            for (const StrokePoint& p : std::span<const StrokePoint>(first, glyph.Count)) {
+                const std::int64_t along = toAlong(origin + p.X);
+                const std::int64_t across = acrossOf[p.Y - top_];
+                const std::int64_t qx = Upright ? x + along : x + across;
+                const std::int64_t qy = Upright ? y + across : y - along;
+                // A line from the last point, or a lone point on its own.
+                const std::int64_t fx = p.StartsStroke ? qx : px, fy = p.StartsStroke ? qy : py;
+                if (batched == batch.size()) {
+                    g.SolidLines(batch, colour);
+                    batched = 0;
+                }
+                // Every point's line is stored, and counted only if it draws: a branch on that
+                // would be mispredicted at every stroke's start.
+                batch[batched] = Segment{static_cast<int>(fx), static_cast<int>(fy),
+                                         static_cast<int>(qx), static_cast<int>(qy)};
+                const bool fits =
+                    boxFits || (FitsInt(fx) && FitsInt(fy) && FitsInt(qx) && FitsInt(qy));
+                batched += static_cast<std::size_t>(p.Draws & fits);
+                px = qx;
+                py = qy;
             }
-            // Every point's line is stored, and counted only if it draws: a branch on that
-            // would be mispredicted at every stroke's start.
-            batch[batched] = Segment{static_cast<int>(fx), static_cast<int>(fy),
-                                     static_cast<int>(qx), static_cast<int>(qy)};
-            const bool fits = boxFits || (FitsInt(fx) && FitsInt(fy) && FitsInt(qx) && FitsInt(qy));
-            batched += static_cast<std::size_t>(p.Draws & fits);
-            px = qx;
-            py = qy;
+            pen += Advance(code);
         }
-        pen += Advance(code);
+    };
+    if (direction == 0) {
+        addStrokes(std::true_type{});
+    } else {
+        addStrokes(std::false_type{});
     }
     g.SolidLines(std::span<const Segment>(batch.data(), batched), colour);
 }
