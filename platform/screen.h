@@ -37,7 +37,8 @@ struct Rgb {
 };
 
 struct Screen {
-    std::array<std::uint8_t, ScreenWidth * ScreenHeight> Pixels{};
+    // Rows start on cache-line boundaries, which keeps row-wide stores steady.
+    alignas(64) std::array<std::uint8_t, ScreenWidth * ScreenHeight> Pixels{};
     std::array<Rgb, ColourCount> Palette{};
     int Background = 0;  // the palette colour that index 0 shows
     std::uint64_t Version = 0;
