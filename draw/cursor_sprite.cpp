@@ -26,14 +26,16 @@ void MakeCursorSprite(PaintState& s) {
     g.ClearViewPort();
     UseFullScreen(s);
 
+    PlaceCursorSprite(s);
+    PutCursorSprite(s);
+}
+
+void PlaceCursorSprite(PaintState& s) {
     s.SpriteX = s.CursorX - HalfSize;
     s.SpriteY = s.CursorY - HalfSize;
-    PutCursorSprite(s);
 }
 
 void PutCursorSprite(PaintState& s) {
     if (s.CursorSprite.Empty()) return;
-    s.Gfx->PutImage(s.SpriteX, s.SpriteY,
-                    std::span<const std::uint8_t>(s.CursorSprite.Buffer.get(), s.CursorSprite.Size),
-                    PutOp::Xor);
+    s.Gfx->PutImage(s.SpriteX, s.SpriteY, s.CursorSprite.Bytes(), PutOp::Xor);
 }

@@ -9,5 +9,8 @@
 // the sprite and shows it at the cursor.
 void MakeCursorSprite(PaintState& s);
 
+// Moves the sprite's place to the square centred on the cursor; nothing is drawn.
+void PlaceCursorSprite(PaintState& s);
+
 // Puts the sprite by XOR at (SpriteX, SpriteY): shows it where it is not, removes it where it is.
 void PutCursorSprite(PaintState& s);

@@ -150,8 +150,7 @@ void KeyLoop(PaintState& s) {
         if (!s.EraseMode) ApplyColourKey(s);
         RunCommandKey(s);
 
-        s.SpriteX = s.CursorX - 2;
-        s.SpriteY = s.CursorY - 2;
+        PlaceCursorSprite(s);
         if (s.CursorVisible) PutCursorSprite(s);
 
         if (s.Con->ReadKey() == keys::Esc) ConfirmQuit(s);

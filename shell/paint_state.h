@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class Graph;
@@ -27,6 +28,7 @@ struct SavedRegion {
     std::size_t Size = 0;
 
     bool Empty() const { return Buffer == nullptr; }
+    std::span<std::uint8_t> Bytes() const { return {Buffer.get(), Size}; }
 };
 
 // The text of a dialog and how to draw it.

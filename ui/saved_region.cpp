@@ -15,7 +15,7 @@ bool SaveRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& regi
         return false;
     }
     region.Size = size;
-    s.Gfx->GetImage(x1, y1, x2, y2, std::span(region.Buffer.get(), region.Size));
+    s.Gfx->GetImage(x1, y1, x2, y2, region.Bytes());
     return true;
 }
 
@@ -23,9 +23,7 @@ void RestoreRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& r
     s.Gfx->SetViewPort(x1, y1, x2, y2, true);
     s.Gfx->ClearViewPort();
     UseFullScreen(s);
-    if (!region.Empty())
-        s.Gfx->PutImage(x1, y1, std::span<const std::uint8_t>(region.Buffer.get(), region.Size),
-                        PutOp::Xor);
+    if (!region.Empty()) s.Gfx->PutImage(x1, y1, region.Bytes(), PutOp::Xor);
     region.Buffer.reset();
     region.Size = 0;
 }
