@@ -36,9 +36,7 @@ std::uint8_t PassDevice::ReadByte() {
 }
 
 BenchSession::BenchSession() {
-    state.Gfx = &gfx;
-    state.Con = &con;
-    openResult = gfx.Open(BenchDriverDir());
+    openResult = gfx.Open(session.dataDir());
     if (openResult == GraphOk) AssignStartValues(state);
 }
 

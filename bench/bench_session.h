@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/console.h"
+#include "core/paint_state.h"
+#include "core/session.h"
 #include "platform/graph.h"
 #include "platform/headless/headless_device.h"
 #include "platform/screen.h"
-#include "shell/paint_state.h"
 
 // The folder holding vga.drv and the fonts: the executable's own folder when they are there
 // (build/keypaint-bench), else the build folder this benchmark was configured in, else the
@@ -40,11 +40,11 @@ class PassDevice : public HeadlessDevice {
 };
 
 struct BenchSession {
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
     PassDevice device;
-    Graph gfx{*screen, &device};
-    Console con{device};
-    PaintState state;
+    Session session{device, BenchDriverDir()};
+    Graph& gfx = session.graph();
+    PaintState& state = session.state();
+    Screen* screen = &session.screen();
     int openResult = GraphOk;
 
     // Opens the kernel and assigns the start values; openResult says whether it opened.

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench/bench_session.h"
+#include "core/viewports.h"
 #include "platform/graph.h"
-#include "shell/viewports.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/viewports.h"
 #include "draw/keys.h"
 #include "draw/stroke.h"
-#include "shell/viewports.h"
 #include "ui/help_panel.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // when the cursor heads down again, and see that the key's stroke is drawn exactly once.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Called by the key loop for every key. For other keys it only records the previous position
 // and has DrawStroke re-apply the colour and line style.

@@ -4,8 +4,8 @@
 
 #include <array>
 
+#include "core/viewports.h"
 #include "platform/graph.h"
-#include "shell/viewports.h"
 #include "ui/saved_region.h"
 
 namespace {

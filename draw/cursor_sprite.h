@@ -3,7 +3,7 @@
 // the end.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Called once at start-up, after the help panel is drawn and before the key loop starts: builds
 // the sprite and shows it at the cursor.

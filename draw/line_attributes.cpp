@@ -1,9 +1,9 @@
 // The line style and width keys. Raising the style also raises a small step to 3, so the gaps
 // of a dotted or dashed band show between moves; lowering it leaves the step alone.
+#include "core/beep.h"
 #include "draw/keys.h"
 #include "draw/stroke.h"
 #include "platform/graph.h"
-#include "shell/beep.h"
 
 namespace {
 constexpr int MaxLineStyle = 3;

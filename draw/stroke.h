@@ -3,7 +3,7 @@
 // squared off where a horizontal stroke follows a vertical one or the reverse.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Called once per key by MoveCursor, after the cursor has moved. For every key it applies the
 // drawing colour and line style; for movement keys with the pen down it draws the band.

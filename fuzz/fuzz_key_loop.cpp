@@ -12,16 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "draw/cursor_sprite.h"
-#include "platform/console.h"
+#include "core/paint_state.h"
+#include "core/session.h"
 #include "platform/graph.h"
 #include "platform/headless/headless_device.h"
 #include "platform/screen.h"
-#include "shell/key_loop.h"
-#include "shell/paint_state.h"
-#include "shell/startup.h"
-#include "ui/help_panel.h"
-#include "ui/splash.h"
+#include "shell/program.h"
 
 namespace {
 
@@ -46,8 +42,10 @@ void Check(bool holds) {
     if (!holds) __builtin_trap();
 }
 
-// What holds at every key read and key test, whatever was typed before.
+// What holds at every key read and key test of the key loop, whatever was typed before.
+// Start-up has made the cursor sprite just before the loop, and it is held until the end.
 void CheckState(const PaintState& s, bool keyRead) {
+    if (s.CursorSprite.Empty()) return;  // the splash screen, before the key loop
     Check(s.CursorX >= CursorLeft && s.CursorX <= CursorRight);
     Check(s.CursorY >= CursorTop && s.CursorY <= CursorBottom);
     Check(s.Step >= 0);
@@ -62,7 +60,6 @@ void CheckState(const PaintState& s, bool keyRead) {
     // The picture under the panel is held exactly while a panel that has been hidden before
     // is shown; every other buffer is released by the restore that closes its window.
     Check(s.PanelImage.Empty() == !(s.PanelShown && s.PanelSaved));
-    Check(!s.CursorSprite.Empty());
     // Only the help window tests for keys with its buffer held; only the quit dialog reads
     // keys with its own.
     if (keyRead) Check(s.HelpImage.Empty());
@@ -71,60 +68,20 @@ void CheckState(const PaintState& s, bool keyRead) {
     Check(s.Gfx->GetViewPort() == ViewPort{});
 }
 
-// The device the kernel and the console sit on for the fuzzer's whole life: each run's own
-// headless device behind it, and a check of the state record each time the program asks for a
-// key. The kernel is opened once, because reading and parsing the four font files would cost
-// more than the rest of a run; each run starts it afresh as opening does (ResetKernel).
-class CheckingDevice : public Device {
+// The headless device, checking the state record each time the program asks for a key.
+class CheckingDevice : public HeadlessDevice {
   public:
-    HeadlessDevice* Run = nullptr;
     const PaintState* Watched = nullptr;
 
-    bool Open(const Screen& screen) override { return Run->Open(screen); }
-    // The kernel closes when the fuzzer exits, after the last run.
-    void Close() override {
-        if (Run) Run->Close();
-    }
     bool KeyWaiting() override {
         if (Watched) CheckState(*Watched, false);
-        return Run->KeyWaiting();
+        return HeadlessDevice::KeyWaiting();
     }
     std::uint8_t ReadByte() override {
         if (Watched) CheckState(*Watched, true);
-        return Run->ReadByte();
+        return HeadlessDevice::ReadByte();
     }
-    void Sleep(int milliseconds) override { Run->Sleep(milliseconds); }
-    void Tone(int hertz) override { Run->Tone(hertz); }
-    void Print(std::string_view line) override { Run->Print(line); }
-    void BackgroundSet(int colour) override { Run->BackgroundSet(colour); }
 };
-
-struct KernelSettings {
-    int Colour;
-    LineSettings Line;
-    FillSettings Fill;
-    TextSettings Text;
-    ViewPort View;
-    friend bool operator==(const KernelSettings&, const KernelSettings&) = default;
-};
-
-KernelSettings SettingsOf(const Graph& g) {
-    return {g.GetColor(), g.GetLineSettings(), g.GetFillSettings(), g.GetTextSettings(),
-            g.GetViewPort()};
-}
-
-// The kernel as opening leaves it: the settings `opened` read right after the one real open,
-// background 0 and a cleared screen.
-void ResetKernel(Graph& g, const KernelSettings& opened) {
-    g.SetColor(opened.Colour);
-    g.SetLineStyle(opened.Line.Style, opened.Line.Pattern, opened.Line.Thickness);
-    g.SetFillStyle(opened.Fill.Pattern, opened.Fill.Colour);
-    g.SetTextStyle(opened.Text.Font, opened.Text.Direction, opened.Text.Size);
-    g.SetViewPort(opened.View.X1, opened.View.Y1, opened.View.X2, opened.View.Y2, opened.View.Clip);
-    g.SetBkColor(0);
-    g.ClearDevice();
-    Check(SettingsOf(g) == opened);
-}
 
 void Type(HeadlessDevice& device, std::vector<std::uint8_t>& bytes) {
     if (!bytes.empty()) device.AddBytes(bytes);
@@ -165,40 +122,19 @@ void CheckScreen(const Screen& screen) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Screen screen;
-    static CheckingDevice device;
-    static Graph graph(screen, &device);
-    static KernelSettings opened;
-    HeadlessDevice run;
-    device.Run = &run;
-
-    // The start-up of RunKeypaint, step by step, so the state record can be watched; the break
-    // key handler is left out, since the fuzzer wants its own Ctrl-C.
-    Console console(device);
-    PaintState s;
-    s.Gfx = &graph;
-    s.Con = &console;
-    if (!graph.IsOpen()) {
-        if (!StartGraphics(s, KEYPAINT_BUILD_DIR)) __builtin_trap();  // the build's own files
-        opened = SettingsOf(graph);
-    } else {
-        ResetKernel(graph, opened);
-    }
-    TypeInput(run, data, size);
+    CheckingDevice device;
+    Session session(device, KEYPAINT_BUILD_DIR);  // the build's own files
+    device.Watched = &session.state();
+    TypeInput(device, data, size);
+    // The break key's handler is left out, since the fuzzer wants its own Ctrl-C.
     try {
-        AssignStartValues(s);
-        ShowSplash(s);
-        DrawHelpPanel(s);
-        MakeCursorSprite(s);
-        device.Watched = &s;
-        KeyLoop(s);
-        // Only Y in the quit dialog ends the loop, and the dialog has given its pixels back.
-        Check(s.QuitRequested && s.DialogImage.Empty() && s.HelpImage.Empty());
+        const int code = RunKeypaint(session, RunOptions{.IgnoreBreak = false});
+        // Only Y in the quit dialog ends the program, and the dialog has given its pixels back.
+        const PaintState& s = session.state();
+        Check(code == 0 && s.QuitRequested && s.DialogImage.Empty() && s.HelpImage.Empty());
     } catch (const ScriptEnded&) {
     }
     device.Watched = nullptr;
-    CheckScreen(screen);
-    s.Con->NoSound();  // the rest of Shutdown closes the kernel, which stays open for the next run
-    device.Run = nullptr;
+    CheckScreen(session.screen());
     return 0;
 }

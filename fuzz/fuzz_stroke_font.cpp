@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else
             boxes[colour] = {p.X, std::int64_t{p.Y} - (width - 1), std::int64_t{p.X} + height - 1,
                              p.Y};
-        face->Draw(graph, p.X, p.Y, text, p.Size, p.Direction, colour);
+        graph.OutTextXY(*face, p.X, p.Y, text, p.Size, p.Direction, colour);
     }
 
     for (int y = 0; y < ScreenHeight; ++y) {

@@ -12,75 +12,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/graph_types.h"
 #include "platform/screen.h"
 
 class Device;
 class SpanFiller;
 class StrokeFont;
-
-enum class LineStyle : int { Solid = 0, Dotted = 1, Center = 2, Dashed = 3, User = 4 };
-
-struct LineSettings {
-    LineStyle Style = LineStyle::Solid;
-    unsigned Pattern = 0;  // the user pattern, carried for LineStyle::User
-    int Thickness = 1;
-    friend bool operator==(const LineSettings&, const LineSettings&) = default;
-};
-
-// Fill patterns by number; keypaint uses SolidFill and InterleaveFill.
-enum FillPattern : int {
-    EmptyFill = 0,
-    SolidFill = 1,
-    LineFill = 2,
-    LtSlashFill = 3,
-    SlashFill = 4,
-    BkSlashFill = 5,
-    LtBkSlashFill = 6,
-    HatchFill = 7,
-    XHatchFill = 8,
-    InterleaveFill = 9,
-    WideDotFill = 10,
-    CloseDotFill = 11,
-};
-
-struct FillSettings {
-    int Pattern = SolidFill;
-    int Colour = 15;
-    friend bool operator==(const FillSettings&, const FillSettings&) = default;
-};
-
-struct TextSettings {
-    int Font = 0;       // 0 bitmap 8x8; 1 triple-stroke serif, 2 small, 3 sans-serif, 4 gothic
-    int Direction = 0;  // 0 left to right, 1 bottom to top
-    int Size = 1;
-    friend bool operator==(const TextSettings&, const TextSettings&) = default;
-};
-
-struct ViewPort {
-    int X1 = 0, Y1 = 0, X2 = ScreenWidth - 1, Y2 = ScreenHeight - 1;
-    bool Clip = true;
-    friend bool operator==(const ViewPort&, const ViewPort&) = default;
-};
-
-struct Point {
-    int X = 0, Y = 0;
-};
-
-// A line from (X1, Y1) to (X2, Y2), both ends included. No default values, so that a batch of
-// them is not cleared before it is filled.
-struct Segment {
-    int X1, Y1, X2, Y2;
-};
-
-// Results of Open.
-enum GraphResult : int {
-    GraphOk = 0,
-    GraphNotDetected = -2,    // no display to show the picture on
-    GraphFileNotFound = -3,   // the driver file is missing
-    GraphInvalidDriver = -4,  // the driver file is not a valid driver
-};
-
-enum class PutOp { Copy, Xor };
+class InkSink;
 
 class Graph {
   public:
@@ -138,6 +76,10 @@ class Graph {
 
     // Text with its top-left corner at (x, y), in the drawing colour and text style.
     void OutTextXY(int x, int y, std::string_view text);
+    // The same in a face the caller holds rather than the text style's, at that size and
+    // direction and in `colour` (the tests and the font fuzzer draw faces they have parsed).
+    void OutTextXY(const StrokeFont& face, int x, int y, std::string_view text, int size,
+                   int direction, int colour);
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/graph.h"
+#include "platform/graph_types.h"
 #include "platform/screen.h"
 
 // Wide enough for products of two 64-bit coordinate differences (line and edge set-up only).

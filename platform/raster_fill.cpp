@@ -10,6 +10,48 @@
 
 namespace {
 
+// Fills `rows` rows of `width` pixels from `first`, for N <= width <= 2 N: two stores of N
+// bytes a row, one from each end, overlapping in the middle. A stroke's band across its
+// direction of travel is such a rectangle, two pixels wide and up to 301 tall, and a memset
+// call a row would cost several times its two stores.
+template <std::size_t N>
+void FillNarrowRows(std::uint8_t* first, std::size_t width, int rows, std::uint8_t index) {
+    std::array<std::uint8_t, N> run;
+    run.fill(index);
+    for (std::uint8_t* row = first; rows > 0; --rows, row += ScreenWidth) {
+        std::memcpy(row, run.data(), N);
+        std::memcpy(row + width - N, run.data(), N);
+    }
+}
+
+}  // namespace
+
+void FillRect(Screen& screen, const ClipRect& rect, std::uint8_t index) {
+    const std::size_t width = static_cast<std::size_t>(rect.X2 - rect.X1 + 1);
+    int rows = rect.Y2 - rect.Y1 + 1;
+    std::uint8_t* const first = screen.Row(rect.Y1) + rect.X1;
+    if (width == ScreenWidth) {
+        // Whole rows are one contiguous block.
+        std::memset(first, index, width * static_cast<std::size_t>(rows));
+    } else if (width == 1) {
+        for (std::uint8_t* pixel = first; rows > 0; --rows, pixel += ScreenWidth) *pixel = index;
+    } else if (width < 4) {
+        FillNarrowRows<2>(first, width, rows, index);
+    } else if (width < 8) {
+        FillNarrowRows<4>(first, width, rows, index);
+    } else if (width < 16) {
+        FillNarrowRows<8>(first, width, rows, index);
+    } else if (width < 32) {
+        FillNarrowRows<16>(first, width, rows, index);
+    } else {
+        for (std::uint8_t* row = first; rows > 0; --rows, row += ScreenWidth) {
+            std::memset(row, index, width);
+        }
+    }
+}
+
+namespace {
+
 constexpr int PatternSize = 8;
 using FillBits = std::array<std::uint8_t, PatternSize>;  // one byte a row, leftmost pixel in bit 7
 

@@ -15,8 +15,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/graph.h"
-
 namespace {
 
 constexpr std::size_t MaxFileBytes = std::size_t{1} << 20;
@@ -127,8 +125,8 @@ class Face final : public StrokeFont {
         }
     }
 
-    void Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
-              int colour) const override;
+    void Ink(int x, int y, std::string_view text, int size, int direction,
+             InkSink& ink) const override;
     int Width(std::string_view text, int size) const override;
     int Height(int size) const override {
         return static_cast<int>(ToPixels(bottom_ - top_, scaleY_, RatioFor(size))) + 1;
@@ -146,8 +144,7 @@ class Face final : public StrokeFont {
     std::vector<StrokePoint> points_;
 };
 
-void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
-                int colour) const {
+void Face::Ink(int x, int y, std::string_view text, int size, int direction, InkSink& ink) const {
     const Ratio r = RatioFor(size);
     const PixelScale toAlong(scaleX_, r), toAcross(scaleY_, r);
     // The pixels across the text of each unit row from the face's top, worked out once: a
@@ -187,7 +184,7 @@ void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int dir
                 // A line from the last point, or a lone point on its own.
                 const std::int64_t fx = p.StartsStroke ? qx : px, fy = p.StartsStroke ? qy : py;
                 if (batched == batch.size()) {
-                    g.SolidLines(batch, colour);
+                    ink.Lines(batch);
                     batched = 0;
                 }
                 // Every point's line is stored, and counted only if it draws: a branch on that
@@ -208,7 +205,7 @@ void Face::Draw(Graph& g, int x, int y, std::string_view text, int size, int dir
     } else {
         addStrokes(std::false_type{});
     }
-    g.SolidLines(std::span<const Segment>(batch.data(), batched), colour);
+    ink.Lines(std::span<const Segment>(batch.data(), batched));
 }
 
 int Face::Width(std::string_view text, int size) const {

@@ -1,5 +1,6 @@
 // The stroked faces (fonts 1..4): glyph outlines as strokes, read from the kernel's own font
-// files in the driver directory and drawn with one-pixel solid lines at a size's scale.
+// files in the driver directory and turned into one-pixel lines at a size's scale, which the
+// kernel draws.
 //
 // A font file is text, one record a line; blank lines and lines starting with '#' are skipped:
 //
@@ -21,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-class Graph;
+#include "platform/graph_types.h"
 
 // The text faces by number: the built-in bitmap face and the four stroked ones.
 enum FontFace : int { BitmapFont = 0, SerifFont = 1, SmallFont = 2, SansFont = 3, GothicFont = 4 };
@@ -45,12 +46,13 @@ class StrokeFont {
     static std::unique_ptr<StrokeFont> Parse(std::string_view data);
     virtual ~StrokeFont() = default;
 
-    // Draws `text` with its top-left corner at (x, y) (viewport-relative, as every kernel
-    // call) in `colour`, at size 1..10 (larger acts as 10), direction 0 or 1. Direction 1
-    // turns the text 90 degrees counter-clockwise about (x, y), so it reads upwards. A byte
-    // the face has no glyph for draws nothing and advances like a space.
-    virtual void Draw(Graph& g, int x, int y, std::string_view text, int size, int direction,
-                      int colour) const = 0;
+    // Puts the lines of `text` with its top-left corner at (x, y) into `ink`, a batch at a
+    // time, at size 1..10 (larger acts as 10), direction 0 or 1. Direction 1 turns the text
+    // 90 degrees counter-clockwise about (x, y), so it reads upwards. A byte the face has no
+    // glyph for has no ink and advances like a space. Lines with an end outside int's range
+    // are left out.
+    virtual void Ink(int x, int y, std::string_view text, int size, int direction,
+                     InkSink& ink) const = 0;
     // The extent of the text along its direction and across it, in pixels, counting both
     // edge pixels: the ink of any text lies within these.
     virtual int Width(std::string_view text, int size) const = 0;

@@ -1,6 +1,7 @@
 // Text output of the kernel: font 0 (the built-in bitmap face) and the stroked faces 1..4,
-// placed by the text's top-left corner. A stroked face that could not be loaded at open is
-// drawn and measured as font 0 at size 1, keeping the direction, without any message.
+// placed by the text's top-left corner. The faces turn the text into ink; the kernel draws
+// it. A stroked face that could not be loaded at open is drawn and measured as font 0 at size
+// 1, keeping the direction.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -19,16 +20,38 @@ int BitmapMagnify(int size) {
     return std::clamp(size, 1, BitmapMaxMagnify);
 }
 
+// A text's ink in one colour: lines as solid one-pixel lines, blocks as solid bars, clipped
+// like every other drawing.
+class InkInColour final : public InkSink {
+  public:
+    InkInColour(Graph& g, int colour) : g_(g), colour_(colour) {}
+    void Lines(std::span<const Segment> lines) override { g_.SolidLines(lines, colour_); }
+    void Blocks(std::span<const Block> blocks) override {
+        for (const Block& b : blocks) g_.SolidBar(b.X1, b.Y1, b.X2, b.Y2, colour_);
+    }
+
+  private:
+    Graph& g_;
+    int colour_;
+};
+
 }  // namespace
 
 void Graph::OutTextXY(int x, int y, std::string_view text) {
+    InkInColour ink(*this, colour_);
     const StrokeFont* face = text_.Font == 0 ? nullptr : fonts_[text_.Font].get();
     if (face != nullptr) {
-        face->Draw(*this, x, y, text, text_.Size, text_.Direction, colour_);
+        face->Ink(x, y, text, text_.Size, text_.Direction, ink);
         return;
     }
     const int magnify = text_.Font == 0 ? BitmapMagnify(text_.Size) : 1;
-    DrawBitmapText(*this, x, y, text, magnify, text_.Direction, colour_);
+    BitmapTextInk(x, y, text, magnify, text_.Direction, ink);
+}
+
+void Graph::OutTextXY(const StrokeFont& face, int x, int y, std::string_view text, int size,
+                      int direction, int colour) {
+    InkInColour ink(*this, colour);
+    face.Ink(x, y, text, size, direction, ink);
 }
 
 int Graph::TextWidth(std::string_view text) const {

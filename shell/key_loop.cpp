@@ -3,13 +3,13 @@
 // key only its leading 0, so the scan code is read at the start of the next pass.
 #include "shell/key_loop.h"
 
+#include "core/beep.h"
 #include "draw/cursor_movement.h"
 #include "draw/cursor_sprite.h"
 #include "draw/keys.h"
 #include "draw/stroke.h"
 #include "platform/console.h"
 #include "platform/graph.h"
-#include "shell/beep.h"
 #include "ui/extended_help.h"
 #include "ui/help_panel.h"
 #include "ui/quit_dialog.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Runs until the user confirms quitting.
 void KeyLoop(PaintState& s);

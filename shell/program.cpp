@@ -1,24 +1,22 @@
 // Start-up order: break key, graphics, start values, splash, help panel, cursor, key loop.
 #include "shell/program.h"
 
+#include <optional>
+
+#include "core/session.h"
 #include "draw/cursor_sprite.h"
-#include "platform/console.h"
 #include "platform/device.h"
-#include "platform/graph.h"
 #include "shell/key_loop.h"
 #include "shell/startup.h"
 #include "ui/help_panel.h"
 #include "ui/splash.h"
 
-int RunKeypaint(Device& device, Screen& screen, const std::string& driverDir) {
-    BreakKeyIgnored breakKeyIgnored;
-    Graph graph(screen, &device);
-    Console console(device);
-    PaintState s;
-    s.Gfx = &graph;
-    s.Con = &console;
+int RunKeypaint(Session& session, const RunOptions& options) {
+    std::optional<BreakKeyIgnored> breakKeyIgnored;
+    if (options.IgnoreBreak) breakKeyIgnored.emplace();
+    PaintState& s = session.state();
 
-    if (!StartGraphics(s, driverDir.c_str())) return 0;
+    if (!StartGraphics(s, session.dataDir().c_str())) return 0;
     int exitCode = 0;
     try {
         AssignStartValues(s);

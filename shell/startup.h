@@ -1,7 +1,7 @@
 // Start-up and shutdown: the break key, the graphics, the start values, and the way out.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // The break key's handler: it returns at once and touches no program state, so Ctrl-C in the
 // terminal the program was started from never interrupts it.

@@ -31,13 +31,13 @@ constexpr int CountColumns = 3;
 constexpr int TopLineAboveCaps = 14;
 constexpr char CapitalForTop = 'H';
 
-struct Point {
+struct UnitPoint {
     int X, Y;
 };
 
 struct Glyph {
     int Left = 0, Right = 0;
-    std::vector<std::vector<Point>> Strokes;
+    std::vector<std::vector<UnitPoint>> Strokes;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -132,13 +132,13 @@ int main(int argc, char** argv) {
 
     int capTop = 0;
     for (const auto& stroke : GlyphFor(face, CapitalForTop, facePath).Strokes) {
-        for (const Point& p : stroke) capTop = std::min(capTop, p.Y);
+        for (const UnitPoint& p : stroke) capTop = std::min(capTop, p.Y);
     }
     const int top = capTop - TopLineAboveCaps;
     int bottom = top + 1;
     for (const auto& [code, glyph] : glyphs) {
         for (const auto& stroke : glyph.Strokes) {
-            for (const Point& p : stroke) {
+            for (const UnitPoint& p : stroke) {
                 // The kernel refuses a face whose ink leaves a glyph's box, so say which one.
                 if (p.X < glyph.Left || p.X > glyph.Right || p.Y < top) {
                     Fail(facePath + ": the ink of byte " + std::to_string(code) +
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         out << code << ' ' << glyph.Left << ' ' << glyph.Right;
         for (const auto& stroke : glyph.Strokes) {
             out << " |";
-            for (const Point& p : stroke) out << ' ' << p.X << ',' << p.Y;
+            for (const UnitPoint& p : stroke) out << ' ' << p.X << ',' << p.Y;
         }
         out << '\n';
     }

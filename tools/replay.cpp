@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/session.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/key_script.h"
 #include "platform/picture_file.h"
-#include "platform/screen.h"
 #include "shell/program.h"
 
 namespace {
@@ -71,15 +71,15 @@ int main(int argc, char** argv) {
 
     HeadlessDevice device(&std::cout);
     device.Add(steps);
-    static Screen screen;
+    Session session(device, "");
     try {
-        const int code = RunKeypaint(device, screen);
+        const int code = RunKeypaint(session);
         std::cout << device.Now() << " exit " << code << "\n";
     } catch (const ScriptEnded&) {
         std::cout << device.Now() << " end\n";
     }
     std::cout.flush();
-    if (!screenFile.empty() && !WritePicture(screenFile, screen)) {
+    if (!screenFile.empty() && !WritePicture(screenFile, session.screen())) {
         std::cerr << "keypaint-replay: cannot write '" << screenFile << "'\n";
         return 1;
     }

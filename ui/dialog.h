@@ -2,7 +2,7 @@
 // remembers what it covers, and its pressed-in closing animation.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // A frame of four filled quadrilaterals, each band reaching from the outer edge to 3 pixels
 // inside it: top and left in `light`, right and bottom in `dark`. Leaves the line settings at

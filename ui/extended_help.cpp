@@ -2,10 +2,10 @@
 // stroke with a pause before each, so the window keeps checking for a key every 160 ms.
 #include "ui/extended_help.h"
 
+#include "core/beep.h"
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/stroke_font.h"
-#include "shell/beep.h"
 #include "ui/saved_region.h"
 
 namespace {

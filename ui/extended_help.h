@@ -3,7 +3,7 @@
 // loop reads it next and ESC goes straight on to the quit dialog.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Called by the key loop for F1.
 void ShowExtendedHelp(PaintState& s);

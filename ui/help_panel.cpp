@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "core/viewports.h"
 #include "platform/graph.h"
 #include "platform/stroke_font.h"
-#include "shell/viewports.h"
 #include "ui/saved_region.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // summary. It is drawn over the picture, which waits under it in PanelImage while it is shown.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Draws the whole panel over rows 0..150 and marks it shown. Called at start-up and whenever
 // the panel is shown again.

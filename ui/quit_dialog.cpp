@@ -2,11 +2,11 @@
 // code can answer it (Shift-F6 is 'Y', Alt-2 'y', Alt-F7 'n').
 #include "ui/quit_dialog.h"
 
+#include "core/beep.h"
+#include "core/viewports.h"
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/stroke_font.h"
-#include "shell/beep.h"
-#include "shell/viewports.h"
 #include "ui/dialog.h"
 
 namespace {}  // namespace

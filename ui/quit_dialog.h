@@ -2,7 +2,7 @@
 // screen, answered with Y or N.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Called by the key loop when its end-of-pass read gives ESC. Y sets QuitRequested; both
 // answers press the box in and give back the picture under it.

@@ -3,7 +3,7 @@
 // pixels back exactly, index-0 pixels included.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Captures the rectangle (x1, y1)-(x2, y2) into a new buffer held by `region`. False, with the
 // region left empty, when no buffer could be had; the caller then leaves the screen alone, so

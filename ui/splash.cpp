@@ -3,10 +3,10 @@
 
 #include <array>
 
+#include "core/beep.h"
 #include "platform/console.h"
 #include "platform/graph.h"
 #include "platform/stroke_font.h"
-#include "shell/beep.h"
 
 namespace {
 constexpr int BeepAfterMs = 1000;

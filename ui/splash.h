@@ -2,7 +2,7 @@
 // key is left waiting and becomes the key loop's first command.
 #pragma once
 
-#include "shell/paint_state.h"
+#include "core/paint_state.h"
 
 // Called once by start-up before the help panel is drawn; leaves a cleared screen.
 void ShowSplash(PaintState& s);

@@ -205,7 +205,7 @@ TEST(DrawStroke, ABandIsItsLinesDrawnOneByOne) {
         s.PrevY = place.y;
         s.CursorX = place.x + step * move.dx;
         s.CursorY = place.y + step * move.dy;
-        h.screenBuffer->Pixels = picture.Pixels;
+        h.screen().Pixels = picture.Pixels;
         h.gfx.SetViewPort(view.X1, view.Y1, view.X2, view.Y2, view.Clip);
         DrawStroke(s);
 

@@ -362,7 +362,7 @@ TEST(StrokeFontFile, PlacesPointsFromTheTopLineAndScalesBySize) {
         const std::unique_ptr<StrokeFont> face = StrokeFont::Parse(row.file);
         ASSERT_NE(face, nullptr);
         Canvas c;
-        face->Draw(c.g, 10, 20, "L.L", row.size, 0, TextColour);
+        c.g.OutTextXY(*face, 10, 20, "L.L", row.size, 0, TextColour);
         EXPECT_EQ(Snapshot(c.screen, 10, 20, 24, 28), row.picture);
         EXPECT_TRUE(InkOf(c.screen).Inside(10, 20, 24, 28));
     }
@@ -388,9 +388,9 @@ TEST(StrokeFontFile, LongTextsRepeatTheirGlyphExactly) {
         Canvas c;
         const int start = -OffScreen * Advance;
         if (direction == 0) {
-            face->Draw(c.g, start, 100, text, 4, 0, TextColour);
+            c.g.OutTextXY(*face, start, 100, text, 4, 0, TextColour);
         } else {
-            face->Draw(c.g, 100, ScreenHeight - 1 - start, text, 4, 1, TextColour);
+            c.g.OutTextXY(*face, 100, ScreenHeight - 1 - start, text, 4, 1, TextColour);
         }
         // Glyph i's cell, Advance pixels along the text and 8 across it.
         const auto cell = [&](int i) {

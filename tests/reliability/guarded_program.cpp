@@ -10,8 +10,6 @@
 #include "ui/help_panel.h"
 
 GuardedProgram::GuardedProgram() {
-    state.Gfx = &gfx;
-    state.Con = &con;
     EXPECT_EQ(gfx.Open(KEYPAINT_BUILD_DIR), GraphOk);
     openedPalette_ = guarded->Picture.Palette;
     AssignStartValues(state);

@@ -12,11 +12,11 @@
 #include <span>
 #include <string_view>
 
-#include "platform/console.h"
+#include "core/paint_state.h"
+#include "core/session.h"
 #include "platform/graph.h"
 #include "platform/headless/headless_device.h"
 #include "platform/screen.h"
-#include "shell/paint_state.h"
 
 // The headless device, calling a test's hook before it hands out each byte, with the number of
 // bytes handed out before it.
@@ -53,9 +53,9 @@ struct GuardedScreen {
 struct GuardedProgram {
     std::unique_ptr<GuardedScreen> guarded = std::make_unique<GuardedScreen>();
     HookedDevice device;
-    Graph gfx{guarded->Picture, &device};
-    Console con{device};
-    PaintState state;
+    Session session{device, KEYPAINT_BUILD_DIR, guarded->Picture};
+    Graph& gfx = session.graph();
+    PaintState& state = session.state();
 
     GuardedProgram();
 

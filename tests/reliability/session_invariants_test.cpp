@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/paint_state.h"
+#include "core/viewports.h"
 #include "platform/headless/key_script.h"
 #include "platform/screen.h"
-#include "shell/paint_state.h"
-#include "shell/viewports.h"
 #include "tests/reliability/guarded_program.h"
 #include "ui/help_panel.h"
 

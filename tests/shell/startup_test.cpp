@@ -46,7 +46,9 @@ TEST(StartUp, WithoutADisplayPrintsTheSameLines) {
 }
 
 volatile std::sig_atomic_t BreaksSeen = 0;
-extern "C" void CountBreak(int) { BreaksSeen = BreaksSeen + 1; }
+extern "C" void CountBreak(int) {
+    BreaksSeen = BreaksSeen + 1;
+}
 
 TEST(StartUp, TheBreakKeyIsIgnoredAndThePreviousHandlerPutBack) {
     std::signal(SIGINT, CountBreak);
@@ -89,9 +91,9 @@ TEST(StartUp, TheKeyThatEndsTheSplashIsTheFirstCommand) {
     // r ends the splash and makes the pen red; the Right that follows draws in red.
     auto run = RunSession("r Right Right Right Right Right Right");
     ASSERT_TRUE(run->ended);
-    EXPECT_EQ(run->screen->At(319, 200), 4);
-    EXPECT_EQ(run->screen->At(319, 199), 4);
-    EXPECT_EQ(run->screen->At(319, 201), 4);
+    EXPECT_EQ(run->screen().At(319, 200), 4);
+    EXPECT_EQ(run->screen().At(319, 199), 4);
+    EXPECT_EQ(run->screen().At(319, 201), 4);
 }
 
 TEST(StartUp, QuittingClosesGraphicsSilencesTheSpeakerAndExitsWithZero) {

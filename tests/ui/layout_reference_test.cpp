@@ -54,7 +54,7 @@ TEST(Layout, MatchesItsReferencePicture) {
         SCOPED_TRACE(layout.name);
         auto run = RunSession(layout.keys);
         ASSERT_TRUE(run->ended);
-        ExpectMatchesReference(*run->screen, layout.name);
+        ExpectMatchesReference(run->screen(), layout.name);
     }
 }
 

@@ -1,8 +1,8 @@
 // The beep goes through the console, so the window plays it and a test's clock measures it.
-#include "shell/beep.h"
+#include "core/beep.h"
 
+#include "core/paint_state.h"
 #include "platform/console.h"
-#include "shell/paint_state.h"
 
 namespace {
 constexpr int BeepHertz = 800;

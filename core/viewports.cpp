@@ -1,8 +1,8 @@
 // The viewport presets, all with clipping on.
-#include "shell/viewports.h"
+#include "core/viewports.h"
 
+#include "core/paint_state.h"
 #include "platform/graph.h"
-#include "shell/paint_state.h"
 
 void UseFullScreen(PaintState& s) {
     s.Gfx->SetViewPort(0, 0, s.Gfx->GetMaxX(), s.Gfx->GetMaxY(), true);

@@ -1,0 +1,22 @@
+// The session's wiring: the state record reaches the kernel and the console through its two
+// service pointers.
+#include "core/session.h"
+
+#include <utility>
+
+Session::Session(Device& device, std::string dataDir)
+    : Session(device, std::move(dataDir), std::make_unique<Screen>(), nullptr) {}
+
+Session::Session(Device& device, std::string dataDir, Screen& screen)
+    : Session(device, std::move(dataDir), nullptr, &screen) {}
+
+Session::Session(Device& device, std::string dataDir, std::unique_ptr<Screen> own, Screen* external)
+    : device_(device),
+      dataDir_(std::move(dataDir)),
+      ownScreen_(std::move(own)),
+      screen_(external != nullptr ? *external : *ownScreen_),
+      graph_(screen_, &device),
+      console_(device) {
+    state_.Gfx = &graph_;
+    state_.Con = &console_;
+}
