@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 #include "platform/png_writer.h"
 
@@ -25,7 +26,7 @@ PictureFormat PictureFormatFor(const std::string& path) {
     return PictureFormat::Unknown;
 }
 
-bool WritePicture(const std::string& path, const Screen& screen) {
+FileResult WritePicture(const std::string& path, const Screen& screen) {
     switch (PictureFormatFor(path)) {
         case PictureFormat::Pgm:
             return WritePgm(path, screen);
@@ -36,5 +37,5 @@ bool WritePicture(const std::string& path, const Screen& screen) {
         case PictureFormat::Unknown:
             break;
     }
-    return false;
+    return {"cannot write '" + path + "': not a .pgm, .ppm or .png file", EINVAL};
 }

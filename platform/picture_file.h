@@ -4,11 +4,14 @@
 
 #include <string>
 
+#include "platform/safe_file.h"
+
 struct Screen;
 
 enum class PictureFormat { Unknown, Pgm, Ppm, Png };
 
 PictureFormat PictureFormatFor(const std::string& path);
 
-// False when the extension is unknown or the file cannot be written.
-bool WritePicture(const std::string& path, const Screen& screen);
+// Replaces the file whole; fails when the extension is unknown or the file cannot be written,
+// saying why.
+FileResult WritePicture(const std::string& path, const Screen& screen);

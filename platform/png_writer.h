@@ -7,15 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_file.h"
+
 struct Screen;
 
-// The PNG file's bytes: a 640x480 picture with a 16-colour palette, as shown.
+// The PNG file's bytes: a 640x480 picture with a 16-colour palette at 4 bits a pixel, as
+// shown, compressed by zlib at its default level. Empty if libpng failed (out of memory).
 std::vector<std::uint8_t> EncodePng(const Screen& screen);
 
-// Each writes the whole file at `path` (replacing one that is there); false if it could not be
-// written.
-bool WritePng(const std::string& path, const Screen& screen);
+// Each replaces the file at `path` whole (a failure leaves the old file, or none, never half
+// a picture) and says why it could not.
+FileResult WritePng(const std::string& path, const Screen& screen);
 // P6, 640x480, maximum 255: the colours as shown.
-bool WritePpm(const std::string& path, const Screen& screen);
+FileResult WritePpm(const std::string& path, const Screen& screen);
 // P5, 640x480, maximum 15: the colour index of every pixel, before the palette.
-bool WritePgm(const std::string& path, const Screen& screen);
+FileResult WritePgm(const std::string& path, const Screen& screen);

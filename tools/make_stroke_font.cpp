@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/safe_file.h"
 #include "platform/stroke_font.h"
 
 namespace {
@@ -172,12 +173,8 @@ int main(int argc, char** argv) {
     }
 
     // Written whole or not at all, so a failed build leaves no half a font behind.
-    const std::string temporary = output + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        if (!file.flush()) Fail("cannot write " + temporary);
-    }
-    if (std::rename(temporary.c_str(), output.c_str()) != 0) Fail("cannot write " + output);
+    OutputFile file(output, FileMode::Replace);
+    file.Write(out.str());
+    if (const FileResult written = file.Commit(); !written) Fail(written.Error);
     return 0;
 }

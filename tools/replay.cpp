@@ -79,9 +79,11 @@ int main(int argc, char** argv) {
         std::cout << device.Now() << " end\n";
     }
     std::cout.flush();
-    if (!screenFile.empty() && !WritePicture(screenFile, session.screen())) {
-        std::cerr << "keypaint-replay: cannot write '" << screenFile << "'\n";
-        return 1;
+    if (!screenFile.empty()) {
+        if (const FileResult written = WritePicture(screenFile, session.screen()); !written) {
+            std::cerr << "keypaint-replay: " << written.Error << "\n";
+            return 1;
+        }
     }
     return 0;
 }

@@ -3,7 +3,6 @@
 // by a second keypaint saving at the same second.
 #include "platform/sdl/screenshot.h"
 
-#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -17,11 +16,11 @@
 #include <vector>
 
 #include "platform/png_writer.h"
+#include "platform/safe_file.h"
 
 namespace {
 
 constexpr int MaxNameTries = 1000;
-constexpr mode_t PictureMode = 0644;
 
 std::string FromEnvironment(const char* name) {
     const char* value = std::getenv(name);
@@ -57,23 +56,6 @@ std::string PicturesLine(const std::string& file, const std::string& home) {
     return "";
 }
 
-std::string TwoDigits(int n) {
-    char s[8];
-    std::snprintf(s, sizeof s, "%02d", n);
-    return s;
-}
-
-bool WriteAll(int fd, const std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 UserFolders UserFoldersFromEnvironment() {
@@ -97,29 +79,38 @@ std::string PicturesFolder(const UserFolders& folders) {
     return folders.Home + "/Pictures";
 }
 
-std::string SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when) {
+std::string ScreenshotName(const std::tm& when, int attempt) {
+    // One formatted write: every field is an int, so the buffer holds any value of them.
+    char name[96];
+    const int n = std::snprintf(name, sizeof name, "keypaint-%04d-%02d-%02d-%02d%02d%02d",
+                                when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour,
+                                when.tm_min, when.tm_sec);
+    // Appends only: GCC 12 at -O3 reports a false -Wrestrict on "literal" + std::string.
+    std::string result(name, static_cast<std::size_t>(n));
+    if (attempt > 0) {
+        result += '-';
+        result += std::to_string(attempt);
+    }
+    result += ".png";
+    return result;
+}
+
+SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder,
+                               const std::tm& when) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error)) return "";
+    if (error) return {"", "cannot make the folder '" + folder + "': " + error.message()};
 
-    const std::string stem = folder + "/keypaint-" + std::to_string(when.tm_year + 1900) + "-" +
-                             TwoDigits(when.tm_mon + 1) + "-" + TwoDigits(when.tm_mday) + "-" +
-                             TwoDigits(when.tm_hour) + TwoDigits(when.tm_min) +
-                             TwoDigits(when.tm_sec);
     const std::vector<std::uint8_t> png = EncodePng(screen);
-    for (int n = 0; n < MaxNameTries; ++n) {
-        const std::string path = stem + (n == 0 ? "" : "-" + std::to_string(n)) + ".png";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, PictureMode);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return "";
-        }
-        const bool written = WriteAll(fd, png);
-        if (::close(fd) != 0 || !written) {
-            ::unlink(path.c_str());  // a half-written picture is worse than none
-            return "";
-        }
-        return path;
+    if (png.empty()) return {"", "cannot make the picture: out of memory"};
+    FileResult written;
+    for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
+        std::string path = folder;
+        path += '/';
+        path += ScreenshotName(when, attempt);
+        written = WriteNewFile(path, png);
+        if (written) return {path, ""};
+        if (written.Errno != EEXIST) break;
     }
-    return "";
+    return {"", written.Error};
 }

@@ -24,7 +24,17 @@ UserFolders UserFoldersFromEnvironment();
 // $XDG_CONFIG_HOME is unset), else ~/Pictures.
 std::string PicturesFolder(const UserFolders& folders);
 
-// Called by the window on Print Screen. Writes folder/keypaint-YYYY-MM-DD-HHMMSS.png for the
-// local time `when`, adding -1, -2, ... when that name is taken, and creates the folder if
-// needed. Returns the file's path, or an empty string if nothing could be written.
-std::string SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when);
+// The picture a screenshot wrote, or why there is none.
+struct SavedScreenshot {
+    std::string Path;   // empty when nothing was written
+    std::string Error;  // then the reason, e.g. "cannot create '...': Permission denied"
+};
+
+// The file name for the local time `when` and the number of earlier tries at it:
+// keypaint-YYYY-MM-DD-HHMMSS.png, then keypaint-YYYY-MM-DD-HHMMSS-1.png, -2, ...
+std::string ScreenshotName(const std::tm& when, int attempt);
+
+// Called by the window on Print Screen. Writes the picture under the first ScreenshotName
+// that is free in `folder`, creating the folder if needed.
+SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder,
+                               const std::tm& when);

@@ -1,9 +1,13 @@
-// The picture files read back as their formats define them: the PNG chunk by chunk (checksums,
-// palette, the stored deflate blocks, the packed pixels), the PPM and PGM sample by sample.
+// The picture files read back as their formats define them: the PNG through libpng (header,
+// palette, the packed pixels as indices), the PPM and PGM sample by sample.
 #include "platform/png_writer.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -28,58 +33,60 @@ Screen TestScreen() {
     return s;
 }
 
-std::uint32_t Big32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 |
-           std::uint32_t(b[at + 2]) << 8 | b[at + 3];
-}
-
-struct Chunk {
-    std::string type;
-    Bytes data;
-    std::uint32_t crc = 0;
+// What libpng reads back from a PNG file: its header, its palette and one colour index a pixel.
+struct DecodedPng {
+    std::string Error;  // empty when libpng read the whole file
+    png_uint_32 Width = 0, Height = 0;
+    int BitDepth = 0, ColourType = 0, Interlace = 0;
+    std::vector<png_color> Palette;
+    Bytes Indices;  // row by row, one byte a pixel
 };
 
-std::vector<Chunk> Chunks(const Bytes& png, std::size_t from) {
-    std::vector<Chunk> chunks;
-    while (from + 12 <= png.size()) {
-        const std::uint32_t length = Big32(png, from);
-        Chunk c;
-        c.type.assign(png.begin() + from + 4, png.begin() + from + 8);
-        c.data.assign(png.begin() + from + 8, png.begin() + from + 8 + length);
-        c.crc = Big32(png, from + 8 + length);
-        chunks.push_back(c);
-        from += 12 + length;
-    }
-    EXPECT_EQ(from, png.size()) << "bytes after the last chunk";
-    return chunks;
+struct PngInput {
+    const Bytes* Data;
+    std::size_t At = 0;
+};
+
+void ReadBytes(png_structp png, png_bytep into, png_size_t size) {
+    auto* in = static_cast<PngInput*>(png_get_io_ptr(png));
+    if (in->At + size > in->Data->size()) png_error(png, "the file ends early");
+    std::copy_n(in->Data->data() + in->At, size, into);
+    in->At += size;
 }
 
-// The payload of a zlib stream made of stored deflate blocks, checking its header, each
-// block's length and complement, and the Adler-32 at the end.
-Bytes InflateStored(const Bytes& z) {
-    Bytes out;
-    EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0) << "zlib header check";
-    EXPECT_EQ(z[0] & 0x0F, 8) << "deflate";
-    std::size_t at = 2;
-    bool last = false;
-    while (!last && at + 5 <= z.size()) {
-        last = z[at] & 1;
-        EXPECT_EQ((z[at] >> 1) & 3, 0) << "stored block";
-        const unsigned length = z[at + 1] | z[at + 2] << 8;
-        const unsigned complement = z[at + 3] | z[at + 4] << 8;
-        EXPECT_EQ(length ^ 0xFFFF, complement);
-        out.insert(out.end(), z.begin() + at + 5, z.begin() + at + 5 + length);
-        at += 5 + length;
+void OnPngError(png_structp png, png_const_charp message) {
+    static_cast<DecodedPng*>(png_get_error_ptr(png))->Error = message;
+    png_longjmp(png, 1);
+}
+
+// Checksums, zlib stream and chunk order are libpng's to check; the packed pixels come out one
+// a byte (png_set_packing), still as palette indices.
+void Decode(const Bytes& file, DecodedPng& out) {
+    PngInput input{&file};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &out, OnPngError, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return;
     }
-    EXPECT_TRUE(last);
-    std::uint32_t a = 1, b = 0;
-    for (const std::uint8_t byte : out) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    EXPECT_EQ(at + 4, z.size());
-    EXPECT_EQ(Big32(z, at), b << 16 | a) << "Adler-32";
-    return out;
+    png_set_read_fn(png, &input, ReadBytes);
+    png_read_info(png, info);
+    int compression = 0, filter = 0;
+    png_get_IHDR(png, info, &out.Width, &out.Height, &out.BitDepth, &out.ColourType, &out.Interlace,
+                 &compression, &filter);
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_PLTE(png, info, &palette, &entries) != 0)
+        out.Palette.assign(palette, palette + entries);
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    out.Indices.resize(rowBytes * out.Height);
+    std::vector<png_bytep> rows(out.Height);
+    for (png_uint_32 y = 0; y < out.Height; ++y) rows[y] = out.Indices.data() + y * rowBytes;
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -89,54 +96,53 @@ Bytes ReadFile(const std::string& path) {
 
 TEST(PngWriter, ThePngShowsTheScreenThroughItsPalette) {
     const Screen screen = TestScreen();
-    const Bytes png = EncodePng(screen);
-    ASSERT_GT(png.size(), 8u);
-    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8),
-              (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    DecodedPng png;
+    Decode(EncodePng(screen), png);
+    ASSERT_EQ(png.Error, "");
 
-    const std::vector<Chunk> chunks = Chunks(png, 8);
-    ASSERT_EQ(chunks.size(), 4u);
-    EXPECT_EQ(chunks[0].type, "IHDR");
-    EXPECT_EQ(chunks[1].type, "PLTE");
-    EXPECT_EQ(chunks[2].type, "IDAT");
-    EXPECT_EQ(chunks[3].type, "IEND");
+    EXPECT_EQ(png.Width, png_uint_32(ScreenWidth));
+    EXPECT_EQ(png.Height, png_uint_32(ScreenHeight));
+    EXPECT_EQ(png.BitDepth, 4);
+    EXPECT_EQ(png.ColourType, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(png.Interlace, PNG_INTERLACE_NONE);
 
-    // 640x480, 4 bits, palette, no interlace; the CRCs are the values zlib's crc32 gives.
-    EXPECT_EQ(chunks[0].data, (Bytes{0, 0, 2, 0x80, 0, 0, 1, 0xE0, 4, 3, 0, 0, 0}));
-    EXPECT_EQ(chunks[0].crc, 0xC7FFC1D7u);
-    EXPECT_TRUE(chunks[3].data.empty());
-    EXPECT_EQ(chunks[3].crc, 0xAE426082u);
-
-    ASSERT_EQ(chunks[1].data.size(), 3u * ColourCount);
+    ASSERT_EQ(png.Palette.size(), std::size_t(ColourCount));
     for (int i = 0; i < ColourCount; ++i) {
         SCOPED_TRACE("palette entry " + std::to_string(i));
         const Rgb shown = screen.Palette[i == 0 ? screen.Background : i];
-        EXPECT_EQ(chunks[1].data[3 * i], shown.R);
-        EXPECT_EQ(chunks[1].data[3 * i + 1], shown.G);
-        EXPECT_EQ(chunks[1].data[3 * i + 2], shown.B);
+        EXPECT_EQ(png.Palette[i].red, shown.R);
+        EXPECT_EQ(png.Palette[i].green, shown.G);
+        EXPECT_EQ(png.Palette[i].blue, shown.B);
     }
 
-    const Bytes rows = InflateStored(chunks[2].data);
-    constexpr std::size_t RowBytes = 1 + ScreenWidth / 2;
-    ASSERT_EQ(rows.size(), RowBytes * ScreenHeight);
-    int wrong = 0;
-    for (int y = 0; y < ScreenHeight; ++y) {
-        const std::uint8_t* row = rows.data() + y * RowBytes;
-        EXPECT_EQ(row[0], 0) << "filter of row " << y;
-        for (int x = 0; x < ScreenWidth; ++x) {
-            const int index = (row[1 + x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0F;
-            wrong += index != screen.At(x, y);
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(png.Indices.size(), std::size_t(ScreenWidth) * ScreenHeight);
+    EXPECT_TRUE(std::equal(png.Indices.begin(), png.Indices.end(), screen.Pixels.begin()))
+        << "the pixels read back differ from the screen's indices";
+}
+
+// A drawing is mostly flat colour: zlib at its default level makes it a few kilobytes, where
+// the raw 4-bit pixels are 150 KB.
+TEST(PngWriter, AFlatPictureIsSmall) {
+    Screen screen;
+    for (int y = 100; y < 300; ++y)
+        for (int x = 50; x < 600; ++x) screen.Row(y)[x] = std::uint8_t(1 + (x / 40) % 15);
+    const Bytes file = EncodePng(screen);
+    EXPECT_LT(file.size(), 4000u);
+    DecodedPng png;
+    Decode(file, png);
+    ASSERT_EQ(png.Error, "");
+    EXPECT_TRUE(std::equal(png.Indices.begin(), png.Indices.end(), screen.Pixels.begin()));
 }
 
 TEST(PngWriter, NetpbmFilesHoldColoursAndIndices) {
     const Screen screen = TestScreen();
-    const std::string ppm = testing::TempDir() + "keypaint_png_writer_test.ppm";
-    const std::string pgm = testing::TempDir() + "keypaint_png_writer_test.pgm";
-    ASSERT_TRUE(WritePpm(ppm, screen));
-    ASSERT_TRUE(WritePgm(pgm, screen));
+    const TempFolder folder;
+    const std::string ppm = folder / "screen.ppm";
+    const std::string pgm = folder / "screen.pgm";
+    const FileResult ppmWritten = WritePpm(ppm, screen);
+    const FileResult pgmWritten = WritePgm(pgm, screen);
+    ASSERT_TRUE(ppmWritten) << ppmWritten.Error;
+    ASSERT_TRUE(pgmWritten) << pgmWritten.Error;
 
     const std::string ppmHeader = "P6\n640 480\n255\n";
     const std::string pgmHeader = "P5\n640 480\n15\n";
@@ -164,10 +170,16 @@ TEST(PngWriter, NetpbmFilesHoldColoursAndIndices) {
 
 TEST(PngWriter, AFileThatCannotBeWrittenIsReported) {
     const Screen screen;
-    const std::string nowhere = testing::TempDir() + "no-such-folder/picture";
-    EXPECT_FALSE(WritePng(nowhere + ".png", screen));
-    EXPECT_FALSE(WritePpm(nowhere + ".ppm", screen));
-    EXPECT_FALSE(WritePgm(nowhere + ".pgm", screen));
+    const TempFolder folder;
+    const std::string nowhere = folder / "no-such-folder/picture";
+    for (const FileResult& written :
+         {WritePng(nowhere + ".png", screen), WritePpm(nowhere + ".ppm", screen),
+          WritePgm(nowhere + ".pgm", screen)}) {
+        SCOPED_TRACE(written.Error);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(written.Errno, ENOENT);
+        EXPECT_NE(written.Error.find("no-such-folder/picture."), std::string::npos);
+    }
 }
 
 }  // namespace

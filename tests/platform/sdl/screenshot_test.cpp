@@ -94,8 +94,10 @@ TEST_F(Screenshots, NeverReplacesAPicture) {
     WriteText(taken, "keep me");
     WriteText(folder + "/keypaint-2026-12-22-103502-2.png", "and me");
 
-    EXPECT_EQ(SaveScreenshot(screen, folder, when), folder + "/keypaint-2026-12-22-103502-1.png");
-    EXPECT_EQ(SaveScreenshot(screen, folder, when), folder + "/keypaint-2026-12-22-103502-3.png");
+    EXPECT_EQ(SaveScreenshot(screen, folder, when).Path,
+              folder + "/keypaint-2026-12-22-103502-1.png");
+    EXPECT_EQ(SaveScreenshot(screen, folder, when).Path,
+              folder + "/keypaint-2026-12-22-103502-3.png");
     EXPECT_EQ(ReadText(taken), "keep me");
     EXPECT_EQ(ReadText(folder + "/keypaint-2026-12-22-103502-2.png"), "and me");
     EXPECT_TRUE(ReadText(folder + "/keypaint-2026-12-22-103502-1.png").starts_with("\x89PNG"));
@@ -105,12 +107,32 @@ TEST_F(Screenshots, MakesTheFolderOrGivesUp) {
     const Screen screen;
     const std::tm when{};
     const std::string folder = Path("a/b/c");
-    const std::string saved = SaveScreenshot(screen, folder, when);
-    EXPECT_EQ(saved, folder + "/keypaint-1900-01-00-000000.png");
-    EXPECT_TRUE(fs::is_regular_file(saved));
+    const SavedScreenshot saved = SaveScreenshot(screen, folder, when);
+    EXPECT_EQ(saved.Path, folder + "/keypaint-1900-01-00-000000.png");
+    EXPECT_EQ(saved.Error, "");
+    EXPECT_TRUE(fs::is_regular_file(saved.Path));
 
     WriteText(Path("file"), "not a folder");
-    EXPECT_EQ(SaveScreenshot(screen, Path("file/inside"), when), "");
+    const SavedScreenshot refused = SaveScreenshot(screen, Path("file/inside"), when);
+    EXPECT_EQ(refused.Path, "");
+    EXPECT_NE(refused.Error.find(Path("file/inside")), std::string::npos) << refused.Error;
+    EXPECT_NE(refused.Error.find("Not a directory"), std::string::npos) << refused.Error;
+}
+
+// The name's fields as given, zero-padded, whatever their range: a date far off or a field out
+// of its usual range still makes one plain name.
+TEST(ScreenshotName, IsTheDateAndTimeThenTheAttempt) {
+    std::tm when{};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 0;
+    when.tm_mday = 5;
+    when.tm_hour = 9;
+    when.tm_min = 7;
+    when.tm_sec = 60;  // a leap second
+    EXPECT_EQ(ScreenshotName(when, 0), "keypaint-2026-01-05-090760.png");
+    EXPECT_EQ(ScreenshotName(when, 12), "keypaint-2026-01-05-090760-12.png");
+    when.tm_year = 99999;
+    EXPECT_EQ(ScreenshotName(when, 1), "keypaint-101899-01-05-090760-1.png");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+// Writing files so that a failure never leaves half a file behind and always says why: a new
+// file that must not replace anything (O_EXCL), a file replaced whole through a temporary file
+// beside it, and a file that grows at its end record by record. Screenshots, picture files, the
+// font converter and the session journal all write through it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What a file operation did. Error is empty when it worked; otherwise it reads like
+// "cannot create '/x/y.png': No such file or directory", and Errno is the system's error
+// number (EEXIST tells a caller that picks names to try the next one).
+struct FileResult {
+    std::string Error;
+    int Errno = 0;
+
+    explicit operator bool() const { return Error.empty(); }
+};
+
+// The call that writes bytes to a descriptor, ::write unless a test puts a failing one in.
+using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+enum class FileMode {
+    CreateNew,  // a new file; fails with EEXIST when the name is taken
+    Replace,    // written into a temporary file in the same folder, renamed over it by Commit
+    Append,     // written at the end of the file (made if missing); it is never cut short
+};
+
+// One file being written. Nothing is visible at the path under CreateNew until the file is
+// created, and under Replace until Commit; a file that is dropped or fails before Commit is
+// removed again (CreateNew, Replace). Appending keeps every whole Write: a Write that fails
+// halfway is cut back, so the file never ends in a torn record.
+class OutputFile {
+  public:
+    OutputFile(std::string path, FileMode mode, WriteCall write = nullptr);
+    ~OutputFile();
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // The first failure so far, opening included; once there is one, nothing more is written.
+    const FileResult& Status() const { return status_; }
+    const std::string& Path() const { return path_; }
+
+    // All of the bytes or none of them (an appended record is cut back on failure).
+    bool Write(std::span<const std::uint8_t> bytes);
+    bool Write(std::string_view text);
+    // Puts what was written on the disk (for a journal at the end of a session).
+    FileResult Sync();
+    // Syncs and closes the file and, for Replace, renames it over the path. Called once.
+    FileResult Commit();
+
+  private:
+    void Fail(const std::string& what, int error);
+    void Discard();
+    void Release();
+
+    std::string path_;
+    std::string temporary_;  // Replace: the file being written; else empty
+    FileMode mode_;
+    WriteCall write_;
+    int fd_ = -1;
+    bool created_ = false;  // CreateNew: this object made the file at path_
+    FileResult status_;
+};
+
+// The whole file at once, through an OutputFile.
+FileResult WriteNewFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                        WriteCall write = nullptr);
+FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
+                       WriteCall write = nullptr);
+// Renames `from` to `to` (replacing it) and syncs the folder: a journal's rotation,
+// session.keys to session.1.keys.
+FileResult RenameFile(const std::string& from, const std::string& to);
