@@ -22,7 +22,7 @@ targets=(
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done
 
-CC=${CC:-clang} CXX=${CXX:-clang++} cmake -S "$root" -B "$build" -DKEYPAINT_FUZZ=ON \
+CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S "$root" -B "$build" -DKEYPAINT_FUZZ=ON \
     -DKEYPAINT_WINDOW=OFF -DKEYPAINT_BENCH=OFF -DKEYPAINT_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${names[@]}"
 

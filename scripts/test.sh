@@ -15,7 +15,7 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
 echo "== the suites under the sanitizers"
-CC=clang CXX=clang++ cmake -S . -B build-sanitize -DKEYPAINT_SANITIZE=ON -DKEYPAINT_WINDOW=OFF \
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-sanitize -DKEYPAINT_SANITIZE=ON -DKEYPAINT_WINDOW=OFF \
     -DKEYPAINT_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-sanitize -j"$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
