@@ -27,3 +27,7 @@ void Console::NoSound() {
 void Console::WriteLine(std::string_view text) {
     device_.Print(text);
 }
+
+void Console::EnterPhase(ProgramPhase phase) {
+    device_.PhaseChanged(phase);
+}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class Device;
+enum class ProgramPhase : std::uint8_t;
 
 class Console {
   public:
@@ -20,6 +21,8 @@ class Console {
     void Sound(int hertz);
     void NoSound();
     void WriteLine(std::string_view text);
+    // Tells the device where the program is now (see ProgramPhase).
+    void EnterPhase(ProgramPhase phase);
 
   private:
     Device& device_;

@@ -8,6 +8,12 @@
 
 struct Screen;
 
+// Where the program is, as far as a close of the window is concerned: starting up or showing the
+// splash (closing ends at once), drawing (closing asks "Really Quit?" first), showing the help
+// window (closing types ESC there, which closes it and asks), asking whether to quit (closing
+// ends at once).
+enum class ProgramPhase : std::uint8_t { Starting, Drawing, HelpWindow, QuitDialog };
+
 class Device {
   public:
     virtual ~Device() = default;
@@ -31,9 +37,16 @@ class Device {
     virtual void Print(std::string_view line) = 0;
     // Told when the background colour is set (the screen already shows it).
     virtual void BackgroundSet(int /*colour*/) {}
+    // Told where the program is, so the window's close button can do what fits there.
+    virtual void PhaseChanged(ProgramPhase /*phase*/) {}
 };
 
-// Thrown by a device when the program must end now with this exit code: the window was closed.
+// Thrown by a device when the program must end now with this exit code: the window was closed
+// where closing ends at once, a stop signal came, or the display went away.
 struct ProgramExit {
     int Code = 0;
 };
+
+// Thrown by ReadByte while drawing, instead of a byte, when the window's close button was
+// pressed: the key loop asks whether to quit and then reads again.
+struct CloseRequest {};

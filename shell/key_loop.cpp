@@ -9,6 +9,7 @@
 #include "draw/keys.h"
 #include "draw/stroke.h"
 #include "platform/console.h"
+#include "platform/device.h"
 #include "platform/graph.h"
 #include "ui/extended_help.h"
 #include "ui/help_panel.h"
@@ -65,11 +66,78 @@ void LowerStep(PaintState& s) {
         Beep(s);
 }
 
+// Tells the device where the program is for as long as it lives, and that it is drawing again
+// afterwards.
+class Phase {
+  public:
+    Phase(PaintState& s, ProgramPhase phase) : con_(*s.Con) { con_.EnterPhase(phase); }
+    ~Phase() { con_.EnterPhase(ProgramPhase::Drawing); }
+    Phase(const Phase&) = delete;
+    Phase& operator=(const Phase&) = delete;
+
+  private:
+    Console& con_;
+};
+
+// The kernel's settings the quit dialog changes.
+struct KernelSettings {
+    int Colour;
+    LineSettings Line;
+    FillSettings Fill;
+    TextSettings Text;
+    ViewPort View;
+};
+
+KernelSettings SaveSettings(const Graph& g) {
+    return {g.GetColor(), g.GetLineSettings(), g.GetFillSettings(), g.GetTextSettings(),
+            g.GetViewPort()};
+}
+
+void RestoreSettings(Graph& g, const KernelSettings& k) {
+    g.SetColor(k.Colour);
+    g.SetLineStyle(k.Line.Style, k.Line.Pattern, k.Line.Thickness);
+    g.SetFillStyle(k.Fill.Pattern, k.Fill.Colour);
+    g.SetTextStyle(k.Text.Font, k.Text.Direction, k.Text.Size);
+    g.SetViewPort(k.View.X1, k.View.Y1, k.View.X2, k.View.Y2, k.View.Clip);
+}
+
+// The window's close button while drawing: the quit dialog, drawn and put away as ESC's. Y ends
+// the program; N leaves everything as it was before the close, kernel settings included, so
+// the keys read in here (which no journal keeps) change nothing a replay would see.
+void AskBeforeClosing(PaintState& s) {
+    const KernelSettings settings = SaveSettings(*s.Gfx);
+    const std::uint8_t key = s.Key;
+    const Box box = s.DialogBox;
+    const Caption caption = s.DialogCaption;
+    {
+        Phase dialog(s, ProgramPhase::QuitDialog);
+        ConfirmQuit(s);
+    }
+    if (s.QuitRequested) throw ProgramExit{0};
+    RestoreSettings(*s.Gfx, settings);
+    s.Key = key;
+    s.DialogBox = box;
+    s.DialogCaption = caption;
+}
+
+// A key read of the key loop; a close of the window in the meantime asks first.
+std::uint8_t ReadLoopKey(PaintState& s) {
+    for (;;) {
+        try {
+            return s.Con->ReadKey();
+        } catch (const CloseRequest&) {
+            AskBeforeClosing(s);
+        }
+    }
+}
+
 void RunCommandKey(PaintState& s) {
     switch (s.Key) {
-        case keys::F1:
+        case keys::F1: {
+            Phase help(s, ProgramPhase::HelpWindow);
             ShowExtendedHelp(s);
             break;
+        }
         case keys::F2:
             s.Gfx->SetBkColor(NextRandom(s, s.Gfx->GetMaxColor()));
             break;
@@ -139,11 +207,12 @@ void ToggleEraseMode(PaintState& s) {
 }
 
 void KeyLoop(PaintState& s) {
+    s.Con->EnterPhase(ProgramPhase::Drawing);
     while (!s.QuitRequested) {
         if (s.CursorVisible) PutCursorSprite(s);
 
-        s.Key = s.Con->ReadKey();
-        if (s.Key == 0) s.Key = s.Con->ReadKey();
+        s.Key = ReadLoopKey(s);
+        if (s.Key == 0) s.Key = ReadLoopKey(s);
 
         AdjustLineAttributes(s);
         MoveCursor(s);
@@ -153,6 +222,9 @@ void KeyLoop(PaintState& s) {
         PlaceCursorSprite(s);
         if (s.CursorVisible) PutCursorSprite(s);
 
-        if (s.Con->ReadKey() == keys::Esc) ConfirmQuit(s);
+        if (ReadLoopKey(s) == keys::Esc) {
+            Phase dialog(s, ProgramPhase::QuitDialog);
+            ConfirmQuit(s);
+        }
     }
 }

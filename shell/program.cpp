@@ -15,6 +15,7 @@ int RunKeypaint(Session& session, const RunOptions& options) {
     std::optional<BreakKeyIgnored> breakKeyIgnored;
     if (options.IgnoreBreak) breakKeyIgnored.emplace();
     PaintState& s = session.state();
+    s.Con->EnterPhase(ProgramPhase::Starting);
 
     if (!StartGraphics(s, session.dataDir().c_str())) return 0;
     int exitCode = 0;

@@ -15,10 +15,12 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/close_button.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/stop_signals.h"
 #include "platform/sdl/window_loss.h"
 
 namespace {
@@ -72,6 +74,7 @@ struct SdlDevice::Parts {
     SdlSpeaker speaker;
     KeyTranslator keys;
     std::deque<std::uint8_t> bytes;
+    CloseButton closeButton;
     Clock::time_point lastPump;
 
     // Handles every event that is waiting, without blocking. The display is asked at most once
@@ -87,22 +90,29 @@ struct SdlDevice::Parts {
         SDL_Event event;
         while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
             Handle(event);
-        if (WindowLost()) throw ProgramExit{0};
+        EndIfGone();
     }
 
     // Waits up to `milliseconds` (-1: no limit) for an event and handles it.
     void Wait(int milliseconds) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
-        if (WindowLost()) throw ProgramExit{0};
+        EndIfGone();
+    }
+
+    // A lost display and a stop signal end the program as a close that ends at once does.
+    static void EndIfGone() {
+        if (WindowLost() || StopSignalled()) throw ProgramExit{0};
     }
 
     void Handle(const SDL_Event& event) {
         switch (event.type) {
-            case SDL_QUIT:
-                throw ProgramExit{0};
+            case SDL_QUIT:  // also how a lost display and a stop signal wake the wait
+                EndIfGone();
+                closeButton.Pressed(bytes);
+                break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw ProgramExit{0};
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeButton.Pressed(bytes);
                 window.WindowEvent(event.window);
                 break;
             case SDL_KEYDOWN:
@@ -146,7 +156,9 @@ struct SdlDevice::Parts {
     }
 };
 
-SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {}
+SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {
+    WatchStopSignals();
+}
 
 SdlDevice::~SdlDevice() {
     Close();
@@ -158,6 +170,8 @@ bool SdlDevice::Open(const Screen& screen) {
     // Ctrl-C in the terminal must not end the program: SDL must not turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "keypaint");
+    // The close button is one window event; SDL must not add a quit event of its own to it.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // A paint program left alone is idle: let the screen saver come.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -189,9 +203,10 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    const bool close = p.closeButton.Next(p.bytes, false);
     p.window.Show(!p.bytes.empty());
     p.speaker.Idle();
-    return !p.bytes.empty();
+    return close || !p.bytes.empty();
 }
 
 std::uint8_t SdlDevice::ReadByte() {
@@ -199,10 +214,12 @@ std::uint8_t SdlDevice::ReadByte() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.closeButton.Next(p.bytes, true);
         if (!p.bytes.empty()) {
             p.window.Show(true);
             const std::uint8_t byte = p.bytes.front();
             p.bytes.pop_front();
+            p.closeButton.Took();
             return byte;
         }
         p.window.Show(false);
@@ -245,4 +262,8 @@ void SdlDevice::Print(std::string_view line) {
 
 void SdlDevice::BackgroundSet(int /*colour*/) {
     parts_->window.Invalidate();
+}
+
+void SdlDevice::PhaseChanged(ProgramPhase phase) {
+    parts_->closeButton.PhaseChanged(phase);
 }

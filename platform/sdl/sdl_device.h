@@ -20,6 +20,7 @@ class SdlDevice : public Device {
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
     void BackgroundSet(int colour) override;
+    void PhaseChanged(ProgramPhase phase) override;
 
   private:
     struct Parts;
