@@ -1,6 +1,6 @@
 // libFuzzer target: the key script reader on any bytes, as keypaint-replay reads a script file.
-// A script either parses into keystrokes and pauses or names the first unknown word and where
-// it is; nothing else may happen.
+// A script either parses into keystrokes and pauses, their repeat counts within the limits, or
+// names the first wrong word, where it stands and why; nothing else may happen.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -11,24 +11,47 @@ namespace {
 void Check(bool holds) {
     if (!holds) __builtin_trap();
 }
+
+// Where a 1-based line and column fall in the text, or npos.
+std::size_t Offset(std::string_view text, int line, int column) {
+    std::size_t at = 0;
+    for (int l = 1; l < line; ++l) {
+        at = text.find('\n', at);
+        if (at == std::string_view::npos) return at;
+        ++at;
+    }
+    return at + static_cast<std::size_t>(column) - 1;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const KeyScript script = ParseKeyScript(text);
     if (!script.Ok) {
-        // The unknown word is a word of the text, on a line and column that exist.
+        // The wrong word stands in the text at the line and column given, and a reason is
+        // given for it.
         Check(script.Steps.empty() && !script.Error.Word.empty());
         Check(script.Error.Line >= 1 && script.Error.Column >= 1);
-        Check(text.find(script.Error.Word) != std::string_view::npos);
-        Check(!script.Error.Message().empty());
+        const std::size_t at = Offset(text, script.Error.Line, script.Error.Column);
+        Check(at < text.size() && text.substr(at, script.Error.Word.size()) == script.Error.Word);
+        Check(!script.Error.Reason.empty());
         return 0;
     }
+    std::int64_t steps = 0;
+    bool lastWasKeys = false;
     for (const ScriptStep& step : script.Steps) {
         // A pause carries no bytes; a keystroke that delivers nothing is dropped.
         Check(step.IsWait() ? step.Bytes.empty() : !step.Bytes.empty());
-        // A keystroke is at most two bytes: a character, or 0 and a scan code.
-        Check(step.Bytes.size() <= 2);
+        Check(!step.IsWait() || step.WaitMs <= MaxWaitMs);
+        Check(step.Repeat >= 1 && step.Repeat <= MaxRepeatCount);
+        // A repeated step is one keystroke (a character, or 0 and a scan code); keystrokes in a
+        // row without a count share one step.
+        if (step.Repeat > 1) Check(step.Bytes.size() <= 2);
+        const bool plainKeys = !step.IsWait() && step.Repeat == 1;
+        Check(!(plainKeys && lastWasKeys));
+        lastWasKeys = plainKeys;
+        steps += step.Repeat;
     }
+    Check(steps <= MaxScriptSteps);
     return 0;
 }

@@ -2,88 +2,128 @@
 // time (several scripts run as one, in order), and reports what it did: one line per event on
 // standard output, and optionally the final screen as a picture. Tests, bug reports and the
 // README's pictures use it to reproduce a session exactly.
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "core/session.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/script_file.h"
 #include "platform/picture_file.h"
 #include "shell/program.h"
+#include "tools/replay_options.h"
 
 namespace {
 
 constexpr int UsageError = 2;
+constexpr int WriteError = 1;
+
+void Complain(const std::string& problem) {
+    std::cerr << "keypaint-replay: " << problem << "\n";
+}
 
 int Usage(const std::string& problem) {
-    std::cerr << "keypaint-replay: " << problem << "\n"
-              << "usage: keypaint-replay [--screen FILE.pgm|FILE.ppm|FILE.png] [SCRIPT...]\n";
+    Complain(problem);
+    std::cerr << "usage: " << ReplayUsage << "\n";
     return UsageError;
 }
 
-bool ReadAll(std::istream& in, std::string& text) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+bool Exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+// The folder holding this program, from the kernel's link to it.
+std::string ProgramFolder() {
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return "";
+    path.resize(static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/'));
+}
+
+// Where the driver and the fonts are read: the current folder when it has a driver (as the
+// program itself does), else the data folder installed beside this program, else the build
+// folder it was built in, which holds both. With none of them the program reports the missing
+// driver in its own words.
+std::string DataFolder() {
+    if (Exists("vga.drv")) return "";
+    const std::string here = ProgramFolder();
+    if (here.empty()) return "";
+    for (const std::string& folder : {here + "/" KEYPAINT_DATA_FROM_BIN, here}) {
+        if (Exists(folder + "/vga.drv")) return folder;
+    }
+    return "";
+}
+
+// Every script's steps, in order, or the exit code of the first that cannot be read or parsed.
+int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& steps) {
+    for (const std::string& name : names) {
+        const ScriptFileText file = ReadScriptFile(name);
+        if (!file.Ok()) {
+            Complain(file.Error);
+            return UsageError;
+        }
+        KeyScript script = ParseKeyScript(file.Text);
+        if (!script.Ok) {
+            Complain((name == "-" ? "standard input" : name) + ": " + script.Error.Message());
+            return UsageError;
+        }
+        steps.insert(steps.end(), std::make_move_iterator(script.Steps.begin()),
+                     std::make_move_iterator(script.Steps.end()));
+    }
+    return 0;
+}
+
+// Standard output is where the events go: a write that failed is a failed run.
+bool StandardOutputWritten() {
+    errno = 0;
+    std::cout.flush();
+    if (std::cout) return true;
+    Complain(std::string("cannot write to standard output: ") +
+             (errno != 0 ? std::strerror(errno) : "write failed"));
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenFile;
-    std::vector<std::string> scriptFiles;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--screen" && i + 1 < argc) {
-            screenFile = argv[++i];
-        } else if (arg == "--help" || arg == "-h") {
-            Usage("runs keypaint headless from a key script");
-            return 0;
-        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            return Usage("unknown option '" + arg + "'");
-        } else {
-            scriptFiles.push_back(arg);
-        }
+    ReplayOptions options;
+    if (const std::string problem = ParseReplayOptions(argc, argv, options); !problem.empty())
+        return Usage(problem);
+    if (options.Help || options.Version) {
+        if (options.Help)
+            std::cout << "usage: " << ReplayUsage << "\n" << ReplayHelp;
+        else
+            std::cout << "keypaint-replay " KEYPAINT_VERSION "\n";
+        return StandardOutputWritten() ? 0 : WriteError;
     }
-    if (!screenFile.empty() && PictureFormatFor(screenFile) == PictureFormat::Unknown)
-        return Usage("the screen file must end in .pgm, .ppm or .png: '" + screenFile + "'");
 
-    // Several scripts run one after the other, as if they were one.
-    if (scriptFiles.empty()) scriptFiles.push_back("-");
     std::vector<ScriptStep> steps;
-    for (const std::string& name : scriptFiles) {
-        std::string text;
-        if (name == "-") {
-            ReadAll(std::cin, text);
-        } else {
-            std::ifstream in(name, std::ios::binary);
-            if (!in || !ReadAll(in, text)) return Usage("cannot read the script '" + name + "'");
-        }
-        const KeyScript script = ParseKeyScript(text);
-        if (!script.Ok) {
-            std::cerr << "keypaint-replay: " << name << ": " << script.Error.Message() << "\n";
-            return UsageError;
-        }
-        steps.insert(steps.end(), script.Steps.begin(), script.Steps.end());
-    }
+    if (const int code = LoadScripts(options.Scripts, steps); code != 0) return code;
 
     HeadlessDevice device(&std::cout);
     device.Add(steps);
-    Session session(device, "");
+    steps.clear();
+    Session session(device, DataFolder());
     try {
         const int code = RunKeypaint(session);
         std::cout << device.Now() << " exit " << code << "\n";
     } catch (const ScriptEnded&) {
         std::cout << device.Now() << " end\n";
     }
-    std::cout.flush();
-    if (!screenFile.empty()) {
-        if (const FileResult written = WritePicture(screenFile, session.screen()); !written) {
-            std::cerr << "keypaint-replay: " << written.Error << "\n";
-            return 1;
+
+    int result = StandardOutputWritten() ? 0 : WriteError;
+    // Replaced whole through a temporary file, so a failure leaves what was there before.
+    if (!options.Screen.empty()) {
+        if (const FileResult written = WritePicture(options.Screen, session.screen()); !written) {
+            Complain("--screen: " + written.Error);
+            result = WriteError;
         }
     }
-    return 0;
+    return result;
 }

@@ -24,21 +24,38 @@ bool HeadlessDevice::Type(std::string_view script) {
 }
 
 void HeadlessDevice::Release() {
+    // A pause starts when the bytes before it have been taken, or when the pause before it
+    // ended: pauses in a row add up however seldom the program looks.
+    std::int64_t from = now_;
     if (due_) {
         if (now_ < *due_) return;
+        from = *due_;
         due_.reset();
     }
+    // One step at a time, and a repeated step one repetition at a time, so a count of many
+    // keys costs no more than one.
     while (queue_.empty() && !steps_.empty()) {
-        ScriptStep step = std::move(steps_.front());
-        steps_.pop_front();
-        if (step.IsWait()) {
-            due_ = now_ + step.WaitMs;
-            if (step.WaitMs > 0) return;
-            due_.reset();
-        } else {
-            queue_.insert(queue_.end(), step.Bytes.begin(), step.Bytes.end());
+        ScriptStep& step = steps_.front();
+        const int waitMs = step.WaitMs;
+        if (!step.IsWait()) queue_.insert(queue_.end(), step.Bytes.begin(), step.Bytes.end());
+        if (step.Repeat > 1)
+            --step.Repeat;
+        else
+            steps_.pop_front();
+        if (waitMs > 0) {
+            from += waitMs;
+            if (from > now_) {
+                due_ = from;
+                return;
+            }
         }
     }
+}
+
+void HeadlessDevice::Advance(std::int64_t to) {
+    if (to <= now_) return;
+    if (clockHook_) clockHook_(now_, to);
+    now_ = to;
 }
 
 bool HeadlessDevice::Open(const Screen&) {
@@ -56,9 +73,9 @@ bool HeadlessDevice::KeyWaiting() {
 
 std::uint8_t HeadlessDevice::ReadByte() {
     Release();
-    if (queue_.empty() && due_) {
-        // Nothing to do but wait for the pause to run out.
-        now_ = *due_;
+    while (queue_.empty() && due_) {
+        // Nothing to do but wait for the pause to run out, and for any pause right after it.
+        Advance(*due_);
         Release();
     }
     if (queue_.empty()) throw ScriptEnded{};
@@ -70,7 +87,7 @@ std::uint8_t HeadlessDevice::ReadByte() {
 
 void HeadlessDevice::Sleep(int milliseconds) {
     if (sleepHook_) sleepHook_();
-    if (milliseconds > 0) now_ += milliseconds;
+    if (milliseconds > 0) Advance(now_ + milliseconds);
 }
 
 void HeadlessDevice::Tone(int hertz) {

@@ -33,6 +33,12 @@ class HeadlessDevice : public Device {
     // Called at the start of every delay, so a test can look at the screen mid-animation.
     void SetSleepHook(std::function<void()> hook) { sleepHook_ = std::move(hook); }
 
+    // Called whenever virtual time is about to pass, with the time now and the time it moves
+    // to: the screen as it is shows from `from` until `to` (the time-lapse films it).
+    void SetClockHook(std::function<void(std::int64_t from, std::int64_t to)> hook) {
+        clockHook_ = std::move(hook);
+    }
+
     // Makes Open fail, as a machine without a display would.
     void SetDisplayAvailable(bool available) { displayAvailable_ = available; }
 
@@ -64,6 +70,8 @@ class HeadlessDevice : public Device {
   private:
     // Moves keystrokes into the queue until a pause that has not run out.
     void Release();
+    // Moves the clock forward to `to`, telling the clock hook first.
+    void Advance(std::int64_t to);
     void Event(std::string_view what, long long value);
 
     std::ostream* events_;
@@ -76,4 +84,5 @@ class HeadlessDevice : public Device {
     std::optional<std::int64_t> due_;  // when the running pause ends
     std::vector<ToneEvent> tones_;
     std::function<void()> sleepHook_;
+    std::function<void(std::int64_t, std::int64_t)> clockHook_;
 };

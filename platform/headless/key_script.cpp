@@ -1,16 +1,16 @@
 // Parses key scripts into keystroke bytes and pauses. A keystroke is named the way a user reads
 // it off the keyboard; its bytes come from the same keystroke table the window uses, so a script
-// types exactly what the keys would.
+// types exactly what the keys would. Repeat counts stay counts, so a short script that asks for
+// many keys costs no more memory than it is long.
 #include "platform/headless/key_script.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
 #include "platform/keymap.h"
 
 namespace {
-
-constexpr int MaxWaitMs = 24 * 60 * 60 * 1000;  // a day of virtual time is plenty
 
 bool StripPrefix(std::string_view& word, std::string_view prefix) {
     if (word.size() <= prefix.size() || word.substr(0, prefix.size()) != prefix) return false;
@@ -30,23 +30,48 @@ bool ParseHexByte(std::string_view word, std::uint8_t& byte) {
     return true;
 }
 
-bool ParseWait(std::string_view word, int& ms) {
-    constexpr std::string_view prefix = "wait:";
-    if (word.substr(0, prefix.size()) != prefix) return false;
-    word.remove_prefix(prefix.size());
-    long long value = 0;
-    auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    if (word.empty() || error != std::errc() || end != word.data() + word.size() || value < 0 ||
-        value > MaxWaitMs)
-        return false;
-    ms = static_cast<int>(value);
-    return true;
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One word read as a pause or a keystroke: null when it is one, else why not.
+const char* ParseStep(std::string_view word, ScriptStep& step) {
+    constexpr std::string_view waitPrefix = "wait:";
+    if (word.substr(0, waitPrefix.size()) == waitPrefix) {
+        const std::string_view digits = word.substr(waitPrefix.size());
+        if (!AllDigits(digits)) return "bad pause";
+        long long ms = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+        if (error != std::errc() || ms > MaxWaitMs) return "pause longer than a day in";
+        step.WaitMs = static_cast<int>(ms);
+        return nullptr;
+    }
+    return KeystrokeWordBytes(word, step.Bytes) ? nullptr : "unknown key word";
+}
+
+// A word with its repeat count. The whole word is tried first, so `*` and `Ctrl-*` stay keys;
+// otherwise the count follows the last `*` (`**3` is `*` three times).
+const char* ParseWord(std::string_view word, ScriptStep& step) {
+    const char* whole = ParseStep(word, step);
+    const std::size_t star = word.rfind('*');
+    if (whole == nullptr || star == std::string_view::npos || star == 0) return whole;
+    if (const char* base = ParseStep(word.substr(0, star), step)) return base;
+    const std::string_view digits = word.substr(star + 1);
+    if (digits.empty()) return "missing repeat count in";
+    if (!AllDigits(digits)) return "bad repeat count in";
+    int count = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (error != std::errc() || count > MaxRepeatCount) return "repeat count above 100000 in";
+    if (count == 0) return "repeat count of 0 in";
+    step.Repeat = count;
+    return nullptr;
 }
 
 }  // namespace
 
 std::string ScriptError::Message() const {
-    return "unknown key word '" + Word + "' at line " + std::to_string(Line) + ", column " +
+    return Reason + " '" + Word + "' at line " + std::to_string(Line) + ", column " +
            std::to_string(Column);
 }
 
@@ -81,9 +106,16 @@ bool KeystrokeWordBytes(std::string_view word, std::vector<std::uint8_t>& bytes)
 
 KeyScript ParseKeyScript(std::string_view text) {
     KeyScript script;
+    std::int64_t steps = 0;
     int line = 1;
     std::size_t lineStart = 0;
     std::size_t i = 0;
+    const auto fail = [&](const char* reason, std::size_t start, std::string_view word) {
+        script.Ok = false;
+        script.Error = {reason, std::string(word), line, static_cast<int>(start - lineStart) + 1};
+        script.Steps.clear();
+        return script;
+    };
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n') {
@@ -105,17 +137,18 @@ KeyScript ParseKeyScript(std::string_view text) {
             ++i;
         const std::string_view word = text.substr(start, i - start);
         ScriptStep step;
-        if (ParseWait(word, step.WaitMs)) {
+        if (const char* problem = ParseWord(word, step)) return fail(problem, start, word);
+        if (!step.IsWait() && step.Bytes.empty()) continue;  // a key that types nothing
+        steps += step.Repeat;
+        if (steps > MaxScriptSteps)
+            return fail("too many keys and pauses (more than 67108864) with", start, word);
+        // Keystrokes in a row share a step: the device types them alike, and a long script
+        // stays about as big in memory as it is on disk.
+        ScriptStep* last = script.Steps.empty() ? nullptr : &script.Steps.back();
+        if (!step.IsWait() && step.Repeat == 1 && last && !last->IsWait() && last->Repeat == 1)
+            last->Bytes.insert(last->Bytes.end(), step.Bytes.begin(), step.Bytes.end());
+        else
             script.Steps.push_back(std::move(step));
-            continue;
-        }
-        if (!KeystrokeWordBytes(word, step.Bytes)) {
-            script.Ok = false;
-            script.Error = {std::string(word), line, static_cast<int>(start - lineStart) + 1};
-            script.Steps.clear();
-            return script;
-        }
-        if (!step.Bytes.empty()) script.Steps.push_back(std::move(step));
     }
     return script;
 }

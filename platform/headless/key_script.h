@@ -1,32 +1,46 @@
 // Key scripts: the words a test, a bug report or keypaint-replay uses to type at the program.
-// Each word is one keystroke ("r", "Shift-F4", "Ctrl-Break", "0x1B") or a pause ("wait:500");
-// `#` starts a comment that runs to the end of the line.
+// Each word is one keystroke ("r", "Shift-F4", "Ctrl-Break", "0x1B") or a pause ("wait:500"),
+// and may carry a repeat count ("Right*16": the key sixteen times); `#` starts a comment that
+// runs to the end of the line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One step of a script: the bytes of one keystroke, or a pause of `WaitMs` milliseconds.
+// The most a word's repeat count may say, and the most keystrokes and pauses a whole script may
+// come to once its counts are counted (a script of 64 MiB without counts stays below it).
+constexpr int MaxRepeatCount = 100'000;
+constexpr std::int64_t MaxScriptSteps = std::int64_t{1} << 26;
+// The longest pause one word may ask for: a day of virtual time.
+constexpr int MaxWaitMs = 24 * 60 * 60 * 1000;
+
+// One step of a script, done `Repeat` times: the bytes of keystrokes, or a pause of `WaitMs`
+// milliseconds. Keystrokes that follow each other without a pause share one step; a step with
+// a repeat count holds the bytes of one keystroke.
 struct ScriptStep {
     std::vector<std::uint8_t> Bytes;
     int WaitMs = -1;  // >= 0: a pause; the step has no bytes
+    int Repeat = 1;   // 1..MaxRepeatCount
 
     bool IsWait() const { return WaitMs >= 0; }
 };
 
 struct ScriptError {
+    std::string Reason;  // "unknown key word", "repeat count of 0 in", ...
     std::string Word;
     int Line = 0;    // 1-based
     int Column = 0;  // 1-based
+    // "unknown key word 'Bogus' at line 2, column 9"
     std::string Message() const;
 };
 
 struct KeyScript {
     std::vector<ScriptStep> Steps;
     bool Ok = true;
-    ScriptError Error;  // the first unknown word, when !Ok
+    ScriptError Error;  // the first word that is wrong, when !Ok
 };
 
 KeyScript ParseKeyScript(std::string_view text);

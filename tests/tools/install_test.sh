@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a fresh prefix: the program, its driver and fonts in the data folder, the
-# launcher that starts it there from any folder, the desktop entry, icon and man page.
+# launcher that starts it there from any folder, keypaint-replay reading that data folder from
+# any folder, the desktop entry, icon and man page.
 # Usage: install_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -41,7 +42,17 @@ code=$?
 check "the launcher starts the program from any folder" test "$code" -eq 124
 check "...and it finds its driver there" test -z "$out"
 
+check "keypaint-replay is in bin/" test -x "$prefix/bin/keypaint-replay"
+out=$(echo "Space r r Right*3 F1 wait:400" | "$prefix/bin/keypaint-replay" --screen "$prefix/out.png" 2>&1)
+code=$?
+check "the README's replay example works from any folder" test "$code" -eq 0
+check "...with the installed driver" test "$out" = $'1000 sound 800\n1020 nosound\n1500 end'
+
 rm "$data/vga.drv"
+out=$(echo Space | "$prefix/bin/keypaint-replay" 2>&1)
+check "keypaint-replay without the installed driver gives the two lines" \
+    test "$out" = $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0'
+
 out=$("$prefix/bin/keypaint" 2>&1)
 code=$?
 check "without its driver it says so and exits with 0" test "$code" -eq 0

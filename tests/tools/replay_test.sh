@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# keypaint-replay from the outside: its event lines, its exit codes and its screen files.
+# keypaint-replay from the outside: its event lines, its exit codes and messages for every kind
+# of bad command line, script and output, its screen files, and the data folder it reads.
 # Usage: replay_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
-replay="$build/keypaint-replay"
-work=$(mktemp -d)
+export replay="$build/keypaint-replay"
+export work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 passes=0
@@ -20,6 +21,86 @@ check() {  # check NAME EXPECTED ACTUAL
     fi
 }
 
+# run_case NAME EXIT_CODE STDERR COMMAND: runs the bash COMMAND in the work folder (standard
+# input empty unless it says otherwise, standard output dropped unless it sends it somewhere)
+# and checks its exit code and its whole standard error.
+run_case() {
+    local err code
+    err=$(cd "$work" && bash -c "$4" 2>&1 >/dev/null </dev/null)
+    code=$?
+    check "$1: exit code" "$2" "$code"
+    check "$1: message" "$3" "$err"
+}
+
+usage="usage: keypaint-replay [--screen FILE.pgm|.ppm|.png] [--movie FILE.gif] [SCRIPT...]"
+mkdir "$work/folder"
+printf 'Space\n  Right Bogus\n' > "$work/bad.keys"
+
+# Scripts that cannot be read or parsed: exit 2, nothing run.
+run_case "a folder as the script" 2 \
+    "keypaint-replay: cannot read the script 'folder': it is a folder" '"$replay" folder'
+run_case "a missing script" 2 \
+    "keypaint-replay: cannot read the script 'none.keys': No such file or directory" \
+    '"$replay" none.keys'
+run_case "an endless script" 2 \
+    "keypaint-replay: cannot read the script '/dev/zero': it is longer than 64 MiB" \
+    '"$replay" /dev/zero'
+run_case "an unknown word, named with its place" 2 \
+    "keypaint-replay: bad.keys: unknown key word 'Bogus' at line 2, column 9" '"$replay" bad.keys'
+run_case "a pause of more than a day" 2 \
+    "keypaint-replay: standard input: pause longer than a day in 'wait:100000000' at line 1, column 1" \
+    'echo "wait:100000000" | "$replay"'
+run_case "a repeat count of 0" 2 \
+    "keypaint-replay: standard input: repeat count of 0 in 'Right*0' at line 2, column 3" \
+    'printf "Space\n  Right*0\n" | "$replay"'
+run_case "a missing repeat count" 2 \
+    "keypaint-replay: standard input: missing repeat count in 'Right*' at line 1, column 1" \
+    'echo "Right*" | "$replay"'
+run_case "a huge repeat count" 2 \
+    "keypaint-replay: standard input: repeat count above 100000 in 'Up*100001' at line 1, column 7" \
+    'echo "Space Up*100001" | "$replay"'
+
+# Command lines it cannot take: exit 2 with the usage line.
+run_case "--screen without a file" 2 \
+    "keypaint-replay: option '--screen' needs a file name"$'\n'"$usage" '"$replay" --screen'
+run_case "--screen with an empty file name" 2 \
+    "keypaint-replay: option '--screen' has an empty file name"$'\n'"$usage" '"$replay" --screen ""'
+run_case "--screen= with an empty file name" 2 \
+    "keypaint-replay: option '--screen' has an empty file name"$'\n'"$usage" '"$replay" --screen='
+run_case "an unknown screen format" 2 \
+    "keypaint-replay: option '--screen' takes a .pgm, .ppm or .png file, not 'out.bmp'"$'\n'"$usage" \
+    '"$replay" --screen out.bmp'
+run_case "--screen twice" 2 \
+    "keypaint-replay: option '--screen' is given twice"$'\n'"$usage" \
+    '"$replay" --screen a.png --screen b.png'
+run_case "--movie that is not a GIF" 2 \
+    "keypaint-replay: option '--movie' takes a .gif file, not 'out.png'"$'\n'"$usage" \
+    '"$replay" --movie out.png'
+run_case "--movie without a file" 2 \
+    "keypaint-replay: option '--movie' needs a file name"$'\n'"$usage" '"$replay" --movie'
+run_case "an unknown option" 2 "keypaint-replay: unknown option '--bogus'"$'\n'"$usage" \
+    '"$replay" --bogus'
+
+# Outputs that cannot be written: exit 1 with the reason, and no file left behind.
+run_case "events to a full device" 1 \
+    "keypaint-replay: cannot write to standard output: No space left on device" \
+    'echo Space | "$replay" > /dev/full'
+run_case "--help to a full device" 1 \
+    "keypaint-replay: cannot write to standard output: No space left on device" \
+    '"$replay" --help > /dev/full'
+run_case "--screen into a missing folder" 1 \
+    "keypaint-replay: --screen: cannot write 'no/s.png'" 'echo wait:1 | "$replay" --screen no/s.png'
+echo "old picture" > "$work/s.ppm"
+run_case "--screen cut short by a full disk" 1 "keypaint-replay: --screen: cannot write 's.ppm'" \
+    'trap "" XFSZ; ulimit -f 100; echo wait:1 | "$replay" --screen s.ppm'
+check "...leaves the old file as it was" "old picture" "$(cat "$work/s.ppm")"
+check "...and no temporary file" "folder s.ppm" "$(cd "$work" && echo $(ls -A | grep -v '\.keys$'))"
+
+# Runs that work.
+run_case "--help" 0 "" '"$replay" --help | grep -qxF "$(printf "%s" "usage: keypaint-replay [--screen FILE.pgm|.ppm|.png] [--movie FILE.gif] [SCRIPT...]")"'
+out=$("$replay" --version)
+check "--version names the program and its version" "keypaint-replay 1." "${out:0:18}"
+
 cd "$build"
 out=$(echo "Space Esc y" | "$replay")
 check "quitting ends with exit 0 after the press animation" \
@@ -28,29 +109,42 @@ check "quitting ends with exit 0 after the press animation" \
 out=$(echo "wait:500" | "$replay")
 check "keys running out end the run" $'1000 sound 800\n1020 nosound\n1020 end' "$out"
 
-out=$(echo "Space F2 F2 F2 F2" | "$replay")
-check "background events" \
+out=$(echo "wait:600 wait:600 Space Esc y" | "$replay")
+check "two pauses in a row both pass, and the keys after them are typed" \
+    $'1000 sound 800\n1020 nosound\n2000 nosound\n2000 exit 0' "$out"
+
+out=$(echo "Space F2*4" | "$replay")
+check "background events, the key repeated" \
     $'1000 sound 800\n1020 nosound\n1020 background 0\n1020 background 0\n1020 background 12\n1020 background 3\n1020 end' \
     "$out"
 
-printf 'Space\n  Right Bogus\n' > "$work/bad.keys"
-out=$("$replay" "$work/bad.keys" 2>&1)
-check "an unknown word exits with 2" 2 "$?"
-check "an unknown word is named with its place" \
-    "keypaint-replay: $work/bad.keys: unknown key word 'Bogus' at line 2, column 9" "$out"
-
-"$replay" --screen "$work/out.bmp" < /dev/null > /dev/null 2>&1
-check "an unknown screen format exits with 2" 2 "$?"
+printf 'Space\n' > "$work/-x.keys"
+printf 'F2*3\n' > "$work/two.keys"
+out=$(cd "$work" && "$replay" -- -x.keys two.keys | tail -n 2)
+check "scripts after -- run one after the other" $'1020 background 12\n1020 end' "$out"
 
 echo "wait:1" | "$replay" --screen "$work/s.pgm" > /dev/null
 check "a .pgm screen is 640x480 indices" 307214 "$(stat -c %s "$work/s.pgm")"
 check "a .pgm screen starts with its header" "P5" "$(head -c 2 "$work/s.pgm")"
-echo "wait:1" | "$replay" --screen "$work/s.png" > /dev/null
+echo "wait:1" | "$replay" --screen="$work/s.png" > /dev/null
 check "a .png screen is a PNG" $'\x89PNG' "$(head -c 4 "$work/s.png")"
+check "...with the permissions of a new file" "$(umask -S >/dev/null; touch "$work/new"; stat -c %a "$work/new")" \
+    "$(stat -c %a "$work/s.png")"
 
+# The data folder: the current folder's driver first, else the one beside the program.
 cd "$work"
-out=$(echo "Space" | "$replay")
-check "without a driver in the current folder: the two lines and exit 0" \
+out=$(echo "wait:500" | "$replay")
+check "from another folder it reads the build folder's driver" \
+    $'1000 sound 800\n1020 nosound\n1020 end' "$out"
+echo "not a driver" > "$work/folder/vga.drv"
+out=$(cd "$work/folder" && echo "Space" | "$replay")
+check "a driver in the current folder comes first, and a broken one gives the two lines" \
+    $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0' \
+    "$out"
+mkdir "$work/alone"
+cp "$replay" "$work/alone/"
+out=$(echo "Space" | "$work/alone/keypaint-replay")
+check "without a driver anywhere: the two lines and exit 0" \
     $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0' \
     "$out"
 
