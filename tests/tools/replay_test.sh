@@ -89,9 +89,9 @@ run_case "--help to a full device" 1 \
     "keypaint-replay: cannot write to standard output: No space left on device" \
     '"$replay" --help > /dev/full'
 run_case "--screen into a missing folder" 1 \
-    "keypaint-replay: --screen: cannot write 'no/s.png'" 'echo wait:1 | "$replay" --screen no/s.png'
+    "keypaint-replay: --screen: cannot write 'no/s.png': No such file or directory" 'echo wait:1 | "$replay" --screen no/s.png'
 echo "old picture" > "$work/s.ppm"
-run_case "--screen cut short by a full disk" 1 "keypaint-replay: --screen: cannot write 's.ppm'" \
+run_case "--screen cut short by a full disk" 1 "keypaint-replay: --screen: cannot write 's.ppm': File too large" \
     'trap "" XFSZ; ulimit -f 100; echo wait:1 | "$replay" --screen s.ppm'
 check "...leaves the old file as it was" "old picture" "$(cat "$work/s.ppm")"
 check "...and no temporary file" "folder s.ppm" "$(cd "$work" && echo $(ls -A | grep -v '\.keys$'))"
