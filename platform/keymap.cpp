@@ -289,3 +289,9 @@ std::optional<Key> KeyByName(std::string_view name) {
         if (n.name == name) return n.key;
     return std::nullopt;
 }
+
+std::vector<std::string_view> KeyNames() {
+    std::vector<std::string_view> names;
+    for (const NamedKey& n : Names) names.push_back(n.name);
+    return names;
+}

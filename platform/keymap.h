@@ -51,3 +51,5 @@ std::optional<TypedKey> KeyForCharacter(char c);
 // KpPeriod, KpStar, KpSlash, KpEnter and PrintScreen. Characters are not names: a script's
 // printable character goes through KeyForCharacter.
 std::optional<Key> KeyByName(std::string_view name);
+// Every name KeyByName knows, in the order of the list above.
+std::vector<std::string_view> KeyNames();
