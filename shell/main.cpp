@@ -1,10 +1,73 @@
-// keypaint: the paint program in a window on the desktop.
-#include "core/session.h"
-#include "platform/sdl/sdl_device.h"
-#include "shell/program.h"
+// keypaint: the paint program in a window on the desktop. Every key it reads goes into the
+// session journal; --resume draws a journal's picture again first and goes on from there.
+#include <iostream>
+#include <memory>
+#include <vector>
 
-int main() {
-    SdlDevice device;
-    Session session(device, "");
+#include "core/session.h"
+#include "platform/journal.h"
+#include "platform/journaling_device.h"
+#include "platform/key_script_writer.h"
+#include "platform/replaying_device.h"
+#include "platform/safe_file.h"
+#include "platform/sdl/sdl_device.h"
+#include "shell/options.h"
+#include "shell/program.h"
+#include "shell/resume.h"
+
+namespace {
+
+constexpr int UsageError = 2;
+
+// Reads the journal to resume, and writes it again when something was left out. False (with
+// the line said) when there is nothing to resume.
+bool PrepareResume(const std::string& path, std::vector<ScriptStep>& steps) {
+    if (WrittenByAnotherKeypaint(path)) {
+        std::cerr << "keypaint: '" << path << "' is being written by another keypaint\n";
+        return false;
+    }
+    ResumeScript script = LoadResumeScript(path, "");
+    if (!script.Error.empty()) {
+        std::cerr << "keypaint: " << script.Error << "\n";
+        return false;
+    }
+    for (const std::string& note : script.Notes) std::cerr << note << "\n";
+    if (script.Shortened) {
+        // What follows must not come after the quit, or after half a word.
+        const std::string text = WriteKeyScript(script.Steps);
+        const auto bytes =
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+        if (const FileResult written = ReplaceFile(path, bytes); !written)
+            std::cerr << "keypaint: " << written.Error << "\n";
+    }
+    steps = std::move(script.Steps);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = ParseOptions(argc, argv);
+    if (!options.Error.empty()) {
+        std::cerr << "keypaint: " << options.Error << "\n" << UsageLine << "\n";
+        return UsageError;
+    }
+    std::vector<ScriptStep> replay;
+    JournalingDevice::JournalStart journal;
+    if (options.Resume) {
+        const std::string path =
+            !options.ResumeFile.empty() ? options.ResumeFile : JournalFolder() + "/session.keys";
+        if (!PrepareResume(path, replay)) return UsageError;
+        journal = [path] { return OpenJournal(path, true, std::cerr); };
+    } else if (!options.RecordFile.empty()) {
+        journal = [path = options.RecordFile] { return OpenJournal(path, false, std::cerr); };
+    } else {
+        journal = [] { return StartSessionJournal(JournalFolder(), std::cerr); };
+    }
+
+    SdlDevice window;
+    JournalingDevice journaling(window, std::move(journal));
+    ReplayingDevice replaying(journaling, replay);
+    Session session(replaying, "");
     return RunKeypaint(session);
 }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/journal.h"
+
 namespace {
 
 std::atomic<bool> lost{false};
@@ -42,6 +44,7 @@ int OnIoError(Display* display) {
     // SDL keeps a second connection to the same display, with no way to set its exit handler:
     // when that one breaks first, end here as the program ends, with exit code 0.
     std::fflush(stdout);
+    SyncOpenJournal();
     std::_Exit(0);
 }
 

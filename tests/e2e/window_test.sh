@@ -18,6 +18,7 @@ for tool in Xvfb xdotool import convert identify setxkbmap od awk; do
 done
 
 work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state"  # every keypaint here keeps its session journal in here
 failures=0
 xvfb_pid=""
 started=()  # every program this script started, ended by its own id at the end

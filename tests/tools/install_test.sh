@@ -7,6 +7,7 @@ set -u
 build=$(cd "$1" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
+export XDG_STATE_HOME="$prefix/state"  # the session journal stays in here
 failures=0
 passes=0
 

@@ -1,0 +1,87 @@
+// The pause written before a key is the time from the byte before it to the moment the program
+// could see this one: read at once, or found waiting by a key test (the splash and the help
+// window poll). That is what the headless device's pauses mean, so a replay keeps the timing.
+//
+// The quit dialog a close of the window opened is left out of the journal: it gives back the
+// picture and the state it found, and a replay has no close to open it with.
+#include "platform/journaling_device.h"
+
+#include <chrono>
+
+#include "platform/journal.h"
+
+namespace {
+
+std::int64_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+JournalingDevice::JournalingDevice(Device& inner, JournalStart start, Clock clock)
+    : inner_(inner),
+      start_(std::move(start)),
+      clock_(clock ? std::move(clock) : SteadyMilliseconds) {
+    lastRead_ = clock_();
+}
+
+JournalingDevice::~JournalingDevice() = default;
+
+bool JournalingDevice::Open(const Screen& screen) {
+    const bool open = inner_.Open(screen);
+    if (open && start_) {
+        journal_ = start_();
+        start_ = nullptr;
+    }
+    lastRead_ = clock_();
+    return open;
+}
+
+void JournalingDevice::Close() {
+    inner_.Close();
+    if (journal_ != nullptr) journal_->Sync();
+}
+
+bool JournalingDevice::KeyWaiting() {
+    const bool waiting = inner_.KeyWaiting();
+    if (waiting && !seenAt_) seenAt_ = clock_();
+    return waiting;
+}
+
+std::uint8_t JournalingDevice::ReadByte() {
+    std::uint8_t byte = 0;
+    try {
+        byte = inner_.ReadByte();
+    } catch (const CloseRequest&) {
+        closeDialog_ = true;
+        throw;
+    }
+    const std::int64_t now = clock_();
+    const std::int64_t seen = seenAt_.value_or(now);
+    seenAt_.reset();
+    if (journal_ != nullptr && !closeDialog_) journal_->Record(byte, seen - lastRead_);
+    lastRead_ = now;
+    return byte;
+}
+
+void JournalingDevice::Sleep(int milliseconds) {
+    inner_.Sleep(milliseconds);
+}
+
+void JournalingDevice::Tone(int hertz) {
+    inner_.Tone(hertz);
+}
+
+void JournalingDevice::Print(std::string_view line) {
+    inner_.Print(line);
+}
+
+void JournalingDevice::BackgroundSet(int colour) {
+    inner_.BackgroundSet(colour);
+}
+
+void JournalingDevice::PhaseChanged(ProgramPhase phase) {
+    if (phase == ProgramPhase::Drawing) closeDialog_ = false;
+    inner_.PhaseChanged(phase);
+}

@@ -1,0 +1,136 @@
+// Where a session ended is found by running it: only the program knows which ESC is read at
+// the end of a pass (and so asks) and which one is a pass's key. A device between the program
+// and the headless one counts the bytes read and notes when the quit dialog opens.
+#include "shell/resume.h"
+
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "core/session.h"
+#include "platform/headless/headless_device.h"
+#include "shell/program.h"
+
+namespace {
+
+// Counts the bytes the program reads and notes how many it had read when the quit dialog
+// opened last.
+class QuitFinder : public Device {
+  public:
+    explicit QuitFinder(HeadlessDevice& inner) : inner_(inner) {}
+
+    bool Open(const Screen& screen) override { return inner_.Open(screen); }
+    void Close() override { inner_.Close(); }
+    bool KeyWaiting() override { return inner_.KeyWaiting(); }
+    std::uint8_t ReadByte() override {
+        const std::uint8_t byte = inner_.ReadByte();
+        ++read_;
+        return byte;
+    }
+    void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+    void Tone(int /*hertz*/) override {}
+    void Print(std::string_view /*line*/) override {}
+    void PhaseChanged(ProgramPhase phase) override {
+        asking_ = phase == ProgramPhase::QuitDialog;
+        if (asking_) dialogOpenedAfter_ = read_;
+    }
+
+    bool Asking() const { return asking_; }
+    std::optional<std::size_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
+
+  private:
+    HeadlessDevice& inner_;
+    std::size_t read_ = 0;
+    bool asking_ = false;
+    std::optional<std::size_t> dialogOpenedAfter_;
+};
+
+// The first `count` bytes of the steps, with the pauses between them.
+std::vector<ScriptStep> FirstBytes(const std::vector<ScriptStep>& steps, std::size_t count) {
+    std::vector<ScriptStep> kept;
+    std::size_t taken = 0;
+    for (const ScriptStep& step : steps) {
+        if (taken == count) break;
+        if (step.IsWait()) {
+            kept.push_back(step);
+            continue;
+        }
+        ScriptStep part;
+        const std::size_t n = std::min(step.Bytes.size(), count - taken);
+        part.Bytes.assign(step.Bytes.begin(), step.Bytes.begin() + static_cast<long>(n));
+        taken += n;
+        kept.push_back(std::move(part));
+    }
+    while (!kept.empty() && kept.back().IsWait()) kept.pop_back();
+    return kept;
+}
+
+// Where line `line`, column `column` (both from 1) is in `text`.
+std::size_t OffsetOf(std::string_view text, int line, int column) {
+    std::size_t at = 0;
+    for (int l = 1; l < line && at < text.size(); ++at)
+        if (text[at] == '\n') ++l;
+    return at + static_cast<std::size_t>(column - 1);
+}
+
+}  // namespace
+
+std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
+                                         const std::string& dataDir) {
+    HeadlessDevice headless;
+    headless.Add(steps);
+    QuitFinder finder(headless);
+    Session session(finder, dataDir);
+    bool quit = false;
+    try {
+        RunKeypaint(session, RunOptions{.IgnoreBreak = false});
+        quit = true;
+    } catch (const ScriptEnded&) {
+    }
+    const auto opened = finder.DialogOpenedAfter();
+    if ((!quit && !finder.Asking()) || !opened || *opened == 0) return steps;
+    return FirstBytes(steps, *opened - 1);  // the ESC that asked is the last byte read before
+}
+
+ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir) {
+    ResumeScript result;
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in || in.bad()) {
+        result.Error = "cannot read the journal '" + path + "'";
+        return result;
+    }
+    KeyScript script = ParseKeyScript(text);
+    if (!script.Ok) {
+        // A kill in the middle of a write leaves the last word cut short: a file that does not
+        // end with a newline, and a word in it the reader does not know.
+        const std::size_t at = OffsetOf(text, script.Error.Line, script.Error.Column);
+        const bool last = at + script.Error.Word.size() == text.size();
+        if (!last) {
+            result.Error = path + ": " + script.Error.Message();
+            return result;
+        }
+        result.Notes.push_back("keypaint: " + path + ": dropped the cut last word '" +
+                               script.Error.Word + "' at line " +
+                               std::to_string(script.Error.Line));
+        result.Shortened = true;
+        script = ParseKeyScript(std::string_view(text).substr(0, at));
+        if (!script.Ok) {
+            result.Error = path + ": " + script.Error.Message();
+            return result;
+        }
+    }
+    result.Steps = WithoutFinalQuit(script.Steps, dataDir);
+    if (result.Steps.size() != script.Steps.size() ||
+        !std::equal(result.Steps.begin(), result.Steps.end(), script.Steps.begin(),
+                    [](const ScriptStep& a, const ScriptStep& b) {
+                        return a.Bytes == b.Bytes && a.WaitMs == b.WaitMs;
+                    })) {
+        result.Shortened = true;
+        result.Notes.push_back("keypaint: " + path +
+                               ": resuming before the ESC that quit the session");
+    }
+    return result;
+}

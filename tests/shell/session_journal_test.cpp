@@ -1,0 +1,326 @@
+// The session journal from end to end on the headless device: random sessions journaled and
+// replayed give the same screen and state; a quit dialog opened by closing the window and
+// answered N leaves no trace a replay would miss; the close button's phases; and resuming,
+// which replays silently and leaves out the ESC Y a session ended with.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "core/session.h"
+#include "platform/close_button.h"
+#include "platform/graph.h"
+#include "platform/headless/headless_device.h"
+#include "platform/journal.h"
+#include "platform/journaling_device.h"
+#include "platform/replaying_device.h"
+#include "shell/program.h"
+#include "shell/resume.h"
+#include "tests/headless.h"
+#include "tests/temp_folder.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Everything of a run a later key could depend on, in words a failure can show.
+std::string Describe(Session& session) {
+    const PaintState& s = session.state();
+    const Graph& g = session.graph();
+    std::ostringstream out;
+    out << "cursor " << s.CursorX << "," << s.CursorY << " prev " << s.PrevX << "," << s.PrevY
+        << " step " << s.Step << " colour " << s.DrawColor << " width " << s.LineWidth << " style "
+        << s.LineStyle << " pen " << s.PenDown << " erase " << s.EraseMode << " saved "
+        << s.SavedPenDown << "," << s.SavedWidth << "," << s.SavedColor << " cursor shown "
+        << s.CursorVisible << " panel " << s.PanelShown << "," << s.PanelSaved << " orientation "
+        << static_cast<int>(s.LastOrientation) << " last width " << s.LastWidth << " stroke "
+        << s.StrokeDone << " key " << int{s.Key} << " quit " << s.QuitRequested << " sprite "
+        << s.SpriteX << "," << s.SpriteY << " seed " << s.RandomSeed << " dialog " << s.DialogBox.X1
+        << "," << s.DialogCaption.Text << " background " << g.GetBkColor() << " kernel colour "
+        << g.GetColor() << " line " << static_cast<int>(g.GetLineSettings().Style) << ","
+        << g.GetLineSettings().Thickness << " fill " << g.GetFillSettings().Pattern << ","
+        << g.GetFillSettings().Colour << " text " << g.GetTextSettings().Font << ","
+        << g.GetTextSettings().Size << " view " << g.GetViewPort().X1 << "," << g.GetViewPort().Y1
+        << "," << g.GetViewPort().X2 << "," << g.GetViewPort().Y2;
+    return out.str();
+}
+
+// The headless device with the window's close button pressed at one key read while drawing,
+// as the window's device does it: the read gives a CloseRequest instead of a byte.
+class ClosingDevice : public Device {
+  public:
+    ClosingDevice(HeadlessDevice& inner, int closeAtRead) : inner_(inner), closeAt_(closeAtRead) {}
+
+    bool Open(const Screen& screen) override { return inner_.Open(screen); }
+    void Close() override { inner_.Close(); }
+    bool KeyWaiting() override { return inner_.KeyWaiting(); }
+    std::uint8_t ReadByte() override {
+        if (reads_ == closeAt_ && phase_ == ProgramPhase::Drawing) {
+            closeAt_ = -1;
+            throw CloseRequest{};
+        }
+        ++reads_;
+        return inner_.ReadByte();
+    }
+    void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+    void Tone(int hertz) override { inner_.Tone(hertz); }
+    void Print(std::string_view line) override { inner_.Print(line); }
+    void BackgroundSet(int colour) override { inner_.BackgroundSet(colour); }
+    void PhaseChanged(ProgramPhase phase) override { phase_ = phase; }
+
+  private:
+    HeadlessDevice& inner_;
+    int closeAt_;
+    int reads_ = 0;
+    ProgramPhase phase_ = ProgramPhase::Starting;
+};
+
+// A session typed at the program through a journaling device, the journal in a file.
+struct JournaledRun {
+    TempFolder temp;
+    std::string path = temp / "session.keys";
+    HeadlessDevice headless;
+    std::unique_ptr<ClosingDevice> closing;
+    std::unique_ptr<JournalingDevice> journaling;
+    std::unique_ptr<Session> session;
+    std::ostringstream errors;
+    int exitCode = -1;
+
+    JournaledRun(std::string_view script, int closeAtRead = -1) {
+        EXPECT_TRUE(headless.Type(script)) << script;
+        closing = std::make_unique<ClosingDevice>(headless, closeAtRead);
+        journaling = std::make_unique<JournalingDevice>(
+            *closing, [this] { return OpenJournal(path, false, errors); },
+            [this] { return headless.Now(); });
+        session = std::make_unique<Session>(*journaling, KEYPAINT_BUILD_DIR);
+        try {
+            exitCode = RunKeypaint(*session);
+        } catch (const ScriptEnded&) {
+        }
+        journaling.reset();  // the journal is complete and closed
+    }
+    std::string journal() const { return ReadFile(path); }
+};
+
+std::string RandomSession(std::mt19937& random, int words) {
+    // No y: after an ESC that asks, it would end the session early.
+    static const char* const vocabulary[] = {
+        "r",        "g",         "b",         "w",      "Ctrl-r",    "Right", "Left",     "Up",
+        "Down",     "Home",      "End",       "PgUp",   "PgDn",      "F4",    "Shift-F4", "F5",
+        "Shift-F5", "F6",        "F7",        "F10",    "F2",        "x",     "+",        "-",
+        "=",        "_",         "Alt-Minus", "Delete", "Backspace", "F1",    "Esc",      "n",
+        "Kp6",      "Shift-Tab", "Ctrl-Left", "0xE1",
+    };
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(vocabulary) - 1);
+    std::uniform_int_distribution<int> run(1, 6);
+    std::uniform_int_distribution<int> pause(0, 9);
+    std::string script = "wait:1500 Space";
+    for (int i = 0; i < words; ++i) {
+        if (pause(random) == 0) script += " wait:" + std::to_string(100 + 10 * pause(random) * 37);
+        const char* word = vocabulary[pick(random)];
+        for (int n = run(random) == 1 ? run(random) * 3 : 1; n > 0; --n)
+            script += std::string(" ") + word;
+    }
+    return script;
+}
+
+TEST(SessionJournal, RandomSessionsReplayToTheSameScreenAndState) {
+    std::mt19937 random(20261224);
+    for (int session = 0; session < 12; ++session) {
+        const std::string script = RandomSession(random, 150);
+        SCOPED_TRACE(script);
+        JournaledRun recorded(script);
+        const std::string journal = recorded.journal();
+        ASSERT_TRUE(ParseKeyScript(journal).Ok) << journal;
+        auto replayed = RunSession(journal);
+        EXPECT_TRUE(replayed->screen() == recorded.session->screen()) << journal;
+        EXPECT_EQ(Describe(*replayed->session), Describe(*recorded.session)) << journal;
+        EXPECT_EQ(recorded.errors.str(), "");
+    }
+}
+
+TEST(SessionJournal, KeepsThePausesAndTheRuns) {
+    JournaledRun recorded("wait:2500 Space r r Right Right Right wait:730 F1 wait:400 Esc n");
+    if (ParseKeyScript("r*2").Ok)
+        EXPECT_EQ(recorded.journal(),
+                  "wait:2500 Space\nr*2\nRight*3\nwait:730 F1\nwait:400 Esc\nn\n");
+    else
+        EXPECT_NE(recorded.journal().find("wait:730 F1\nwait:400 Esc\nn\n"), std::string::npos)
+            << recorded.journal();
+}
+
+TEST(SessionJournal, AQuitDialogOpenedByClosingAndAnsweredNLeavesNoTrace) {
+    // Closes at each key read of a session in turn: reads at the start of a pass and at its
+    // end, after an extended key's 0, in erase mode, with the panel hidden.
+    const std::string script = "Space r r Right Right F6 F6 Down Down x x Shift-F4 Shift-F4 Up";
+    for (int at = 1; at < 16; ++at) {
+        SCOPED_TRACE("closed at read " + std::to_string(at));
+        // n answers the dialog; the keys after it go on as before.
+        std::string typed;
+        {
+            HeadlessDevice count;
+            count.Type(script);
+        }
+        JournaledRun plain(script);
+        // The same keys with an answer put in where the close comes.
+        const KeyScript steps = ParseKeyScript(script);
+        std::vector<std::uint8_t> bytes;
+        for (const ScriptStep& step : steps.Steps)
+            bytes.insert(bytes.end(), step.Bytes.begin(), step.Bytes.end());
+        if (at > static_cast<int>(bytes.size())) break;
+        std::string withAnswer;
+        for (int i = 0; i < static_cast<int>(bytes.size()); ++i) {
+            if (i == at) withAnswer += "n ";
+            withAnswer += "0x" + std::string(1, "0123456789ABCDEF"[bytes[i] >> 4]) +
+                          std::string(1, "0123456789ABCDEF"[bytes[i] & 15]) + " ";
+        }
+        if (at == static_cast<int>(bytes.size())) withAnswer += "n";
+        JournaledRun closed(withAnswer, at);
+        EXPECT_EQ(closed.exitCode, -1);  // still running when the keys ran out
+        EXPECT_TRUE(closed.session->screen() == plain.session->screen());
+        EXPECT_EQ(Describe(*closed.session), Describe(*plain.session));
+        auto replayed = RunSession(closed.journal());
+        EXPECT_TRUE(replayed->screen() == plain.session->screen());
+        EXPECT_EQ(Describe(*replayed->session), Describe(*plain.session));
+    }
+}
+
+TEST(SessionJournal, YInAQuitDialogOpenedByClosingEndsTheProgram) {
+    JournaledRun closed("Space r r Right y Right", 4);
+    EXPECT_EQ(closed.exitCode, 0);
+    auto replayed = RunSession(closed.journal());
+    EXPECT_TRUE(replayed->ended);  // the journal has no quit in it
+}
+
+TEST(CloseButton, DoesWhatFitsWhereTheProgramIs) {
+    std::deque<std::uint8_t> bytes;
+    {
+        CloseButton starting;  // the splash, and before it
+        EXPECT_THROW(starting.Pressed(bytes), ProgramExit);
+    }
+    {
+        CloseButton asking;
+        asking.PhaseChanged(ProgramPhase::QuitDialog);
+        EXPECT_THROW(asking.Pressed(bytes), ProgramExit);
+    }
+    {
+        // Drawing: the keys typed before the close are read first, then the read asks.
+        CloseButton drawing;
+        drawing.PhaseChanged(ProgramPhase::Drawing);
+        bytes = {'r', 'g'};
+        drawing.Pressed(bytes);
+        bytes.push_back('b');  // typed after the close
+        EXPECT_FALSE(drawing.Next(bytes, true));
+        bytes.pop_front();
+        drawing.Took();
+        EXPECT_FALSE(drawing.Next(bytes, true));
+        bytes.pop_front();
+        drawing.Took();
+        EXPECT_TRUE(drawing.Next(bytes, false));  // a key test sees something waiting
+        EXPECT_THROW(drawing.Next(bytes, true), CloseRequest);
+        EXPECT_FALSE(drawing.Next(bytes, true));  // asked once
+        EXPECT_EQ(bytes, std::deque<std::uint8_t>{'b'});
+        // A second press before the first was answered ends at once.
+        drawing.Pressed(bytes);
+        EXPECT_THROW(drawing.Pressed(bytes), ProgramExit);
+    }
+    {
+        // The help window: the close is an ESC, in its place among the keys.
+        CloseButton help;
+        help.PhaseChanged(ProgramPhase::HelpWindow);
+        bytes.clear();
+        help.Pressed(bytes);
+        EXPECT_FALSE(help.Next(bytes, false));
+        EXPECT_EQ(bytes, std::deque<std::uint8_t>{0x1B});
+        EXPECT_THROW(help.Pressed(bytes), ProgramExit);  // pressed again: end
+    }
+}
+
+TEST(Resume, LeavesOutTheEscYASessionEndedWith) {
+    const struct {
+        const char* session;
+        const char* resumed;  // what a resume replays
+    } rows[] = {
+        {"Space r r Right Right Esc y", "Space r r Right Right"},
+        {"Space r r Right Right Esc", "Space r r Right Right"},      // killed while asking
+        {"Space r r Right Right Esc g b", "Space r r Right Right"},  // keys that do not answer
+        {"Space Esc Esc y", "Space Esc"},  // the first ESC was a pass's key
+        {"Space r Esc n Right Right", "Space r Esc n Right Right"},  // answered N: all of it
+        {"Space r r Right", "Space r r Right"},
+        {"Space Esc n Esc Y", "Space Esc n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.session);
+        const std::vector<ScriptStep> kept =
+            WithoutFinalQuit(ParseKeyScript(row.session).Steps, KEYPAINT_BUILD_DIR);
+        std::vector<std::uint8_t> keptBytes, expected;
+        for (const ScriptStep& s : kept)
+            keptBytes.insert(keptBytes.end(), s.Bytes.begin(), s.Bytes.end());
+        for (const ScriptStep& s : ParseKeyScript(row.resumed).Steps)
+            expected.insert(expected.end(), s.Bytes.begin(), s.Bytes.end());
+        EXPECT_EQ(keptBytes, expected);
+    }
+}
+
+TEST(Resume, AJournalIsReadWithItsFaults) {
+    TempFolder temp;
+    WriteFile(temp / "quit.keys", "wait:2000 Space\nr*2\nRight\nEsc\ny\n");
+    WriteFile(temp / "cut.keys", "Space\nr\nr\nRig");
+    WriteFile(temp / "bad.keys", "Space\nr\nFoo\nr\n");
+    WriteFile(temp / "plain.keys", "Space r r Right");
+    if (!ParseKeyScript("r*2").Ok)
+        WriteFile(temp / "quit.keys", "wait:2000 Space\nr r\nRight\nEsc\ny\n");
+
+    const ResumeScript quit = LoadResumeScript(temp / "quit.keys", KEYPAINT_BUILD_DIR);
+    EXPECT_EQ(quit.Error, "");
+    EXPECT_TRUE(quit.Shortened);
+    EXPECT_EQ(WriteKeyScript(quit.Steps).find("Esc"), std::string::npos)
+        << WriteKeyScript(quit.Steps);
+    ASSERT_EQ(quit.Notes.size(), 1u);
+
+    const ResumeScript cut = LoadResumeScript(temp / "cut.keys", KEYPAINT_BUILD_DIR);
+    EXPECT_EQ(cut.Error, "");
+    EXPECT_TRUE(cut.Shortened);
+    ASSERT_EQ(cut.Notes.size(), 1u);
+    EXPECT_NE(cut.Notes[0].find("'Rig' at line 4"), std::string::npos) << cut.Notes[0];
+    EXPECT_EQ(cut.Steps.size(), 3u);
+
+    const ResumeScript bad = LoadResumeScript(temp / "bad.keys", KEYPAINT_BUILD_DIR);
+    EXPECT_NE(bad.Error.find("'Foo' at line 3"), std::string::npos) << bad.Error;
+
+    const ResumeScript plain = LoadResumeScript(temp / "plain.keys", KEYPAINT_BUILD_DIR);
+    EXPECT_EQ(plain.Error, "");
+    EXPECT_FALSE(plain.Shortened);
+    EXPECT_TRUE(plain.Notes.empty());
+
+    const ResumeScript missing = LoadResumeScript(temp / "none.keys", KEYPAINT_BUILD_DIR);
+    EXPECT_NE(missing.Error.find("cannot read"), std::string::npos);
+}
+
+TEST(Resume, ReplaysSilentlyAndGoesOnWithTheLiveKeys) {
+    // "-" at step 1 beeps, and so does the splash: neither is heard while replaying.
+    const char* replayed = "Space - - r r Right Right F1 Esc";
+    const char* live = "Right Right Esc n g g Down Down";
+    HeadlessDevice device;
+    device.Type(live);
+    ReplayingDevice replaying(device, ParseKeyScript(replayed).Steps);
+    Session resumed(replaying, KEYPAINT_BUILD_DIR);
+    EXPECT_THROW(RunKeypaint(resumed), ScriptEnded);
+    EXPECT_FALSE(replaying.Replaying());
+    auto whole = RunSession(std::string(replayed) + " " + live);
+    EXPECT_TRUE(resumed.screen() == whole->screen());
+    EXPECT_EQ(Describe(resumed), Describe(*whole->session));
+    for (const ToneEvent& tone : device.Tones()) EXPECT_EQ(tone.Hertz, 0);
+    EXPECT_EQ(device.Now(), 0);  // the replay's delays took no live time
+}
+
+}  // namespace
