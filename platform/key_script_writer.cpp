@@ -125,12 +125,14 @@ std::string WriteKeyScript(std::span<const ScriptStep> steps) {
     std::int64_t idle = 0;
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) {
-            idle += step.WaitMs;
+            idle += std::int64_t{step.WaitMs} * step.Repeat;
             continue;
         }
-        for (std::uint8_t byte : step.Bytes) {
-            apply(writer.Byte(byte, idle));
-            idle = 0;
+        for (int n = 0; n < step.Repeat; ++n) {
+            for (std::uint8_t byte : step.Bytes) {
+                apply(writer.Byte(byte, idle));
+                idle = 0;
+            }
         }
     }
     apply(writer.Finish());

@@ -17,8 +17,6 @@ std::string KeystrokeWord(std::span<const std::uint8_t> bytes);
 
 // A pause shorter than this is not written: it is the program's own time or a typist's.
 constexpr std::int64_t ShortestWrittenWaitMs = 100;
-// The largest repeat count a word may carry.
-constexpr int MaxRepeatCount = 100000;
 
 class KeyScriptWriter {
   public:

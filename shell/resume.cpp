@@ -3,7 +3,7 @@
 // and the headless one counts the bytes read and notes when the quit dialog opens.
 #include "shell/resume.h"
 
-#include <cctype>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -22,11 +22,23 @@ class QuitFinder : public Device {
 
     bool Open(const Screen& screen) override { return inner_.Open(screen); }
     void Close() override { inner_.Close(); }
-    bool KeyWaiting() override { return inner_.KeyWaiting(); }
+    bool KeyWaiting() override {
+        try {
+            return inner_.KeyWaiting();
+        } catch (const ScriptEnded&) {
+            endedAsking_ = asking_;
+            throw;
+        }
+    }
     std::uint8_t ReadByte() override {
-        const std::uint8_t byte = inner_.ReadByte();
-        ++read_;
-        return byte;
+        try {
+            const std::uint8_t byte = inner_.ReadByte();
+            ++read_;
+            return byte;
+        } catch (const ScriptEnded&) {
+            endedAsking_ = asking_;
+            throw;
+        }
     }
     void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
     void Tone(int /*hertz*/) override {}
@@ -36,13 +48,15 @@ class QuitFinder : public Device {
         if (asking_) dialogOpenedAfter_ = read_;
     }
 
-    bool Asking() const { return asking_; }
+    // The keys ran out while the quit dialog was open.
+    bool EndedAsking() const { return endedAsking_; }
     std::optional<std::size_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
 
   private:
     HeadlessDevice& inner_;
     std::size_t read_ = 0;
     bool asking_ = false;
+    bool endedAsking_ = false;
     std::optional<std::size_t> dialogOpenedAfter_;
 };
 
@@ -56,14 +70,30 @@ std::vector<ScriptStep> FirstBytes(const std::vector<ScriptStep>& steps, std::si
             kept.push_back(step);
             continue;
         }
-        ScriptStep part;
-        const std::size_t n = std::min(step.Bytes.size(), count - taken);
-        part.Bytes.assign(step.Bytes.begin(), step.Bytes.begin() + static_cast<long>(n));
-        taken += n;
-        kept.push_back(std::move(part));
+        // Whole repetitions first, then the part of one that is left.
+        const std::size_t size = step.Bytes.size();
+        const std::size_t whole = std::min<std::size_t>(step.Repeat, (count - taken) / size);
+        if (whole > 0) {
+            kept.push_back(step);
+            kept.back().Repeat = static_cast<int>(whole);
+            taken += whole * size;
+        }
+        if (whole < static_cast<std::size_t>(step.Repeat) && taken < count) {
+            ScriptStep part;
+            part.Bytes.assign(step.Bytes.begin(),
+                              step.Bytes.begin() + static_cast<long>(count - taken));
+            taken = count;
+            kept.push_back(std::move(part));
+        }
     }
     while (!kept.empty() && kept.back().IsWait()) kept.pop_back();
     return kept;
+}
+
+bool SameSteps(const std::vector<ScriptStep>& a, const std::vector<ScriptStep>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.Bytes == y.Bytes && x.WaitMs == y.WaitMs && x.Repeat == y.Repeat;
+    });
 }
 
 // Where line `line`, column `column` (both from 1) is in `text`.
@@ -89,7 +119,7 @@ std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
     } catch (const ScriptEnded&) {
     }
     const auto opened = finder.DialogOpenedAfter();
-    if ((!quit && !finder.Asking()) || !opened || *opened == 0) return steps;
+    if ((!quit && !finder.EndedAsking()) || !opened || *opened == 0) return steps;
     return FirstBytes(steps, *opened - 1);  // the ESC that asked is the last byte read before
 }
 
@@ -123,11 +153,7 @@ ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDi
         }
     }
     result.Steps = WithoutFinalQuit(script.Steps, dataDir);
-    if (result.Steps.size() != script.Steps.size() ||
-        !std::equal(result.Steps.begin(), result.Steps.end(), script.Steps.begin(),
-                    [](const ScriptStep& a, const ScriptStep& b) {
-                        return a.Bytes == b.Bytes && a.WaitMs == b.WaitMs;
-                    })) {
+    if (!SameSteps(result.Steps, script.Steps)) {
         result.Shortened = true;
         result.Notes.push_back("keypaint: " + path +
                                ": resuming before the ESC that quit the session");

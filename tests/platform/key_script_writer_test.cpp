@@ -20,13 +20,10 @@ Bytes ScriptBytes(const std::string& text) {
     EXPECT_TRUE(script.Ok) << text << ": " << script.Error.Message();
     Bytes bytes;
     for (const ScriptStep& step : script.Steps)
-        bytes.insert(bytes.end(), step.Bytes.begin(), step.Bytes.end());
+        for (int n = 0; n < step.Repeat; ++n)
+            bytes.insert(bytes.end(), step.Bytes.begin(), step.Bytes.end());
     return bytes;
 }
-
-// Until the reader takes repeat counts, the runs' read-back is left out.
-#define SKIP_WITHOUT_REPEAT_COUNTS() \
-    if (!ParseKeyScript("r*2").Ok) GTEST_SKIP() << "the reader has no repeat counts yet"
 
 // The journal as a file would hold it after these bytes, each read after `idleMs`.
 std::string Journal(const Bytes& bytes, std::int64_t idleMs = 0) {
@@ -116,7 +113,6 @@ TEST(KeyScriptWriter, PausesFrom100MsAreWrittenToTheNearest10Ms) {
 }
 
 TEST(KeyScriptWriter, ARunOfOneKeyIsOneWordWithACount) {
-    SKIP_WITHOUT_REPEAT_COUNTS();
     KeyScriptWriter writer;
     EXPECT_EQ(writer.Byte('r', 0)->Line, "r\n");
     const auto second = writer.Byte('r', 0);
@@ -139,7 +135,6 @@ TEST(KeyScriptWriter, ARunOfOneKeyIsOneWordWithACount) {
 }
 
 TEST(KeyScriptWriter, ARunLongerThanTheLargestCountGoesOnOnANewLine) {
-    SKIP_WITHOUT_REPEAT_COUNTS();
     const Bytes run(MaxRepeatCount + 2, 'r');
     EXPECT_EQ(Journal(run), "r*" + std::to_string(MaxRepeatCount) + "\nr*2\n");
     EXPECT_EQ(ScriptBytes(Journal(run)), run);

@@ -32,6 +32,14 @@ void WriteFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+std::vector<std::uint8_t> BytesOf(const std::vector<ScriptStep>& steps) {
+    std::vector<std::uint8_t> bytes;
+    for (const ScriptStep& step : steps)
+        for (int n = 0; n < step.Repeat; ++n)
+            bytes.insert(bytes.end(), step.Bytes.begin(), step.Bytes.end());
+    return bytes;
+}
+
 // Everything of a run a later key could depend on, in words a failure can show.
 std::string Describe(Session& session) {
     const PaintState& s = session.state();
@@ -106,7 +114,6 @@ struct JournaledRun {
             exitCode = RunKeypaint(*session);
         } catch (const ScriptEnded&) {
         }
-        journaling.reset();  // the journal is complete and closed
     }
     std::string journal() const { return ReadFile(path); }
 };
@@ -150,12 +157,8 @@ TEST(SessionJournal, RandomSessionsReplayToTheSameScreenAndState) {
 
 TEST(SessionJournal, KeepsThePausesAndTheRuns) {
     JournaledRun recorded("wait:2500 Space r r Right Right Right wait:730 F1 wait:400 Esc n");
-    if (ParseKeyScript("r*2").Ok)
-        EXPECT_EQ(recorded.journal(),
-                  "wait:2500 Space\nr*2\nRight*3\nwait:730 F1\nwait:400 Esc\nn\n");
-    else
-        EXPECT_NE(recorded.journal().find("wait:730 F1\nwait:400 Esc\nn\n"), std::string::npos)
-            << recorded.journal();
+    // The help window looks for a key every 160 ms: the ESC typed after 400 ms is seen at 480.
+    EXPECT_EQ(recorded.journal(), "wait:2500 Space\nr*2\nRight*3\nwait:730 F1\nwait:480 Esc\nn\n");
 }
 
 TEST(SessionJournal, AQuitDialogOpenedByClosingAndAnsweredNLeavesNoTrace) {
@@ -164,18 +167,9 @@ TEST(SessionJournal, AQuitDialogOpenedByClosingAndAnsweredNLeavesNoTrace) {
     const std::string script = "Space r r Right Right F6 F6 Down Down x x Shift-F4 Shift-F4 Up";
     for (int at = 1; at < 16; ++at) {
         SCOPED_TRACE("closed at read " + std::to_string(at));
-        // n answers the dialog; the keys after it go on as before.
-        std::string typed;
-        {
-            HeadlessDevice count;
-            count.Type(script);
-        }
         JournaledRun plain(script);
-        // The same keys with an answer put in where the close comes.
-        const KeyScript steps = ParseKeyScript(script);
-        std::vector<std::uint8_t> bytes;
-        for (const ScriptStep& step : steps.Steps)
-            bytes.insert(bytes.end(), step.Bytes.begin(), step.Bytes.end());
+        // The same keys with the dialog's answer, n, put in where the close comes.
+        const std::vector<std::uint8_t> bytes = BytesOf(ParseKeyScript(script).Steps);
         if (at > static_cast<int>(bytes.size())) break;
         std::string withAnswer;
         for (int i = 0; i < static_cast<int>(bytes.size()); ++i) {
@@ -253,10 +247,12 @@ TEST(Resume, LeavesOutTheEscYASessionEndedWith) {
         {"Space r r Right Right Esc y", "Space r r Right Right"},
         {"Space r r Right Right Esc", "Space r r Right Right"},      // killed while asking
         {"Space r r Right Right Esc g b", "Space r r Right Right"},  // keys that do not answer
-        {"Space Esc Esc y", "Space Esc"},  // the first ESC was a pass's key
+        {"Space Esc Esc y", "Space"},          // the splash's key is the first pass's key
+        {"Space r Esc Esc y", "Space r Esc"},  // this first ESC is a pass's key
         {"Space r Esc n Right Right", "Space r Esc n Right Right"},  // answered N: all of it
         {"Space r r Right", "Space r r Right"},
-        {"Space Esc n Esc Y", "Space Esc n"},
+        {"Space Esc n r Esc Y", "Space Esc n r"},
+        {"Space Esc n Esc Y", "Space Esc n Esc Y"},  // that ESC was a pass's key: no quit
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.session);
@@ -292,7 +288,7 @@ TEST(Resume, AJournalIsReadWithItsFaults) {
     EXPECT_TRUE(cut.Shortened);
     ASSERT_EQ(cut.Notes.size(), 1u);
     EXPECT_NE(cut.Notes[0].find("'Rig' at line 4"), std::string::npos) << cut.Notes[0];
-    EXPECT_EQ(cut.Steps.size(), 3u);
+    EXPECT_EQ(BytesOf(cut.Steps), (std::vector<std::uint8_t>{' ', 'r', 'r'}));
 
     const ResumeScript bad = LoadResumeScript(temp / "bad.keys", KEYPAINT_BUILD_DIR);
     EXPECT_NE(bad.Error.find("'Foo' at line 3"), std::string::npos) << bad.Error;
@@ -320,7 +316,8 @@ TEST(Resume, ReplaysSilentlyAndGoesOnWithTheLiveKeys) {
     EXPECT_TRUE(resumed.screen() == whole->screen());
     EXPECT_EQ(Describe(resumed), Describe(*whole->session));
     for (const ToneEvent& tone : device.Tones()) EXPECT_EQ(tone.Hertz, 0);
-    EXPECT_EQ(device.Now(), 0);  // the replay's delays took no live time
+    // The live keys' own dialog takes 800 ms; the replay's second of splash took none.
+    EXPECT_LT(device.Now(), 1000);
 }
 
 }  // namespace
