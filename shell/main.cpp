@@ -1,5 +1,6 @@
 // keypaint: the paint program in a window on the desktop. Every key it reads goes into the
 // session journal; --resume draws a journal's picture again first and goes on from there.
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -18,6 +19,14 @@
 namespace {
 
 constexpr int UsageError = 2;
+
+// A relative FILE names a file where keypaint was started, which the launcher says when it
+// starts the program in its data folder.
+std::string FromWhereStarted(const std::string& file) {
+    const char* startedIn = std::getenv("KEYPAINT_STARTED_IN");
+    if (file.empty() || file[0] == '/' || startedIn == nullptr || startedIn[0] != '/') return file;
+    return std::string(startedIn) + "/" + file;
+}
 
 // Reads the journal to resume, and writes it again when something was left out. False (with
 // the line said) when there is nothing to resume.
@@ -55,12 +64,14 @@ int main(int argc, char** argv) {
     std::vector<ScriptStep> replay;
     JournalingDevice::JournalStart journal;
     if (options.Resume) {
-        const std::string path =
-            !options.ResumeFile.empty() ? options.ResumeFile : JournalFolder() + "/session.keys";
+        const std::string path = !options.ResumeFile.empty() ? FromWhereStarted(options.ResumeFile)
+                                                             : JournalFolder() + "/session.keys";
         if (!PrepareResume(path, replay)) return UsageError;
         journal = [path] { return OpenJournal(path, true, std::cerr); };
     } else if (!options.RecordFile.empty()) {
-        journal = [path = options.RecordFile] { return OpenJournal(path, false, std::cerr); };
+        journal = [path = FromWhereStarted(options.RecordFile)] {
+            return OpenJournal(path, false, std::cerr);
+        };
     } else {
         journal = [] { return StartSessionJournal(JournalFolder(), std::cerr); };
     }

@@ -31,6 +31,7 @@ check "the icon is installed" test -f "$prefix/share/icons/hicolor/scalable/apps
 check "the man page is installed" test -f "$prefix/share/man/man1/keypaint.1"
 desktop="$prefix/share/applications/keypaint.desktop"
 check "the desktop entry names the launcher" grep -qx "Exec=$prefix/bin/keypaint" "$desktop"
+check "the desktop entry resumes the last picture" grep -qx "Exec=$prefix/bin/keypaint --resume" "$desktop"
 if command -v desktop-file-validate > /dev/null; then
     check "the desktop entry is valid" desktop-file-validate "$desktop"
 fi
@@ -42,6 +43,17 @@ out=$(SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 3 "$prefix/bin/key
 code=$?
 check "the launcher starts the program from any folder" test "$code" -eq 124
 check "...and it finds its driver there" test -z "$out"
+
+# A relative FILE for --record and --resume is where the launcher was started, not its data
+# folder.
+mkdir "$prefix/here" && cd "$prefix/here"
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 3 "$prefix/bin/keypaint" --record mine.keys >/dev/null 2>&1
+check "--record FILE journals to FILE where it was started" test -f "$prefix/here/mine.keys"
+out=$("$prefix/bin/keypaint" --resume none.keys 2>&1)
+code=$?
+check "--resume of a missing FILE exits with 2" test "$code" -eq 2
+check "...saying so in one line" test "$out" = "keypaint: cannot read the journal '$PWD/none.keys'"
+cd /
 
 check "keypaint-replay is in bin/" test -x "$prefix/bin/keypaint-replay"
 out=$(echo "Space r r Right*3 F1 wait:400" | "$prefix/bin/keypaint-replay" --screen "$prefix/out.png" 2>&1)
