@@ -2,8 +2,9 @@
 # Runs a long session through keypaint-replay under valgrind's memcheck: a few thousand keys of
 # every kind (strokes of every width and style up to 300, the panel, the help window with its
 # stars, the quit dialog answered N, erase mode, huge steps), ending with Esc Y, so the program
-# shuts down itself. Fails on any memory error and on memory lost at exit; the cursor sprite,
-# the one region buffer held to the end, is released when the program ends.
+# shuts down itself, and filmed as a time-lapse. Fails on any memory error and on memory lost at
+# exit; the cursor sprite, the one region buffer held to the end, is released when the program
+# ends.
 #
 #   fuzz/valgrind_replay.sh [BUILD_DIR]   (default build; it must hold a built keypaint-replay)
 set -euo pipefail
@@ -47,7 +48,8 @@ next() { seed=$(((seed * 1103515245 + 12345) % 2147483648)); }
 cd "$build"
 valgrind --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect,possible \
     --errors-for-leak-kinds=definite,indirect,possible --track-origins=yes \
-    ./keypaint-replay "$work/session.keys" >"$work/events" 2>"$work/valgrind.log" || {
+    ./keypaint-replay --movie "$work/session.gif" "$work/session.keys" >"$work/events" \
+    2>"$work/valgrind.log" || {
     cat "$work/valgrind.log"
     echo "valgrind_replay.sh: valgrind found a problem" >&2
     exit 1

@@ -6,7 +6,7 @@ set -euo pipefail
 # Versioned names where Debian has several: clang-14 and its runtime and libFuzzer come from
 # one LLVM release, and scripts/test.sh and fuzz/run_fuzzers.sh call clang-14 by that name.
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev hershey-fonts-data)
+          libbenchmark-dev hershey-fonts-data libgif-dev)
 if [[ "${1:-}" == "--test" ]]; then
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
                libfuzzer-14-dev valgrind desktop-file-utils)

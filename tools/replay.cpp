@@ -1,7 +1,8 @@
 // keypaint-replay: runs the whole program on the headless device from a key script, in virtual
 // time (several scripts run as one, in order), and reports what it did: one line per event on
-// standard output, and optionally the final screen as a picture. Tests, bug reports and the
-// README's pictures use it to reproduce a session exactly.
+// standard output, and optionally the final screen as a picture and the whole session as a
+// time-lapse. Tests, bug reports and the README's pictures use it to reproduce a session
+// exactly.
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +16,11 @@
 #include "platform/headless/key_script.h"
 #include "platform/headless/script_file.h"
 #include "platform/picture_file.h"
+#include "platform/safe_file.h"
 #include "shell/program.h"
+#include "tools/gif_movie.h"
 #include "tools/replay_options.h"
+#include "tools/time_lapse.h"
 
 namespace {
 
@@ -79,6 +83,23 @@ int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& 
     return 0;
 }
 
+// The time-lapse's last frame, and the file replaced whole.
+bool WriteMovie(const std::string& path, TimeLapse& lapse, GifMovie& movie, const Screen& screen,
+                std::int64_t endedAt) {
+    lapse.Finish(screen, endedAt);
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!movie.Finish(bytes, error)) {
+        Complain("--movie: cannot make the GIF: " + error);
+        return false;
+    }
+    if (const FileResult written = ReplaceFile(path, bytes); !written) {
+        Complain("--movie: " + written.Error);
+        return false;
+    }
+    return true;
+}
+
 // Standard output is where the events go: a write that failed is a failed run.
 bool StandardOutputWritten() {
     errno = 0;
@@ -110,6 +131,12 @@ int main(int argc, char** argv) {
     device.Add(steps);
     steps.clear();
     Session session(device, DataFolder());
+    GifMovie movie;
+    TimeLapse lapse([&movie](const MovieFrame& frame) { movie.Add(frame); });
+    if (!options.Movie.empty()) {
+        device.SetClockHook(
+            [&](std::int64_t from, std::int64_t to) { lapse.Shown(session.screen(), from, to); });
+    }
     try {
         const int code = RunKeypaint(session);
         std::cout << device.Now() << " exit " << code << "\n";
@@ -125,5 +152,8 @@ int main(int argc, char** argv) {
             result = WriteError;
         }
     }
+    if (!options.Movie.empty() &&
+        !WriteMovie(options.Movie, lapse, movie, session.screen(), device.Now()))
+        result = WriteError;
     return result;
 }

@@ -95,6 +95,14 @@ run_case "--screen cut short by a full disk" 1 "keypaint-replay: --screen: canno
     'trap "" XFSZ; ulimit -f 100; echo wait:1 | "$replay" --screen s.ppm'
 check "...leaves the old file as it was" "old picture" "$(cat "$work/s.ppm")"
 check "...and no temporary file" "folder s.ppm" "$(cd "$work" && echo $(ls -A | grep -v '\.keys$'))"
+run_case "--movie into a missing folder" 1 \
+    "keypaint-replay: --movie: cannot write 'no/m.gif': No such file or directory" \
+    'echo wait:1 | "$replay" --movie no/m.gif'
+echo "old movie" > "$work/m.gif"
+run_case "--movie cut short by a full disk" 1 "keypaint-replay: --movie: cannot write 'm.gif': File too large" \
+    'trap "" XFSZ; ulimit -f 4; echo "Space F1 wait:60000" | "$replay" --movie m.gif'
+check "...leaves the old file as it was" "old movie" "$(cat "$work/m.gif")"
+check "...and no temporary file" "folder m.gif s.ppm" "$(cd "$work" && echo $(ls -A | grep -v '\.keys$'))"
 
 # Runs that work.
 run_case "--help" 0 "" '"$replay" --help | grep -qxF "$(printf "%s" "usage: keypaint-replay [--screen FILE.pgm|.ppm|.png] [--movie FILE.gif] [SCRIPT...]")"'
@@ -126,6 +134,9 @@ check "scripts after -- run one after the other" $'1020 background 12\n1020 end'
 echo "wait:1" | "$replay" --screen "$work/s.pgm" > /dev/null
 check "a .pgm screen is 640x480 indices" 307214 "$(stat -c %s "$work/s.pgm")"
 check "a .pgm screen starts with its header" "P5" "$(head -c 2 "$work/s.pgm")"
+echo "Space Right*4" | "$replay" --movie "$work/m.gif" --screen "$work/m.png" > /dev/null
+check "--movie writes a GIF, --screen beside it" "GIF89a"$'\x89PNG' \
+    "$(head -c 6 "$work/m.gif")$(head -c 4 "$work/m.png")"
 echo "wait:1" | "$replay" --screen="$work/s.png" > /dev/null
 check "a .png screen is a PNG" $'\x89PNG' "$(head -c 4 "$work/s.png")"
 check "...with the permissions of a new file" "$(umask -S >/dev/null; touch "$work/new"; stat -c %a "$work/new")" \
