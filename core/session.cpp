@@ -1,8 +1,10 @@
 // The session's wiring: the state record reaches the kernel and the console through its two
-// service pointers.
+// service pointers, and the device reads its status from the session.
 #include "core/session.h"
 
 #include <utility>
+
+#include "core/status_title.h"
 
 Session::Session(Device& device, std::string dataDir)
     : Session(device, std::move(dataDir), std::make_unique<Screen>(), nullptr) {}
@@ -19,4 +21,13 @@ Session::Session(Device& device, std::string dataDir, std::unique_ptr<Screen> ow
       console_(device) {
     state_.Gfx = &graph_;
     state_.Con = &console_;
+    device_.SetStatusSource(this);
+}
+
+Session::~Session() {
+    device_.SetStatusSource(nullptr);
+}
+
+std::string Session::Status() const {
+    return StatusTitle(state_, screen_.Background);
 }

@@ -9,12 +9,11 @@
 
 #include "core/paint_state.h"
 #include "platform/console.h"
+#include "platform/device.h"
 #include "platform/graph.h"
 #include "platform/screen.h"
 
-class Device;
-
-class Session {
+class Session : private StatusSource {
   public:
     // Wires a fresh screen, kernel, console and state record to `device`. The kernel reads its
     // driver and fonts from `dataDir` when it opens (empty: the current folder, as the program
@@ -23,6 +22,7 @@ class Session {
     // The same on a screen the caller owns, which outlives the session (a test that guards the
     // memory around the pixels).
     Session(Device& device, std::string dataDir, Screen& screen);
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -37,6 +37,8 @@ class Session {
 
   private:
     Session(Device& device, std::string dataDir, std::unique_ptr<Screen> own, Screen* external);
+    // What the device shows of the state: the title's words (core/status_title.h).
+    std::string Status() const override;
 
     Device& device_;
     std::string dataDir_;

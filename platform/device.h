@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 struct Screen;
@@ -13,6 +14,16 @@ struct Screen;
 // window (closing types ESC there, which closes it and asks), asking whether to quit (closing
 // ends at once).
 enum class ProgramPhase : std::uint8_t { Starting, Drawing, HelpWindow, QuitDialog };
+
+// A short summary of the program's state in words, which a device may show outside the picture
+// (the window's title). The session is one; the device only ever reads it.
+class StatusSource {
+  public:
+    virtual std::string Status() const = 0;
+
+  protected:
+    ~StatusSource() = default;
+};
 
 class Device {
   public:
@@ -35,10 +46,16 @@ class Device {
     virtual void Tone(int hertz) = 0;
     // One line of text for the user, outside the picture.
     virtual void Print(std::string_view line) = 0;
+    // One line about something that went wrong or was put right (a file refused, no sound),
+    // kept apart from the program's own lines: the window writes it on standard error.
+    virtual void Report(std::string_view /*line*/) {}
     // Told when the background colour is set (the screen already shows it).
     virtual void BackgroundSet(int /*colour*/) {}
     // Told where the program is, so the window's close button can do what fits there.
     virtual void PhaseChanged(ProgramPhase /*phase*/) {}
+    // Given the summary to show, or none. The device reads it as often as it likes, from its
+    // waits, and the source outlives every read.
+    virtual void SetStatusSource(const StatusSource* /*source*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed
