@@ -6,12 +6,18 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -22,6 +28,7 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/stop_signals.h"
 #include "platform/sdl/window_loss.h"
+#include "platform/sdl/window_title.h"
 
 namespace {
 
@@ -65,6 +72,22 @@ bool ShowsOnADisplay() {
     return asked != nullptr && name == asked;
 }
 
+// The title has a dash and middle dots, and Xlib gives a window its UTF-8 name only in a
+// locale of UTF-8 text: the C locale a program starts in becomes the user's, or C.UTF-8 when
+// that is not UTF-8 either. Only the character type changes; messages and numbers stay.
+void UseUtf8Text() {
+    if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+        return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
+}
+
+void ReportLine(std::string_view line) {
+    std::string text = "keypaint: ";
+    text += line;
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
 }  // namespace
 
 struct SdlDevice::Parts {
@@ -73,9 +96,22 @@ struct SdlDevice::Parts {
     SdlWindow window;
     SdlSpeaker speaker;
     KeyTranslator keys;
+    WindowTitle title;
     std::deque<std::uint8_t> bytes;
     CloseButton closeButton;
     Clock::time_point lastPump;
+
+    // Shows what changed (picture and title) and lets the speaker close an idle device.
+    // Returns the milliseconds until one of them wants this again, or -1 (wait for events).
+    int Refresh() {
+        int wake = window.Show();
+        int titleWake = -1;
+        if (std::optional<std::string> text = title.Update(Clock::now(), titleWake))
+            window.SetTitle(*text);
+        for (const int w : {titleWake, speaker.Idle()})
+            if (w >= 0 && (wake < 0 || w < wake)) wake = w;
+        return wake;
+    }
 
     // Handles every event that is waiting, without blocking. The display is asked at most once
     // a millisecond, then the queue drained as it stands (SDL_PollEvent would ask the display
@@ -136,23 +172,27 @@ struct SdlDevice::Parts {
             case SDL_AUDIODEVICEREMOVED:
                 if (event.adevice.iscapture == 0) speaker.DeviceRemoved(event.adevice.which);
                 break;
-            case SDL_RENDER_TARGETS_RESET:
-                window.RenderTargetsReset();
-                break;
-            case SDL_RENDER_DEVICE_RESET:
-                window.RenderDeviceReset();
-                break;
             default:
                 break;
         }
     }
 
-    void SaveScreenshotNow() const {
+    // The title says what became of it for a few seconds; a failure is told on standard
+    // error too, where it stays.
+    void SaveScreenshotNow() {
         if (screen == nullptr) return;
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local);
+        const std::string path =
+            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local);
+        if (!path.empty()) {
+            title.Notice("saved " + std::filesystem::path(path).filename().string(), Clock::now());
+        } else {
+            const std::string problem = "could not save the picture";
+            title.Notice(problem, Clock::now());
+            ReportLine(problem);
+        }
     }
 };
 
@@ -176,6 +216,11 @@ bool SdlDevice::Open(const Screen& screen) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's surface goes straight to the display (X11's shared memory), not through an
+    // OpenGL texture: only changed rectangles are sent, and SDL need not open a test OpenGL
+    // window to decide.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    UseUtf8Text();
     QuietStandardError quiet;
     if (SDL_Init(SDL_INIT_VIDEO) != 0 || !ShowsOnADisplay() || !p.window.Open(screen)) {
         SDL_Quit();
@@ -204,8 +249,7 @@ bool SdlDevice::KeyWaiting() {
     if (!p.open) return false;
     p.Pump();
     const bool close = p.closeButton.Next(p.bytes, false);
-    p.window.Show(!p.bytes.empty());
-    p.speaker.Idle();
+    p.Refresh();
     return close || !p.bytes.empty();
 }
 
@@ -215,15 +259,14 @@ std::uint8_t SdlDevice::ReadByte() {
     for (;;) {
         p.Pump();
         p.closeButton.Next(p.bytes, true);
+        const int wake = p.Refresh();
         if (!p.bytes.empty()) {
-            p.window.Show(true);
             const std::uint8_t byte = p.bytes.front();
             p.bytes.pop_front();
             p.closeButton.Took();
             return byte;
         }
-        p.window.Show(false);
-        p.Wait(p.speaker.Idle());
+        p.Wait(wake);
     }
 }
 
@@ -236,14 +279,14 @@ void SdlDevice::Sleep(int milliseconds) {
     }
     for (;;) {
         p.Pump();
-        p.window.Show(false);
-        p.speaker.Idle();
+        const int wake = p.Refresh();
         const Clock::duration left = end - Clock::now();
         if (left <= Clock::duration::zero()) return;
         if (left > SleepMargin) {
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
                 left - SleepMargin + std::chrono::milliseconds(1));
-            p.Wait(static_cast<int>(wait.count()));
+            const int ms = static_cast<int>(wait.count());
+            p.Wait(wake >= 0 && wake < ms ? wake : ms);
         } else {
             std::this_thread::sleep_until(end);
         }
@@ -260,8 +303,12 @@ void SdlDevice::Print(std::string_view line) {
     std::fflush(stdout);
 }
 
-void SdlDevice::BackgroundSet(int /*colour*/) {
-    parts_->window.Invalidate();
+void SdlDevice::Report(std::string_view line) {
+    ReportLine(line);
+}
+
+void SdlDevice::SetStatusSource(const StatusSource* source) {
+    parts_->title.SetSource(source);
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {

@@ -19,8 +19,9 @@ class SdlDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
-    void BackgroundSet(int colour) override;
+    void Report(std::string_view line) override;
     void PhaseChanged(ProgramPhase phase) override;
+    void SetStatusSource(const StatusSource* source) override;
 
   private:
     struct Parts;

@@ -120,7 +120,8 @@ WindowKey KeyTranslator::KeyDown(const SDL_KeyboardEvent& event, std::deque<std:
 
     if (*key == Key::F11 && !combination)
         return event.repeat ? WindowKey::None : WindowKey::ToggleFullScreen;
-    if (*key == Key::PrintScreen && !combination)
+    // F12 as well as Print Screen, which a desktop usually keeps for its own screenshot tool.
+    if ((*key == Key::PrintScreen || *key == Key::F12) && !combination)
         return event.repeat ? WindowKey::None : WindowKey::SaveScreenshot;
     if (!textTaken_) return WindowKey::None;  // its SDL_TEXTINPUT follows
 

@@ -1,40 +1,25 @@
-// The picture is a streaming texture of the 640x480 screen, drawn into the largest rectangle of
-// a whole multiple of 640x480 that fits the window (a smaller 4:3 rectangle when the window is
-// tinier than the picture), with nearest-pixel scaling. Presenting never waits for the display's
-// vertical blank: a key must not wait for a frame to be handled.
+// The picture is drawn by our own code into the window's surface (SDL sends it to an X server
+// through shared memory), so a change costs what it covers rather than the whole window. The
+// surface keeps what was drawn: an expose only sends it again, a new size draws it anew.
+// Presenting never waits for the display's vertical blank: a key must not wait for a frame.
 #include "platform/sdl/sdl_video.h"
 
 #include <algorithm>
+#include <vector>
 
-#include "platform/screen.h"
 #include "platform/sdl/window_loss.h"
 
 namespace {
 
-constexpr const char* Title = "KeSTRaV/DoRiM";
+constexpr const char* Title = "keypaint";
 constexpr int DefaultRefreshRate = 60;
-constexpr int AspectW = 4, AspectH = 3;
 
-// The largest whole factor at which the picture fits in w x h, at least 1.
 int WholeScale(int w, int h) {
     return std::max(1, std::min(w / ScreenWidth, h / ScreenHeight));
 }
 
-// Where the picture goes in an output of w x h pixels.
-SDL_Rect PictureRect(int w, int h) {
-    int pw = 0, ph = 0;
-    if (w >= ScreenWidth && h >= ScreenHeight) {
-        const int scale = WholeScale(w, h);
-        pw = ScreenWidth * scale;
-        ph = ScreenHeight * scale;
-    } else if (w * AspectH <= h * AspectW) {  // narrower than 4:3
-        pw = w;
-        ph = w * AspectH / AspectW;
-    } else {
-        ph = h;
-        pw = h * AspectW / AspectH;
-    }
-    return {(w - pw) / 2, (h - ph) / 2, pw, ph};
+SDL_Rect ToRect(const Area& a) {
+    return {a.X, a.Y, a.W, a.H};
 }
 
 }  // namespace
@@ -61,10 +46,7 @@ bool SdlWindow::Open(const Screen& screen) {
         SDL_SetWindowSize(window_, ScreenWidth * scale, ScreenHeight * scale);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
-
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr || !CreateTexture()) {
+    if (Target() == nullptr) {
         Close();
         return false;
     }
@@ -74,8 +56,7 @@ bool SdlWindow::Open(const Screen& screen) {
                             ? mode.refresh_rate
                             : DefaultRefreshRate;
     frameTicks_ = SDL_GetPerformanceFrequency() / static_cast<std::uint64_t>(refresh);
-    converted_ = false;
-    redraw_ = true;
+    known_ = false;
     WatchForWindowLoss(window_);
     SDL_ShowWindow(window_);
     SDL_RaiseWindow(window_);
@@ -85,95 +66,118 @@ bool SdlWindow::Open(const Screen& screen) {
 void SdlWindow::Close() {
     // With the window or its display gone, taking it down would wait for answers that never
     // come; the program is ending, so what is left goes with the process.
-    if (!WindowLost()) {
-        if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-        if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
-    }
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+    if (!WindowLost() && window_ != nullptr) SDL_DestroyWindow(window_);
+    shadow_ = nullptr;
+    surface_ = nullptr;
     window_ = nullptr;
     screen_ = nullptr;
 }
 
-bool SdlWindow::CreateTexture() {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    // Nearest-pixel scaling, set before the texture is made, which takes it from the hint.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 ScreenWidth, ScreenHeight);
-    converted_ = false;
-    return texture_ != nullptr;
-}
-
-void SdlWindow::Show(bool catchingUp) {
-    if (texture_ == nullptr || screen_ == nullptr) return;
-    const bool changed = !converted_ || screen_->Version != convertedVersion_;
-    if (!changed && !redraw_) return;
-    if (changed && catchingUp && SDL_GetPerformanceCounter() - lastPresent_ < frameTicks_) return;
-    if (changed) Convert();
-    Present();
-}
-
-void SdlWindow::Convert() {
-    for (int i = 0; i < ColourCount; ++i) {
-        const Rgb c = screen_->Shown(i);
-        lookup_[i] = 0xFF000000u | (std::uint32_t(c.R) << 16) | (std::uint32_t(c.G) << 8) | c.B;
+SDL_Surface* SdlWindow::Target() {
+    // SDL gives the same surface until the window's size changes, and a new one after.
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return nullptr;
+    if (surface != surface_ || surface->w != surfaceW_ || surface->h != surfaceH_) {
+        surface_ = surface;
+        surfaceW_ = surface->w;
+        surfaceH_ = surface->h;
+        if (shadow_ != nullptr) SDL_FreeSurface(shadow_);
+        shadow_ = nullptr;
+        if (surface->format->BytesPerPixel != 4) {
+            shadow_ = SDL_CreateRGBSurfaceWithFormat(0, surfaceW_, surfaceH_, 32,
+                                                     SDL_PIXELFORMAT_XRGB8888);
+            if (shadow_ == nullptr) return nullptr;
+        }
+        known_ = false;
     }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < ScreenHeight; ++y) {
-        const std::uint8_t* from = screen_->Row(y);
-        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < ScreenWidth; ++x) to[x] = lookup_[from[x] & 0x0F];
-    }
-    SDL_UnlockTexture(texture_);
-    convertedVersion_ = screen_->Version;
-    converted_ = true;
+    return shadow_ != nullptr ? shadow_ : surface_;
 }
 
-void SdlWindow::Present() {
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return;
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect to = PictureRect(w, h);
-    if (to.w > 0 && to.h > 0) SDL_RenderCopy(renderer_, texture_, nullptr, &to);
-    SDL_RenderPresent(renderer_);
-    lastPresent_ = SDL_GetPerformanceCounter();
-    redraw_ = false;
+int SdlWindow::Show() {
+    if (window_ == nullptr || screen_ == nullptr) return -1;
+    if (known_ && !resend_ && screen_->Version == shownVersion_) return -1;
+    const std::uint64_t now = SDL_GetPerformanceCounter();
+    if (now - lastPresent_ < frameTicks_) {
+        const std::uint64_t left = lastPresent_ + frameTicks_ - now;
+        const std::uint64_t ms =
+            (left * 1000 + SDL_GetPerformanceFrequency() - 1) / SDL_GetPerformanceFrequency();
+        return static_cast<int>(std::max<std::uint64_t>(1, ms));
+    }
+    Present(now);
+    return -1;
+}
+
+void SdlWindow::Present(std::uint64_t now) {
+    SDL_Surface* target = Target();
+    if (target == nullptr) return;
+    const Area picture = PictureArea(target->w, target->h);
+    std::vector<Area> changes;
+    if (!known_) {
+        shown_.Forget();
+        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    }
+    changes = shown_.Changes(*screen_);
+    const bool whole =
+        !known_ || resend_ ||
+        (changes.size() == 1 && changes.front() == Area{0, 0, ScreenWidth, ScreenHeight});
+    if (!changes.empty() && changes.front() == Area{0, 0, ScreenWidth, ScreenHeight}) {
+        for (int i = 0; i < ColourCount; ++i) {
+            const Rgb c = screen_->Shown(i);
+            lookup_[i] = SDL_MapRGB(target->format, c.R, c.G, c.B);
+        }
+    }
+    std::vector<SDL_Rect> rects;
+    if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+    for (const Area& from : changes) {
+        const Area to = ScaleArea(*screen_, lookup_, from, picture,
+                                  static_cast<std::uint8_t*>(target->pixels), target->pitch);
+        if (to.W > 0 && to.H > 0) rects.push_back(ToRect(to));
+    }
+    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    if (shadow_ != nullptr) {
+        if (whole) {
+            SDL_BlitSurface(shadow_, nullptr, surface_, nullptr);
+        } else {
+            for (SDL_Rect r : rects) SDL_BlitSurface(shadow_, &r, surface_, &r);
+        }
+    }
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+    }
+    shownVersion_ = screen_->Version;
+    known_ = true;
+    resend_ = false;
+    if (whole || !rects.empty()) lastPresent_ = now;
 }
 
 void SdlWindow::WindowEvent(const SDL_WindowEvent& event) {
     switch (event.event) {
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            known_ = false;  // Target() gets the new surface and it is drawn anew
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            redraw_ = true;
+            resend_ = true;
             break;
         default:
             break;
     }
 }
 
-void SdlWindow::RenderTargetsReset() {
-    redraw_ = true;
-}
-
-void SdlWindow::RenderDeviceReset() {
-    // The renderer lost its textures: make ours again and fill it from the screen.
-    if (renderer_ != nullptr) CreateTexture();
-    redraw_ = true;
-}
-
 void SdlWindow::ToggleFullScreen() {
     if (window_ == nullptr) return;
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    redraw_ = true;
+    known_ = false;
+}
+
+void SdlWindow::SetTitle(const std::string& title) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, title.c_str());
 }

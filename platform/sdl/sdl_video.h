@@ -1,14 +1,17 @@
 // The window that shows the picture: 640x480 scaled by a whole factor, crisp, with black borders
-// when its shape is not 4:3. It converts the colour indices to RGB only when the picture or the
-// palette changed, and otherwise just puts the last picture up again.
+// when its shape is not 4:3. It draws into the window's own surface and sends the display only
+// the rectangles that changed, at most once a display frame: with the help window's stars
+// blinking every 10 ms, or a key held down, the window costs a few small updates a frame.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/screen.h"
+#include "platform/sdl/frame.h"
 
 class SdlWindow {
   public:
@@ -18,38 +21,37 @@ class SdlWindow {
     ~SdlWindow() { Close(); }
 
     // Called once SDL video is started. False (with nothing left open) when no window can be
-    // made.
+    // made; SDL_GetError then says why.
     bool Open(const Screen& screen);
     void Close();
 
-    // Called by every wait. Shows the screen if it changed, or if the window asked to be drawn
-    // again. While keys wait to be handled (`catchingUp`), a change is shown at most once a
-    // display frame, so a burst of keys is not held up by drawing every step of it.
-    void Show(bool catchingUp);
-    // The picture must be converted again (the background colour was set).
-    void Invalidate() { converted_ = false; }
+    // Called by every wait. Shows what changed since the last time, unless that was less than
+    // a display frame ago. Returns the milliseconds until it wants to be called again (a
+    // change waits for its frame), or -1 when everything is shown.
+    int Show();
 
-    // Called for SDL_WINDOWEVENT and the renderer's reset events.
+    // Called for SDL_WINDOWEVENT.
     void WindowEvent(const SDL_WindowEvent& event);
-    void RenderTargetsReset();
-    void RenderDeviceReset();
-
     void ToggleFullScreen();
+    void SetTitle(const std::string& title);
     Uint32 Id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
 
   private:
-    bool CreateTexture();
-    void Convert();
-    void Present();
+    // The surface to draw in, made again when the window's size changed. Null when there is
+    // none (the window is minimised, or SDL failed).
+    SDL_Surface* Target();
+    void Present(std::uint64_t now);
 
     const Screen* screen_ = nullptr;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // the window's, as drawn last
+    SDL_Surface* shadow_ = nullptr;   // 32-bit pixels when the window's are not
+    int surfaceW_ = 0, surfaceH_ = 0;
+    ShownPicture shown_;
     std::array<std::uint32_t, ColourCount> lookup_{};
-    std::uint64_t convertedVersion_ = 0;
-    bool converted_ = false;         // the texture holds the screen of convertedVersion_
-    bool redraw_ = true;             // the window must be drawn again even if nothing changed
+    std::uint64_t shownVersion_ = 0;
+    bool known_ = false;             // the surface holds the screen of shownVersion_
+    bool resend_ = false;            // the display must be sent the whole surface again
     std::uint64_t lastPresent_ = 0;  // performance counter
     std::uint64_t frameTicks_ = 0;   // one display frame, in performance counter ticks
 };

@@ -98,7 +98,7 @@ window_of() {
     local pid=$1 id=""
     local until=$((SECONDS + 20))
     while [ -z "$id" ] && [ "$SECONDS" -lt "$until" ]; do
-        id=$(xdotool search --onlyvisible --pid "$pid" --name '^KeSTRaV/DoRiM$' 2>/dev/null | head -n1)
+        id=$(xdotool search --all --onlyvisible --pid "$pid" --classname '^keypaint' 2>/dev/null | head -n1)
         [ -z "$id" ] && sleep 0.1
     done
     echo "$id"
@@ -207,6 +207,23 @@ else
     fail "no red stroke: $(count_colour AA0000 319 199 326 201) red pixels"
 fi
 
+# The title tells the state, a moment after it changes.
+title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+if wait_for 5 title_is "keypaint — red · width 2 · solid · step 1 · pen down"; then
+    pass "the title tells the colour, width, style, step and pen"
+else
+    fail "title: $(xdotool getwindowname "$window")"
+fi
+xdotool key F5 F5 F4 F7
+if wait_for 5 title_is "keypaint — red · width 4 · dotted · step 3 · pen up"; then
+    pass "the title follows F5, F4 and F7"
+else
+    fail "title after F5 F5 F4 F7: $(xdotool getwindowname "$window")"
+fi
+xdotool key F7 Shift+F4 Shift+F5 Shift+F5 Alt+minus
+wait_for 5 title_is "keypaint — red · width 2 · solid · step 1 · pen down" ||
+    fail "title after putting the pen back: $(xdotool getwindowname "$window")"
+
 # Ctrl-C in the terminal does not end the program.
 kill -INT "$keypaint"
 sleep 0.5
@@ -242,6 +259,37 @@ if wait_for 10 picture_saved; then
 else
     fail "Print Screen saved nothing"
 fi
+
+# F12 saves as Print Screen does, and the title says so for three seconds.
+xdotool key F12
+two_saved() { [ "$(ls "$work"/pictures/keypaint-*.png 2>/dev/null | wc -l)" -eq 2 ]; }
+title_starts() { [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == "$1"* ]]; }
+if wait_for 10 two_saved && wait_for 2 title_starts "keypaint — saved keypaint-"; then
+    newest=$(ls -t "$work"/pictures/keypaint-*.png | head -n1)
+    if title_is "keypaint — saved $(basename "$newest")" &&
+        [ "$(identify -format '%wx%h' "$newest" 2>/dev/null)" = 640x480 ]; then
+        pass "F12 saved $(basename "$newest") and the title says so"
+    else
+        fail "F12: title $(xdotool getwindowname "$window"), file $newest"
+    fi
+else
+    fail "F12 saved nothing: $(xdotool getwindowname "$window")"
+fi
+if wait_for 5 title_starts "keypaint — light cyan · "; then
+    pass "the title tells the state again after the notice"
+else
+    fail "title after the notice: $(xdotool getwindowname "$window")"
+fi
+# A file where the pictures folder should be: the reason in the title and on standard error.
+rm -rf "$work/pictures" && : >"$work/pictures"
+xdotool key F12
+if wait_for 5 title_starts "keypaint — could not save the picture" &&
+    grep -q "^keypaint: could not save the picture" "$work/keypaint.err"; then
+    pass "a failed save says why: $(grep -m1 "could not save" "$work/keypaint.err")"
+else
+    fail "failed save: title $(xdotool getwindowname "$window"), stderr $(cat "$work/keypaint.err")"
+fi
+[ -f "$work/pictures" ] && [ ! -s "$work/pictures" ] || fail "the failed save touched the file"
 
 # ESC asks, Y ends the program with exit code 0 after the pressed box.
 xdotool key Escape
