@@ -184,12 +184,13 @@ struct SdlDevice::Parts {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        const std::string path =
+        const SavedScreenshot saved =
             SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local);
-        if (!path.empty()) {
-            title.Notice("saved " + std::filesystem::path(path).filename().string(), Clock::now());
+        if (!saved.Path.empty()) {
+            title.Notice("saved " + std::filesystem::path(saved.Path).filename().string(),
+                         Clock::now());
         } else {
-            const std::string problem = "could not save the picture";
+            const std::string problem = "could not save the picture: " + saved.Error;
             title.Notice(problem, Clock::now());
             ReportLine(problem);
         }
