@@ -35,6 +35,8 @@ class JournalingDevice : public Device {
     void Print(std::string_view line) override;
     void BackgroundSet(int colour) override;
     void PhaseChanged(ProgramPhase phase) override;
+    void Report(std::string_view line) override { inner_.Report(line); }
+    void SetStatusSource(const StatusSource* source) override { inner_.SetStatusSource(source); }
 
   private:
     Device& inner_;

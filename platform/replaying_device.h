@@ -23,6 +23,8 @@ class ReplayingDevice : public Device {
     void Print(std::string_view line) override;
     void BackgroundSet(int colour) override;
     void PhaseChanged(ProgramPhase phase) override;
+    void Report(std::string_view line) override { inner_.Report(line); }
+    void SetStatusSource(const StatusSource* source) override { inner_.SetStatusSource(source); }
 
     bool Replaying() const { return replaying_; }
 
