@@ -4,12 +4,11 @@
 #include "shell/resume.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "core/session.h"
 #include "platform/headless/headless_device.h"
+#include "platform/headless/script_file.h"
 #include "shell/program.h"
 
 namespace {
@@ -125,13 +124,14 @@ std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
 
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir) {
     ResumeScript result;
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in || in.bad()) {
-        result.Error = "cannot read the journal '" + path + "'";
+    // The one bounded reader of scripts: a folder or an endless file is an error, not an
+    // exception or all of memory.
+    ScriptFileText file = ReadScriptFile(path);
+    if (!file.Ok()) {
+        result.Error = "cannot read the journal '" + path + "': " + file.Error;
         return result;
     }
+    const std::string text = std::move(file.Text);
     KeyScript script = ParseKeyScript(text);
     if (!script.Ok) {
         // A kill in the middle of a write leaves the last word cut short: a file that does not

@@ -69,7 +69,9 @@ int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& 
     for (const std::string& name : names) {
         const ScriptFileText file = ReadScriptFile(name);
         if (!file.Ok()) {
-            Complain(file.Error);
+            Complain("cannot read the script " +
+                     (name == "-" ? std::string("standard input") : "'" + name + "'") + ": " +
+                     file.Error);
             return UsageError;
         }
         KeyScript script = ParseKeyScript(file.Text);

@@ -12,12 +12,8 @@
 
 namespace {
 
-std::string Shown(const std::string& path) {
-    return path == "-" ? "standard input" : "'" + path + "'";
-}
-
-ScriptFileText Failed(const std::string& path, const std::string& why) {
-    return {{}, "cannot read the script " + Shown(path) + ": " + why};
+ScriptFileText Failed(const std::string& why) {
+    return {{}, why};
 }
 
 std::string Size(std::size_t bytes) {
@@ -31,7 +27,7 @@ std::string Size(std::size_t bytes) {
 ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit) {
     const bool standardInput = path == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failed(path, std::strerror(errno));
+    if (fd < 0) return Failed(std::strerror(errno));
     struct FdCloser {
         int fd;
         bool own;
@@ -41,7 +37,7 @@ ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit) {
     } closer{fd, !standardInput};
 
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return Failed(path, "it is a folder");
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return Failed("it is a folder");
 
     ScriptFileText result;
     std::string& text = result.Text;
@@ -56,10 +52,10 @@ ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit) {
             text.resize(used);
             continue;
         }
-        if (got < 0) return Failed(path, std::strerror(errno));
+        if (got < 0) return Failed(std::strerror(errno));
         text.resize(used + static_cast<std::size_t>(got));
         if (got == 0) break;
-        if (text.size() > limit) return Failed(path, "it is longer than " + Size(limit));
+        if (text.size() > limit) return Failed("it is longer than " + Size(limit));
     }
     return result;
 }

@@ -11,7 +11,7 @@ constexpr std::size_t MaxScriptFileBytes = std::size_t{64} << 20;
 
 struct ScriptFileText {
     std::string Text;
-    std::string Error;  // empty when read; else "cannot read the script 'x': Is a directory"
+    std::string Error;  // empty when read; else why not: "it is a folder", "Permission denied"
 
     bool Ok() const { return Error.empty(); }
 };

@@ -300,6 +300,13 @@ TEST(Resume, AJournalIsReadWithItsFaults) {
 
     const ResumeScript missing = LoadResumeScript(temp / "none.keys", KEYPAINT_BUILD_DIR);
     EXPECT_NE(missing.Error.find("cannot read"), std::string::npos);
+
+    // A folder or an endless file is refused with the reason, not thrown or read for ever.
+    const ResumeScript folder = LoadResumeScript(temp.Path().string(), KEYPAINT_BUILD_DIR);
+    EXPECT_EQ(folder.Error,
+              "cannot read the journal '" + temp.Path().string() + "': it is a folder");
+    const ResumeScript endless = LoadResumeScript("/dev/zero", KEYPAINT_BUILD_DIR);
+    EXPECT_EQ(endless.Error, "cannot read the journal '/dev/zero': it is longer than 64 MiB");
 }
 
 TEST(Resume, ReplaysSilentlyAndGoesOnWithTheLiveKeys) {

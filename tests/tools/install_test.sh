@@ -52,7 +52,7 @@ check "--record FILE journals to FILE where it was started" test -f "$prefix/her
 out=$("$prefix/bin/keypaint" --resume none.keys 2>&1)
 code=$?
 check "--resume of a missing FILE exits with 2" test "$code" -eq 2
-check "...saying so in one line" test "$out" = "keypaint: cannot read the journal '$PWD/none.keys'"
+check "...saying so in one line" test "$out" = "keypaint: cannot read the journal '$PWD/none.keys': No such file or directory"
 cd /
 
 check "keypaint-replay is in bin/" test -x "$prefix/bin/keypaint-replay"
