@@ -4,11 +4,16 @@
 # window (ImageMagick's import) and checks pixels of the picture as a person would see them.
 # A small key probe (a bare keypaint window that prints the bytes it reads) checks the keys.
 #
-# Usage: window_test.sh BUILD_DIR KEY_PROBE. Exits 77 (skipped) when a tool is missing.
+# The window's close button is pressed by a small X client (CLOSE_WINDOW), as a window manager
+# would send it.
+#
+# Usage: window_test.sh BUILD_DIR KEY_PROBE CLOSE_WINDOW. Exits 77 (skipped) when a tool is
+# missing.
 set -u
 
 build=$(cd "$1" && pwd)
 probe=$2
+closer=$3
 
 for tool in Xvfb xdotool import convert identify setxkbmap od awk; do
     if ! command -v "$tool" >/dev/null; then
@@ -377,6 +382,138 @@ if [ "$got" = "$expected" ]; then
     pass "characters follow the keyboard layout"
 else
     fail "German layout: expected [$expected], got [$got]"
+fi
+
+# --- The close button, the stop signals and the session journal.
+
+# start_keypaint ARGS...: starts ./keypaint with its journal in $work/state, sets pid and window.
+start_keypaint() {
+    (cd "$build" && exec env SDL_AUDIODRIVER=dummy ./keypaint "$@" >"$work/run.out" 2>"$work/run.err") &
+    pid=$!
+    started+=("$pid")
+    window=$(window_of "$pid")
+    xdotool windowfocus "$window" 2>/dev/null
+}
+
+# same_as FILE: the window shows the picture captured in FILE (captures afresh).
+same_as() {
+    capture_window || return 1
+    [ "$(compare -metric AE "$capture" "$1" null: 2>&1)" = 0 ]
+}
+
+# settled FILE: waits until two captures a moment apart agree, and keeps the last in FILE.
+settled() {
+    local until=$((SECONDS + 10))
+    capture_window && cp "$capture" "$1"
+    while [ "$SECONDS" -lt "$until" ]; do
+        sleep 0.3
+        same_as "$1" && return 0
+        cp "$capture" "$1"
+    done
+    return 1
+}
+
+dialog_shown() { shows FFFFFF 200 302 440 330; }
+# The help window is a red box of 391x331 pixels; the drawing under it has a little red too.
+help_shown() { at_least 60000 AA0000 125 80 515 410; }
+help_gone() { capture_window && [ "$(count_colour AA0000 125 80 515 410)" -lt 10000 ]; }
+
+# While the splash is shown, closing ends at once.
+start_keypaint
+wait_for 10 at_least 500 55FFFF 100 250 530 300
+"$closer" "$window"
+wait_exit "$pid" 10
+if [ "$exit_code" -eq 0 ]; then
+    pass "closing during the splash ends at once with exit code 0"
+else
+    fail "closing during the splash: exit code $exit_code"
+fi
+
+# While drawing, closing asks; N gives back the picture as it was, Y ends with exit code 0.
+start_keypaint
+wait_for 10 at_least 500 55FFFF 100 250 530 300
+xdotool key space
+wait_for 10 shows FFFF55 7 3 595 147 635 147
+xdotool key r r Right Right Right Right Right Right Down Down Down
+settled "$work/drawn.ppm"
+"$closer" "$window"
+if wait_for 10 dialog_shown; then
+    pass "closing the window opens the quit dialog"
+else
+    fail "no quit dialog after closing the window"
+fi
+xdotool key n
+if wait_for 10 same_as "$work/drawn.ppm"; then
+    pass "N in the close's dialog leaves the picture as it was"
+else
+    fail "the picture changed after N"
+fi
+xdotool key g g Left Left Left Left Up Up
+settled "$work/before-close.ppm"
+"$closer" "$window"
+wait_for 10 dialog_shown
+xdotool key y
+wait_exit "$pid" 10
+if [ "$exit_code" -eq 0 ]; then
+    pass "Y in the close's dialog ends with exit code 0"
+else
+    fail "Y in the close's dialog: exit code $exit_code"
+fi
+journal="$work/state/keypaint/session.keys"
+if [ "$(stat -c %a "$work/state/keypaint" 2>/dev/null)" = 700 ] && grep -q 'Right\*6' "$journal"; then
+    pass "the session is journaled in a private folder: $(tr '\n' ' ' <"$journal")"
+else
+    fail "journal: $(ls -la "$work/state/keypaint" 2>&1) $(cat "$journal" 2>&1)"
+fi
+
+# Resumed, the window opens on the picture as it was before the close; the help window's close
+# closes it and asks, as ESC does there.
+generation=$(cksum <"$work/state/keypaint/session.1.keys" 2>&1)
+start_keypaint --resume
+if wait_for 10 same_as "$work/before-close.ppm"; then
+    pass "--resume opens on the picture the closed session showed"
+else
+    fail "the resumed picture differs from the one before the close"
+fi
+xdotool key F1
+if wait_for 10 help_shown; then
+    "$closer" "$window"
+    if wait_for 10 dialog_shown && help_gone; then
+        pass "closing the help window closes it and asks"
+    else
+        fail "closing the help window: no dialog, or the help window still shown"
+    fi
+else
+    fail "F1 showed no help window"
+fi
+# A second close while the dialog is open ends at once.
+"$closer" "$window"
+wait_exit "$pid" 10
+if [ "$exit_code" -eq 0 ]; then
+    pass "a second close while asking ends at once with exit code 0"
+else
+    fail "a second close while asking: exit code $exit_code"
+fi
+if [ "$(cksum <"$work/state/keypaint/session.1.keys" 2>&1)" = "$generation" ] &&
+    grep -q ' F1$' "$journal" && tail -n 1 "$journal" | grep -q ' Esc$'; then
+    pass "--resume went on in the same journal: the help window's close is its ESC"
+else
+    fail "--resume's journal: $(tr '\n' ' ' <"$journal")"
+fi
+
+# SIGTERM ends the program cleanly, its journal complete.
+start_keypaint --record "$work/term.keys"
+wait_for 10 at_least 500 55FFFF 100 250 530 300
+xdotool key space
+wait_for 10 shows FFFF55 7 3 595 147 635 147
+xdotool key b b Right Right Right
+sleep 0.5
+kill -TERM "$pid"
+wait_exit "$pid" 10
+if [ "$exit_code" -eq 0 ] && grep -q 'Right\*3' "$work/term.keys"; then
+    pass "SIGTERM ends with exit code 0 and the journal kept: $(tr '\n' ' ' <"$work/term.keys")"
+else
+    fail "SIGTERM: exit code $exit_code, journal: $(cat "$work/term.keys" 2>&1)"
 fi
 
 # --- The window taken away: each way ends the program with exit code 0.
