@@ -13,7 +13,7 @@
 #include "platform/graph.h"
 #include "platform/screen.h"
 
-class Session : private StatusSource {
+class Session final : private StatusSource {
   public:
     // Wires a fresh screen, kernel, console and state record to `device`. The kernel reads its
     // driver and fonts from `dataDir` when it opens (empty: the current folder, as the program
