@@ -4,6 +4,7 @@
 #include "platform/driver_file.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,50 +45,103 @@ std::optional<Rgb> ParseColour(std::string_view word) {
                static_cast<std::uint8_t>(value)};
 }
 
-// The words of `text`, comments dropped.
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> words;
+struct Word {
+    std::string_view Text;
+    int Line = 0;
+};
+
+// The words of `text`, comments dropped, each with its line number (the first line of `text`
+// is `firstLine`).
+std::vector<Word> Words(std::string_view text, int firstLine) {
+    std::vector<Word> words;
+    int line = firstLine;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (IsSpace(text[i])) {
+        if (text[i] == '\n') {
+            ++line;
+            ++i;
+        } else if (IsSpace(text[i])) {
             ++i;
         } else if (text[i] == '#') {
             while (i < text.size() && text[i] != '\n') ++i;
         } else {
             const std::size_t start = i;
             while (i < text.size() && !IsSpace(text[i]) && text[i] != '#') ++i;
-            words.push_back(text.substr(start, i - start));
+            words.push_back({text.substr(start, i - start), line});
         }
     }
     return words;
 }
 
+std::string Quoted(std::string_view word) {
+    return "\"" + std::string(word) + "\"";
+}
+
+std::string AtLine(int line) {
+    return "line " + std::to_string(line) + ": ";
+}
+
+std::optional<DriverInfo> Refuse(std::string* problem, std::string why) {
+    if (problem != nullptr) *problem = std::move(why);
+    return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<DriverInfo> ParseDriver(std::string_view text) {
-    if (text.size() > DriverFileMaxBytes) return std::nullopt;
+std::optional<DriverInfo> ParseDriver(std::string_view text, std::string* problem) {
+    if (text.size() > DriverFileMaxBytes)
+        return Refuse(problem,
+                      "it is larger than " + std::to_string(DriverFileMaxBytes) + " bytes");
+    int line = 1;
     for (char c : text) {
-        if (!IsTextByte(static_cast<unsigned char>(c))) return std::nullopt;
+        if (!IsTextByte(static_cast<unsigned char>(c))) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(c));
+            return Refuse(problem, AtLine(line) + "byte " + byte + " is not text");
+        }
+        if (c == '\n') ++line;
     }
 
     const std::size_t lineEnd = text.find('\n');
-    if (lineEnd == std::string_view::npos) return std::nullopt;
     std::string_view first = text.substr(0, lineEnd);
     if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
-    if (first != DriverMagic) return std::nullopt;
+    if (first != DriverMagic || lineEnd == std::string_view::npos)
+        return Refuse(problem, AtLine(1) + "it does not start with " + Quoted(DriverMagic));
 
-    const std::vector<std::string_view> words = Words(text.substr(lineEnd + 1));
-    constexpr std::size_t modeCount = std::size(ModeWords);
-    if (words.size() != modeCount + ColourCount + 1) return std::nullopt;
-    for (std::size_t i = 0; i < modeCount; ++i) {
-        if (words[i] != ModeWords[i]) return std::nullopt;
+    const std::vector<Word> words = Words(text.substr(lineEnd + 1), 2);
+    const int lastLine = line;
+    std::size_t next = 0;
+    // The next word, which must be there: `what` names what belongs there.
+    auto take = [&](const std::string& what) -> const Word* {
+        if (next < words.size()) return &words[next++];
+        if (problem != nullptr)
+            *problem = AtLine(lastLine) + "the file ends where " + what + " belongs";
+        return nullptr;
+    };
+    for (std::string_view expected : ModeWords) {
+        const Word* word = take(Quoted(expected));
+        if (word == nullptr) return std::nullopt;
+        if (word->Text != expected)
+            return Refuse(problem, AtLine(word->Line) + Quoted(word->Text) + " where " +
+                                       Quoted(expected) + " belongs");
     }
     DriverInfo info;
     for (int i = 0; i < ColourCount; ++i) {
-        const std::optional<Rgb> colour = ParseColour(words[modeCount + i]);
-        if (!colour) return std::nullopt;
+        const Word* word = take("colour " + std::to_string(i) + " (0xRRGGBB)");
+        if (word == nullptr) return std::nullopt;
+        const std::optional<Rgb> colour = ParseColour(word->Text);
+        if (!colour)
+            return Refuse(problem, AtLine(word->Line) + Quoted(word->Text) + " is not colour " +
+                                       std::to_string(i) + " (0xRRGGBB)");
         info.Palette[i] = *colour;
     }
-    if (words.back() != EndWord) return std::nullopt;
+    const Word* end = take(Quoted(EndWord));
+    if (end == nullptr) return std::nullopt;
+    if (end->Text != EndWord)
+        return Refuse(problem, AtLine(end->Line) + Quoted(end->Text) + " where " + Quoted(EndWord) +
+                                   " belongs");
+    if (next < words.size())
+        return Refuse(problem, AtLine(words[next].Line) + Quoted(words[next].Text) + " after " +
+                                   Quoted(EndWord));
     return info;
 }

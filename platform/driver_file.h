@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/screen.h"
@@ -21,4 +22,6 @@ struct DriverInfo {
 // The driver described by `text`, or nothing when it is not a valid driver file: wrong first
 // line, a mode other than 640x480 with 16 colours, a missing, extra or malformed palette
 // value, no end marker, a byte that is not printable text, or more than DriverFileMaxBytes.
-std::optional<DriverInfo> ParseDriver(std::string_view text);
+// Then `problem`, when given, says what was wrong and on which line
+// ("line 3: \"800\" where \"640\" belongs").
+std::optional<DriverInfo> ParseDriver(std::string_view text, std::string* problem = nullptr);

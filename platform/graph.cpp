@@ -5,10 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
+#include "platform/data_file.h"
 #include "platform/device.h"
 #include "platform/driver_file.h"
 #include "platform/raster.h"
@@ -26,18 +26,11 @@ std::string DriverPath(const std::string& driverDir, const char* name) {
     return (std::filesystem::path(driverDir) / name).string();
 }
 
-enum class ReadResult { Ok, Missing, TooLarge };
-
-// Reads at most `limit` + 1 bytes, so a huge file is refused without reading all of it.
-ReadResult ReadBounded(const std::string& path, std::size_t limit, std::string& out) {
+// A data file's path as the user should see it: absolute, so it says where keypaint looked.
+std::string Shown(const std::string& path) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return ReadResult::Missing;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return ReadResult::Missing;
-    out.resize(limit + 1);
-    file.read(out.data(), static_cast<std::streamsize>(out.size()));
-    out.resize(static_cast<std::size_t>(file.gcount()));
-    return out.size() > limit ? ReadResult::TooLarge : ReadResult::Ok;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    return error ? path : full.lexically_normal().string();
 }
 
 bool OnScreen(std::int64_t x, std::int64_t y) {
@@ -56,28 +49,38 @@ Graph::~Graph() {
 
 int Graph::Open(const std::string& driverDir) {
     Close();
+    const std::string driverPath = DriverPath(driverDir, DriverFileName);
     std::string text;
-    switch (ReadBounded(DriverPath(driverDir, DriverFileName), DriverFileMaxBytes, text)) {
-        case ReadResult::Missing:
-            return GraphFileNotFound;
-        case ReadResult::TooLarge:
-            return GraphInvalidDriver;
-        case ReadResult::Ok:
-            break;
+    const ReadResult read = ReadDataFile(driverPath, DriverFileMaxBytes, text);
+    std::string problem = read.Problem;
+    std::optional<DriverInfo> driver;
+    if (problem.empty()) {
+        driver = ParseDriver(text, &problem);
+        if (!driver) problem = "is not valid: " + problem;
     }
-    const std::optional<DriverInfo> driver = ParseDriver(text);
-    if (!driver) return GraphInvalidDriver;
+    if (!driver) {
+        Report("the display driver " + Shown(driverPath) + " " + problem);
+        return read.Missing ? GraphFileNotFound : GraphInvalidDriver;
+    }
     palette_ = driver->Palette;
 
     // A face that cannot be loaded stays empty, and text in it falls back to font 0.
     for (int font = 1; font <= StrokeFontCount; ++font) {
-        fonts_[font] = StrokeFont::Load(DriverPath(driverDir, StrokeFontFiles[font]));
+        const std::string path = DriverPath(driverDir, StrokeFontFiles[font]);
+        fonts_[font] = StrokeFont::Load(path, &problem);
+        if (fonts_[font] == nullptr)
+            Report("the font " + Shown(path) + " " + problem +
+                   "; its text is drawn in the built-in 8x8 face");
     }
 
     if (device_ != nullptr && !device_->Open(screen_)) return GraphNotDetected;
     open_ = true;
     ResetState();
     return GraphOk;
+}
+
+void Graph::Report(const std::string& line) {
+    if (device_ != nullptr) device_->Report(line);
 }
 
 void Graph::Close() {

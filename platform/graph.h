@@ -32,6 +32,8 @@ class Graph {
     // current directory), opens the device and sets the state after opening: full-screen
     // viewport with clipping, default palette, background 0, colour 15, solid fill in 15,
     // solid lines of thickness 1, font 0 size 1. Returns GraphOk or a negative GraphResult.
+    // A driver file refused, and each font file replaced by the built-in face, is reported to
+    // the device with the file and the reason.
     int Open(const std::string& driverDir);
     void Close();
     bool IsOpen() const { return open_; }
@@ -113,6 +115,8 @@ class Graph {
 
   private:
     void ResetState();
+    // A line for the user about a data file refused or replaced, through the device.
+    void Report(const std::string& line);
     // Called once by every call that may have changed pixels, so a device redraws.
     void Changed() { ++screen_.Version; }
     // Sets the viewport and the clip that Line's fast path reads.

@@ -7,13 +7,13 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <span>
 #include <type_traits>
 #include <vector>
+
+#include "platform/data_file.h"
 
 namespace {
 
@@ -243,6 +243,7 @@ class Lines {
             const std::size_t end = std::min(rest_.find('\n'), rest_.size());
             std::string_view line = rest_.substr(0, end);
             rest_.remove_prefix(end == rest_.size() ? end : end + 1);
+            ++number_;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             if (line.empty() || line.front() == '#') continue;
             if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
@@ -251,8 +252,12 @@ class Lines {
         return std::nullopt;
     }
 
+    // The number of the line Next gave last, counting every line from 1.
+    int Number() const { return number_; }
+
   private:
     std::string_view rest_;
+    int number_ = 0;
 };
 
 std::optional<int> ParseInt(std::optional<std::string_view> word, int lo, int hi) {
@@ -316,36 +321,51 @@ bool ParseGlyph(std::string_view line, int top, int bottom, std::array<Glyph, Gl
 
 }  // namespace
 
-std::unique_ptr<StrokeFont> StrokeFont::Parse(std::string_view data) {
-    if (data.size() > MaxFileBytes) return nullptr;
+std::unique_ptr<StrokeFont> StrokeFont::Parse(std::string_view data, std::string* problem) {
+    auto refuse = [problem](std::string why) -> std::unique_ptr<StrokeFont> {
+        if (problem != nullptr) *problem = std::move(why);
+        return nullptr;
+    };
+    if (data.size() > MaxFileBytes)
+        return refuse("is larger than " + std::to_string(MaxFileBytes) + " bytes");
     Lines lines(data);
-    if (lines.Next() != StrokeFontMagic) return nullptr;
+    const auto at = [&lines] { return "line " + std::to_string(lines.Number()) + ": "; };
+    if (lines.Next() != StrokeFontMagic)
+        return refuse("is not a font file: " + at() + "it does not start with \"" +
+                      std::string(StrokeFontMagic) + "\"");
     const auto scale = ParseHeader<2>(lines.Next(), "scale", 1, MaxScale);
+    if (!scale) return refuse("is not valid: " + at() + "no \"scale SX SY\" (1..10000)");
     const auto top = ParseHeader<1>(lines.Next(), "top", -CoordLimit, CoordLimit);
+    if (!top) return refuse("is not valid: " + at() + "no \"top T\" (-128..128)");
     const auto bottom = ParseHeader<1>(lines.Next(), "bottom", -CoordLimit, CoordLimit);
+    if (!bottom || (*top)[0] >= (*bottom)[0])
+        return refuse("is not valid: " + at() + "no \"bottom B\" below the top (up to 128)");
     const auto count = ParseHeader<1>(lines.Next(), "glyphs", 1, GlyphCodes);
-    if (!scale || !top || !bottom || !count || (*top)[0] >= (*bottom)[0]) return nullptr;
+    if (!count) return refuse("is not valid: " + at() + "no \"glyphs N\" (1..256)");
 
     std::array<Glyph, GlyphCodes> glyphs{};
     std::vector<StrokePoint> points;
     for (int i = 0; i < (*count)[0]; ++i) {
         const std::optional<std::string_view> line = lines.Next();
-        if (!line || !ParseGlyph(*line, (*top)[0], (*bottom)[0], glyphs, points)) return nullptr;
+        if (!line)
+            return refuse("is not valid: it ends after " + std::to_string(i) + " of its " +
+                          std::to_string((*count)[0]) + " glyphs");
+        if (!ParseGlyph(*line, (*top)[0], (*bottom)[0], glyphs, points))
+            return refuse("is not valid: " + at() + "a malformed or repeated glyph record");
     }
-    if (lines.Next()) return nullptr;  // more records than the header announced
+    if (lines.Next())
+        return refuse("is not valid: " + at() + "more glyph records than the " +
+                      std::to_string((*count)[0]) + " announced");
     return std::make_unique<Face>((*scale)[0], (*scale)[1], (*top)[0], (*bottom)[0], glyphs,
                                   std::move(points));
 }
 
-std::unique_ptr<StrokeFont> StrokeFont::Load(const std::string& path) {
-    // Only a regular file is read, so a directory or a pipe by that name is simply no font.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return nullptr;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return nullptr;
-    std::string data(MaxFileBytes + 1, '\0');
-    file.read(data.data(), static_cast<std::streamsize>(data.size()));
-    if (file.bad()) return nullptr;
-    data.resize(static_cast<std::size_t>(file.gcount()));
-    return Parse(data);
+std::unique_ptr<StrokeFont> StrokeFont::Load(const std::string& path, std::string* problem) {
+    std::string data;
+    const ReadResult read = ReadDataFile(path, MaxFileBytes, data);
+    if (!read.Problem.empty()) {
+        if (problem != nullptr) *problem = read.Problem;
+        return nullptr;
+    }
+    return Parse(data, problem);
 }

@@ -40,10 +40,12 @@ inline constexpr int StrokeFontMaxSize = 10;
 class StrokeFont {
   public:
     // Called by Graph::Open for each face. Null when the file is missing, unreadable, larger
-    // than any font file, or malformed.
-    static std::unique_ptr<StrokeFont> Load(const std::string& path);
+    // than any font file, or malformed; then `problem`, when given, says which and where
+    // ("is missing", "is not valid: line 7: a malformed or repeated glyph record").
+    static std::unique_ptr<StrokeFont> Load(const std::string& path,
+                                            std::string* problem = nullptr);
     // The parsing behind Load, for the file's bytes (any bytes: a malformed file gives null).
-    static std::unique_ptr<StrokeFont> Parse(std::string_view data);
+    static std::unique_ptr<StrokeFont> Parse(std::string_view data, std::string* problem = nullptr);
     virtual ~StrokeFont() = default;
 
     // Puts the lines of `text` with its top-left corner at (x, y) into `ink`, a batch at a

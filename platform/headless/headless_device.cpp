@@ -102,6 +102,11 @@ void HeadlessDevice::Print(std::string_view line) {
     if (events_) *events_ << line << '\n';
 }
 
+void HeadlessDevice::Report(std::string_view line) {
+    reports_.emplace_back(line);
+    if (reportStream_ != nullptr) *reportStream_ << "keypaint: " << line << '\n';
+}
+
 void HeadlessDevice::BackgroundSet(int colour) {
     Event("background", colour);
 }

@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,12 +57,18 @@ class HeadlessDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
+    // Kept for the caller to look at (Reports), and written to `reports` when one was given.
+    void Report(std::string_view line) override;
     void BackgroundSet(int colour) override;
 
     std::int64_t Now() const { return now_; }
     bool IsOpen() const { return open_; }
     bool WasOpened() const { return wasOpened_; }
     const std::vector<ToneEvent>& Tones() const { return tones_; }
+    const std::vector<std::string>& Reports() const { return reports_; }
+    // Where reports are written as they come, "keypaint: " first (keypaint-replay: standard
+    // error); none by default.
+    void SetReportStream(std::ostream* reports) { reportStream_ = reports; }
     // Bytes waiting to be read now (not counting keys behind a pause).
     std::size_t BytesWaiting() const { return queue_.size(); }
     // True when nothing is waiting and nothing is left in the script.
@@ -83,6 +90,8 @@ class HeadlessDevice : public Device {
     std::deque<ScriptStep> steps_;
     std::optional<std::int64_t> due_;  // when the running pause ends
     std::vector<ToneEvent> tones_;
+    std::vector<std::string> reports_;
+    std::ostream* reportStream_ = nullptr;
     std::function<void()> sleepHook_;
     std::function<void(std::int64_t, std::int64_t)> clockHook_;
 };

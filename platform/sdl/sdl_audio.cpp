@@ -6,6 +6,7 @@
 #include "platform/sdl/sdl_audio.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -20,11 +21,27 @@ constexpr int NothingToDo = -1;
 void SdlSpeaker::Open() {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failed_ = true;
+        Silenced("no sound: SDL audio did not start");
         return;
     }
     audioStarted_ = true;
     failed_ = !OpenDevice();
+    if (failed_) Silenced("no sound: no audio device could be opened");
     quietSince_ = Clock::now();
+}
+
+void SdlSpeaker::Silenced(const char* what) {
+    if (told_) return;
+    told_ = true;
+    problem_ = what;
+    const char* error = SDL_GetError();
+    if (error != nullptr && *error != '\0') problem_ += std::string(" (SDL: ") + error + ")";
+    problem_ += "; keypaint goes on without it";
+}
+
+std::optional<std::string> SdlSpeaker::TakeProblem() {
+    if (problem_.empty()) return std::nullopt;
+    return std::exchange(problem_, std::string());
 }
 
 void SdlSpeaker::Close() {
@@ -68,6 +85,7 @@ void SdlSpeaker::Tone(int hertz) {
         if (!sounding_ || failed_ || !audioStarted_) return;
         if (!OpenDevice()) {
             failed_ = true;
+            Silenced("no sound: the audio device could not be opened again");
             return;
         }
     }

@@ -1,11 +1,14 @@
 // The PC speaker through SDL audio: a square wave of the frequency last asked for. Without an
-// audio device, or after it fails, the speaker is silent and nothing else changes.
+// audio device, or after it fails, the speaker is silent and nothing else changes (it says why
+// once).
 #pragma once
 
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class SdlSpeaker {
   public:
@@ -28,6 +31,9 @@ class SdlSpeaker {
     // milliseconds until it wants to be called again, or -1 when it has nothing to do.
     int Idle();
 
+    // Why the speaker went silent ("no sound: ..."), the first time it did and only then.
+    std::optional<std::string> TakeProblem();
+
     // Called for SDL_AUDIODEVICEREMOVED: when it is our device, it is closed (a later tone tries
     // the default device again, once).
     void DeviceRemoved(SDL_AudioDeviceID id);
@@ -40,7 +46,12 @@ class SdlSpeaker {
     static void Fill(void* self, Uint8* stream, int length);
     void FillSamples(std::int16_t* out, int frames);
 
+    // Notes why the speaker is silent, unless that was told already.
+    void Silenced(const char* what);
+
     bool audioStarted_ = false;
+    bool told_ = false;
+    std::string problem_;
     bool failed_ = false;    // no device could be opened: silent for good
     bool sounding_ = false;  // between Tone(hertz) and Tone(0), as the program sees it
     Clock::time_point quietSince_;

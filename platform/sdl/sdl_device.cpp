@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/close_button.h"
+#include "platform/sdl/display_problem.h"
 #include "platform/sdl/screenshot.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_keys.h"
@@ -100,6 +101,11 @@ struct SdlDevice::Parts {
     std::deque<std::uint8_t> bytes;
     CloseButton closeButton;
     Clock::time_point lastPump;
+
+    // The speaker's trouble, once a session: after it the program goes on silent.
+    void ReportSpeaker() {
+        if (std::optional<std::string> problem = speaker.TakeProblem()) ReportLine(*problem);
+    }
 
     // Shows what changed (picture and title) and lets the speaker close an idle device.
     // Returns the milliseconds until one of them wants this again, or -1 (wait for events).
@@ -222,13 +228,26 @@ bool SdlDevice::Open(const Screen& screen) {
     // window to decide.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     UseUtf8Text();
-    QuietStandardError quiet;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0 || !ShowsOnADisplay() || !p.window.Open(screen)) {
-        SDL_Quit();
+    std::string problem;
+    {
+        QuietStandardError quiet;
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            problem = NoDisplayProblem(DisplayVariablesFromEnvironment(), SDL_GetError());
+        } else if (!ShowsOnADisplay()) {  // SDL's error is about something else then
+            problem = NoDisplayProblem(DisplayVariablesFromEnvironment(), "");
+        } else if (!p.window.Open(screen)) {
+            problem = std::string("no window: ") + SDL_GetError();
+        } else {
+            SDL_StartTextInput();
+            p.speaker.Open();
+        }
+        if (!problem.empty()) SDL_Quit();
+    }
+    if (!problem.empty()) {
+        ReportLine(problem);
         return false;
     }
-    SDL_StartTextInput();
-    p.speaker.Open();
+    p.ReportSpeaker();
     p.screen = &screen;
     p.bytes.clear();
     p.open = true;
@@ -296,6 +315,7 @@ void SdlDevice::Sleep(int milliseconds) {
 
 void SdlDevice::Tone(int hertz) {
     parts_->speaker.Tone(hertz);
+    parts_->ReportSpeaker();
 }
 
 void SdlDevice::Print(std::string_view line) {

@@ -69,17 +69,20 @@ wait_exit() {
 # --- Without a display: the two lines, exit code 0, and nothing else on standard output.
 
 expected_failure=$'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.'
+# Standard error says which display was tried.
 for display in unset ":99999"; do
     if [ "$display" = unset ]; then
-        out=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 ./keypaint 2>/dev/null)
+        out=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 ./keypaint 2>"$work/err")
+        why="keypaint: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
     else
-        out=$(cd "$build" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" timeout 30 ./keypaint 2>/dev/null)
+        out=$(cd "$build" && env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY="$display" timeout 30 ./keypaint 2>"$work/err")
+        why="keypaint: no display: the X server DISPLAY=:99999 cannot be reached"
     fi
     code=$?
-    if [ "$code" -eq 0 ] && [ "$out" = "$expected_failure" ]; then
-        pass "no display ($display): the failure message and exit code 0"
+    if [ "$code" -eq 0 ] && [ "$out" = "$expected_failure" ] && [ "$(cat "$work/err")" = "$why" ]; then
+        pass "no display ($display): the failure message, exit code 0, and why on standard error"
     else
-        fail "no display ($display): exit code $code, output: $out"
+        fail "no display ($display): exit code $code, output: $out, standard error: $(cat "$work/err")"
     fi
 done
 

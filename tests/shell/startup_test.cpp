@@ -7,7 +7,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "platform/driver_file.h"
 #include "tests/headless.h"
 
 namespace {
@@ -36,6 +40,106 @@ TEST(StartUp, WithoutADriverPrintsTwoLinesPausesAndExitsWithZero) {
         EXPECT_EQ(run->device.Now(), 300);
         EXPECT_FALSE(run->device.WasOpened());  // no window ever appeared
     }
+}
+
+std::string BuiltFile(const char* name) {
+    std::ifstream file(std::filesystem::path(KEYPAINT_BUILD_DIR) / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// A folder holding the built driver and fonts, with one of them replaced: by `text`, or by a
+// folder of that name, or left out.
+enum class Put { Text, Folder, Nothing };
+std::filesystem::path DataFolder(const char* name, const char* file, Put put,
+                                 const std::string& text = "") {
+    const auto dir = EmptyFolder(name);
+    for (const char* f : {"vga.drv", "triplex.jhf", "small.jhf", "sans.jhf", "gothic.jhf"})
+        std::ofstream(dir / f, std::ios::binary) << BuiltFile(f);
+    std::filesystem::remove(dir / file);
+    if (put == Put::Text) std::ofstream(dir / file, std::ios::binary) << text;
+    if (put == Put::Folder) std::filesystem::create_directory(dir / file);
+    return dir;
+}
+
+TEST(StartUp, ARefusedDriverFileIsToldWithItsReasonBesideTheTwoLines) {
+    const std::string real = BuiltFile("vga.drv");
+    ASSERT_FALSE(real.empty());
+    struct Case {
+        Put put;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Put::Nothing, "", "is missing"},
+        {Put::Folder, "", "is a folder, not a file"},
+        {Put::Text, real + std::string(DriverFileMaxBytes, '#'), "is larger than 65536 bytes"},
+        {Put::Text, "", "is not valid: line 1: it does not start with \"keypaint-driver 1\""},
+        {Put::Text, Replaced(real, "keypaint-driver 1", "keypaint-driver 2"),
+         "is not valid: line 1: it does not start with \"keypaint-driver 1\""},
+        {Put::Text, Replaced(real, "# The display", std::string("#\x01 The display")),
+         "is not valid: line 2: byte 0x01 is not text"},
+        {Put::Text, Replaced(real, "mode 640 480 16", "mode 800 600 16"),
+         "is not valid: line 4: \"800\" where \"640\" belongs"},
+        {Put::Text, Replaced(real, "0x555555", "0x55555G"),
+         "is not valid: line 14: \"0x55555G\" is not colour 8 (0xRRGGBB)"},
+        {Put::Text, Replaced(real, "0xFFFFFF  # 15 white\nend", "end"),
+         "is not valid: line 21: \"end\" is not colour 15 (0xRRGGBB)"},
+        {Put::Text, Replaced(real, "\nend", "\n"),
+         "is not valid: line 23: the file ends where \"end\" belongs"},
+        {Put::Text, real + "more\n", "is not valid: line 23: \"more\" after \"end\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto dir = DataFolder("keypaint-driver-reasons", "vga.drv", c.put, c.text);
+        auto run = RunSession("r", dir.string());
+        EXPECT_EQ(run->exitCode, 0);
+        EXPECT_EQ(run->events.str(), FailureLines);  // the program's own lines, unchanged
+        EXPECT_EQ(run->device.Reports(),
+                  std::vector<std::string>{"the display driver " + (dir / "vga.drv").string() +
+                                           " " + c.reason});
+    }
+}
+
+TEST(StartUp, AFontReplacedByTheBuiltInFaceIsToldWithItsReason) {
+    const std::string real = BuiltFile("small.jhf");
+    ASSERT_FALSE(real.empty());
+    struct Case {
+        Put put;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Put::Nothing, "", "is missing"},
+        {Put::Folder, "", "is a folder, not a file"},
+        {Put::Text, real + std::string(1 << 20, '#'), "is larger than 1048576 bytes"},
+        {Put::Text, "hello\n",
+         "is not a font file: line 1: it does not start with \"keypaint-stroke-font 1\""},
+        {Put::Text, Replaced(real, "scale ", "scale -"),
+         "is not valid: line 6: no \"scale SX SY\" (1..10000)"},
+        {Put::Text, real.substr(0, real.rfind('\n', real.size() / 2) + 1),
+         "is not valid: it ends after 45 of its 97 glyphs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const auto dir = DataFolder("keypaint-font-reasons", "small.jhf", c.put, c.text);
+        auto run = RunSession("r Right", dir.string());
+        EXPECT_TRUE(run->ended);  // the program runs on
+        EXPECT_EQ(run->events.str().find("Program terminated"), std::string::npos);
+        EXPECT_EQ(
+            run->device.Reports(),
+            std::vector<std::string>{"the font " + (dir / "small.jhf").string() + " " + c.reason +
+                                     "; its text is drawn in the built-in 8x8 face"});
+    }
+    // The built files themselves are taken without a word.
+    auto run = RunSession("r");
+    EXPECT_TRUE(run->device.Reports().empty());
 }
 
 TEST(StartUp, WithoutADisplayPrintsTheSameLines) {

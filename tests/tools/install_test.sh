@@ -66,10 +66,12 @@ out=$(echo Space | "$prefix/bin/keypaint-replay" 2>&1)
 check "keypaint-replay without the installed driver gives the two lines" \
     test "$out" = $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0'
 
-out=$("$prefix/bin/keypaint" 2>&1)
+out=$("$prefix/bin/keypaint" 2>"$prefix/keypaint.err")
 code=$?
 check "without its driver it says so and exits with 0" test "$code" -eq 0
 check "...in its two lines" test "$out" = $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.'
+check "...and says why on standard error" \
+    test "$(cat "$prefix/keypaint.err")" = "keypaint: the display driver $data/vga.drv is missing"
 
 echo "$passes passed, $failures failed"
 ((failures == 0))
