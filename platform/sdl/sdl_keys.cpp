@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/sdl/typed_text.h"
+#include "platform/typed_text.h"
 
 namespace {
 

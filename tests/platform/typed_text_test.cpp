@@ -1,6 +1,6 @@
 // Typed text becomes the code page 437 bytes the program reads: ASCII as is, the accented and
 // other characters the PC has in their places, and nothing for what it lacks.
-#include "platform/sdl/typed_text.h"
+#include "platform/typed_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Typed text to code page 437. Only printable characters are taken: control keys (Enter, Tab,
 // Backspace, ...) reach the program through the keystroke table instead.
-#include "platform/sdl/typed_text.h"
+#include "platform/typed_text.h"
 
 #include <array>
 
