@@ -1,0 +1,249 @@
+// The page's side of the web device, put in front of the program's generated keypaint.js: the
+// canvas and its scaling, the key handler, the speaker, the text lines of a program that could
+// not start, "Save picture", and the test hook. The program's C++ calls into the object KP.
+'use strict';
+
+var KP = (function () {
+  const Width = 640;
+  const Height = 480;
+  const BarHeight = 24;  // the line under the canvas
+  const DataFiles = ['vga.drv', 'triplex.jhf', 'small.jhf', 'sans.jhf', 'gothic.jhf'];
+  const ToneGain = 0.12;
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const params = new URLSearchParams(location.search);
+
+  // The data files are fetched at once, beside the program's own download; a file that is
+  // missing is simply not there, and the program says what it says without it.
+  const dataLoaded = Promise.all(DataFiles.map((name) =>
+    fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
+
+  let audio = null;
+  let oscillator = null;
+  let toneStartAudio = 0;
+  let toneStartMs = 0;
+  let wakeKey = null;
+  const channel = new MessageChannel();
+  const yieldQueue = [];
+  channel.port1.onmessage = () => { const r = yieldQueue.shift(); if (r) r(); };
+
+  const kp = {
+    // Filled only with ?test in the address: what the program read, when it sounded, whether it
+    // ended; `hold` keeps keys back and finish(ms) lets them through and stops the run where
+    // keypaint-replay's would.
+    test: params.has('test') ? {
+      bytes: [], tones: [], presents: [], ended: null, stopped: false,
+      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
+      finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
+    } : null,
+
+    open() {
+      canvas.hidden = false;
+      $('save').hidden = false;
+      fit();
+      canvas.focus();
+      showFocusHint();
+      // Made now, not at the first tone: a context made late starts late and stretches the
+      // first beep. Where autoplay is not allowed yet it starts suspended; the first key
+      // resumes it.
+      try {
+        audio = new AudioContext({ latencyHint: 'interactive' });
+      } catch (e) {
+        audio = null;
+      }
+    },
+
+    close() {
+      canvas.hidden = true;
+      $('save').hidden = true;
+      $('hint').hidden = true;
+      if (audio) audio.close();
+      audio = null;
+    },
+
+    present(pointer) {
+      const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
+      context.putImageData(new ImageData(pixels, Width, Height), 0, 0);
+      if (kp.test && kp.test.presents.length < 1000) kp.test.presents.push(performance.now());
+    },
+
+    // A tone sounds from now for as long as the program lets it, to the sample on the audio
+    // clock, however late or early the silencing call comes to the millisecond.
+    tone(hertz) {
+      const now = performance.now();
+      if (kp.test) kp.test.tones.push({ t: now, hz: hertz });
+      if (hertz > 0) {
+        if (oscillator) {
+          oscillator.frequency.setValueAtTime(hertz, audio.currentTime);
+          return;
+        }
+        if (!audio || audio.state !== 'running') return;
+        const gain = audio.createGain();
+        gain.gain.value = ToneGain;
+        gain.connect(audio.destination);
+        oscillator = audio.createOscillator();
+        oscillator.type = 'square';
+        oscillator.frequency.value = hertz;
+        oscillator.connect(gain);
+        toneStartAudio = audio.currentTime;
+        toneStartMs = now;
+        oscillator.start(toneStartAudio);
+      } else if (oscillator) {
+        const end = toneStartAudio + (now - toneStartMs) / 1000;
+        oscillator.stop(end);
+        if (kp.test) kp.test.tones[kp.test.tones.length - 1].audioLength = (end - toneStartAudio) * 1000;
+        oscillator = null;
+      }
+    },
+
+    print(line) {
+      $('terminal').textContent += line + '\n';
+      console.log(line);
+    },
+
+    ended(code) {
+      $('ended').hidden = false;
+      if (kp.test) kp.test.ended = code;
+    },
+
+    waitKey() {
+      return new Promise((resolve) => { wakeKey = resolve; });
+    },
+
+    wake() {
+      const w = wakeKey;
+      wakeKey = null;
+      if (w) w();
+    },
+
+    // One trip through the browser's task queue without a timer's 4 ms clamp: input and
+    // drawing get their turn.
+    yieldOnce() {
+      return new Promise((resolve) => { yieldQueue.push(resolve); channel.port2.postMessage(0); });
+    },
+
+    dataFiles: DataFiles,
+    dataLoaded,
+  };
+
+  // The largest whole number of device pixels per picture pixel that fits, with room for the
+  // line below; crisp at any zoom and on any display.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / Width,
+      (window.innerHeight - BarHeight) * ratio / Height)));
+    canvas.style.width = (Width * scale / ratio) + 'px';
+    canvas.style.height = (Height * scale / ratio) + 'px';
+  }
+  window.addEventListener('resize', fit);
+
+  function showFocusHint() {
+    $('hint').hidden = canvas.hidden || document.hasFocus();
+  }
+  window.addEventListener('focus', showFocusHint);
+  window.addEventListener('blur', showFocusHint);
+  canvas.addEventListener('mousedown', () => canvas.focus());
+
+  const Flags = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16, numLock: 32, capsLock: 64, repeat: 128 };
+  window.addEventListener('keydown', (e) => {
+    if (canvas.hidden) return;  // before the program opens and after it ends, keys are the browser's
+    if (audio && audio.state === 'suspended') audio.resume();
+    const flags = (e.shiftKey ? Flags.shift : 0) | (e.ctrlKey ? Flags.ctrl : 0) |
+      (e.altKey ? Flags.alt : 0) | (e.metaKey ? Flags.meta : 0) |
+      (e.getModifierState('AltGraph') ? Flags.altGraph : 0) |
+      (e.getModifierState('NumLock') ? Flags.numLock : 0) |
+      (e.getModifierState('CapsLock') ? Flags.capsLock : 0) | (e.repeat ? Flags.repeat : 0);
+    const answer = ccall('keypaint_key_down', 'number', ['string', 'string', 'number'],
+      [e.code || '', e.key || '', flags]);
+    if (answer & 1) e.preventDefault();
+    if (answer & 2) savePicture();
+    kp.wake();
+  }, true);
+  // Alt's release is what opens the menu bar in some browsers.
+  window.addEventListener('keyup', (e) => {
+    if (!canvas.hidden && (e.code === 'AltLeft' || e.code === 'AltRight')) e.preventDefault();
+  }, true);
+
+  // "Save picture" and Print Screen: the picture as the window saves it, a PNG of 4 bits a
+  // pixel with the 16 colours as shown, compressed by the browser's own deflate.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function chunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+  async function encodePng(indices, palette) {
+    const rowBytes = Width / 2;
+    const raw = new Uint8Array(Height * (rowBytes + 1));
+    for (let y = 0; y < Height; y++) {
+      const at = y * (rowBytes + 1);  // filter byte 0: none
+      for (let x = 0; x < Width; x += 2) {
+        raw[at + 1 + x / 2] = (indices[y * Width + x] << 4) | indices[y * Width + x + 1];
+      }
+    }
+    const deflated = new Uint8Array(await new Response(
+      new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, Width);
+    view.setUint32(4, Height);
+    header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette, deflate, no filtering, no interlace
+    const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+    return new Blob([signature, chunk('IHDR', header), chunk('PLTE', palette),
+      chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
+  }
+  function two(n) { return String(n).padStart(2, '0'); }
+  async function savePicture() {
+    const pixels = _keypaint_picture_pixels();
+    const colours = _keypaint_picture_palette();
+    if (!pixels || !colours) return;
+    // Copied at once: the program goes on drawing while the browser compresses.
+    const indices = HEAPU8.slice(pixels, pixels + Width * Height);
+    const palette = HEAPU8.slice(colours, colours + 48);
+    const blob = await encodePng(indices, palette);
+    const d = new Date();
+    const name = `keypaint-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.png`;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+  $('save').addEventListener('click', (e) => {
+    e.preventDefault();
+    savePicture();
+    canvas.focus();
+  });
+
+  return kp;
+})();
+
+Module.preRun = Module.preRun || [];
+Module.preRun.push(() => {
+  addRunDependency('keypaint-data');
+  KP.dataLoaded.then((files) => {
+    KP.dataFiles.forEach((name, i) => {
+      if (files[i]) FS.writeFile(name, new Uint8Array(files[i]));  // into the current folder
+    });
+    removeRunDependency('keypaint-data');
+  });
+});
+Module.onAbort = (what) => KP.print('keypaint stopped: ' + what);
