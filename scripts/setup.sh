@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Installs what keypaint needs to build and run on Debian 12 (and, with --test, what its tests
-# need too). Uses apt-get directly as root, through sudo otherwise.
+# Installs what keypaint needs to build and run on Debian 12 (with --web, what its web page
+# needs; with --test, what its tests need too, the web page's included). Uses apt-get directly
+# as root, through sudo otherwise.
 set -euo pipefail
 
 # Versioned names where Debian has several: clang-14 and its runtime and libFuzzer come from
 # one LLVM release, and scripts/test.sh and fuzz/run_fuzzers.sh call clang-14 by that name.
 packages=(build-essential cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev hershey-fonts-data libgif-dev)
+# The web page: Debian's emscripten (which brings node); its browser test: Chromium and npm.
+web=(emscripten)
+if [[ "${1:-}" == "--web" ]]; then
+    packages+=("${web[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
+    packages+=("${web[@]}" chromium)
+    # The machine's node may come with its own npm, outside Debian's packages.
+    command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
                libfuzzer-14-dev valgrind desktop-file-utils)
 fi

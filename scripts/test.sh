@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of keypaint: the unit and behaviour suites, the window's
-# end-to-end test under Xvfb and the benchmark's smoke run; then the same suites under
-# AddressSanitizer and UndefinedBehaviorSanitizer, a short run of each fuzzer, and a long replay
-# under valgrind.
+# end-to-end test under Xvfb, the web page's test in Chromium and the benchmark's smoke run;
+# then the same suites under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+# each fuzzer, and a long replay under valgrind.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/setup.sh --test
+
+echo "== the web page (its browser test runs with the suites below)"
+scripts/build-web.sh
 
 echo "== build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -155,8 +155,10 @@ var KP = (function () {
       (e.getModifierState('AltGraph') ? Flags.altGraph : 0) |
       (e.getModifierState('NumLock') ? Flags.numLock : 0) |
       (e.getModifierState('CapsLock') ? Flags.capsLock : 0) | (e.repeat ? Flags.repeat : 0);
-    const answer = ccall('keypaint_key_down', 'number', ['string', 'string', 'number'],
-      [e.code || '', e.key || '', flags]);
+    // Exports are called directly: emscripten's ccall would wait for the suspended program.
+    stringToUTF8(e.code || '', _keypaint_key_text(0), 64);
+    stringToUTF8(e.key || '', _keypaint_key_text(1), 64);
+    const answer = _keypaint_key_down(flags);
     if (answer & 1) e.preventDefault();
     if (answer & 2) savePicture();
     kp.wake();

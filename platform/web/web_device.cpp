@@ -174,19 +174,27 @@ enum KeyFlag : int {
 enum KeyAnswer : int { AnswerBlock = 1, AnswerSavePicture = 2 };
 
 std::uint8_t ShownPalette[ColourCount * 3];
+constexpr std::size_t KeyTextBytes = 64;
+char KeyText[2][KeyTextBytes];
 
 }  // namespace
 
 extern "C" {
 
+// The page writes the event's code and key here (UTF-8, NUL-ended) before it calls
+// keypaint_key_down: a call with strings would need the stack of a program that is suspended.
+EMSCRIPTEN_KEEPALIVE char* keypaint_key_text(int which) {
+    return KeyText[which == 0 ? 0 : 1];
+}
+
 // Returns AnswerBlock when the browser's own meaning of the key must not happen, and
 // AnswerSavePicture for the page's Print Screen.
-EMSCRIPTEN_KEEPALIVE int keypaint_key_down(const char* code, const char* key, int flags) {
+EMSCRIPTEN_KEEPALIVE int keypaint_key_down(int flags) {
     WebDevice* device = WebDevice::Current();
     if (device == nullptr) return 0;
     BrowserKeyEvent event;
-    event.Code = code;
-    event.Key = key;
+    event.Code = KeyText[0];
+    event.Key = KeyText[1];
     event.Shift = (flags & FlagShift) != 0;
     event.Ctrl = (flags & FlagCtrl) != 0;
     event.Alt = (flags & FlagAlt) != 0;

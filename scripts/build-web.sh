@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds keypaint's web page into build-web/site/: index.html, keypaint.js, keypaint.wasm, the
+# display driver and the four fonts, a folder that any static web server can serve. Installs
+# Debian's emscripten first (through scripts/setup.sh), and makes the data files with a native
+# build, since the font converter is a host tool.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/setup.sh --web
+
+# Debian's emscripten runs its JavaScript optimizer on node, which has to find Debian's node
+# modules (acorn) in the folder where node-acorn installs them.
+acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
+
+echo "== the driver and the fonts, natively"
+cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
+    -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=OFF > /dev/null
+cmake --build build-web/native -j"$jobs" --target keypaint_driver keypaint_fonts
+
+echo "== the page, with emscripten"
+emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
+    -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=OFF \
+    -DKEYPAINT_WEB_DATA_DIR="$PWD/build-web/native" -DKEYPAINT_SITE_DIR="$PWD/build-web/site" \
+    > /dev/null
+cmake --build build-web/wasm -j"$jobs"
+
+echo "The page is in build-web/site/. To look at it here:"
+echo "  python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000"
+echo "and open http://127.0.0.1:8000/ in a browser."

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the web page's browser test: installs playwright-core from the committed lock file (into
+# the build folder, never a browser) and types into Debian's Chromium. Skips only when the page
+# has not been built (scripts/build-web.sh writes it).
+#
+# web_test.sh SITE_DIR BUILD_DIR
+set -euo pipefail
+site=$1
+build=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ ! -f "$site/index.html" || ! -f "$site/keypaint.wasm" ]]; then
+    echo "SKIP: no web page in $site (scripts/build-web.sh builds it)"
+    exit 77
+fi
+
+modules="$build/web-test"
+mkdir -p "$modules"
+if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [[ ! -d "$modules/node_modules" ]]; then
+    cp "$here/package.json" "$here/package-lock.json" "$modules/"
+    (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+cp "$here/harness.mjs" "$here/web_test.mjs" "$modules/"
+exec node "$modules/web_test.mjs" "$site" "$build/keypaint-replay" "$here/../../docs"
