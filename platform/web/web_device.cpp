@@ -88,17 +88,18 @@ bool WebDevice::Held() const {
     return kp_test_held() != 0;
 }
 
-void WebDevice::StopIfDone() {
+void WebDevice::StopIfDone(bool reading) {
     const int stopMs = kp_test_stop_ms();
     if (stopMs < 0 || Held() || !bytes_.empty()) return;
-    if (sleptMs_ - sleptAtLastByte_ < stopMs) return;
+    // A key read would only wait out the rest of the pause, as the replay's clock skips it.
+    if (!reading && sleptMs_ - sleptAtLastByte_ < stopMs) return;
     Show(false);
     kp_test_stopped();
     kp_wait_forever();
 }
 
 bool WebDevice::KeyWaiting() {
-    StopIfDone();
+    StopIfDone(false);
     const bool waiting = !bytes_.empty() && !Held();
     Show(waiting);
     return waiting;
@@ -107,7 +108,7 @@ bool WebDevice::KeyWaiting() {
 std::uint8_t WebDevice::ReadByte() {
     if (screen_ == nullptr) throw ProgramExit{0};  // no keyboard without the page's canvas
     for (;;) {
-        StopIfDone();
+        StopIfDone(true);
         if (!bytes_.empty() && !Held()) {
             Show(true);
             const std::uint8_t byte = bytes_.front();

@@ -44,8 +44,9 @@ class WebDevice : public Device {
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
     // The test hook's end point: once every key has been read and the program has slept that
-    // long since the last one, the run stops where keypaint-replay's would.
-    void StopIfDone();
+    // long since the last one (or waits to read a key), the run stops where keypaint-replay's
+    // would.
+    void StopIfDone(bool reading);
 
     static WebDevice* current_;
     const Screen* screen_ = nullptr;

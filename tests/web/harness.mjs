@@ -99,8 +99,10 @@ function keyFor(word) {
   return prefix + key;
 }
 
-// A key script's keys, and the milliseconds it waits at its end. A word may carry a repeat
-// count (Right*16). Waits are only allowed at the end: the test types every key at once.
+// A key script's keys, and the milliseconds it waits after its last key. A word may carry a
+// repeat count (Right*16). The test types every key at once: a wait between keys changes when
+// a key comes, not what the program makes of it (its key reads wait for the key), so only the
+// waits at the end, which decide where the run stops, count.
 export function parseScript(text) {
   const keys = [];
   let endWait = 0;
@@ -108,10 +110,10 @@ export function parseScript(text) {
     for (const raw of line.replace(/#.*/, '').split(/\s+/).filter(Boolean)) {
       const [word, count] = raw.length > 1 && /\*\d+$/.test(raw) ? raw.split(/\*(?=\d+$)/) : [raw, '1'];
       if (word.startsWith('wait:')) {
-        endWait += Number(word.slice(5));
+        endWait += Number(word.slice(5)) * Number(count);
         continue;
       }
-      if (endWait > 0) throw new Error(`a wait before the key '${raw}': the test types every key at once`);
+      endWait = 0;
       for (let i = 0; i < Number(count); i++) keys.push(keyFor(word));
     }
   }
