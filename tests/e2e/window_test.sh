@@ -519,6 +519,39 @@ else
     fail "SIGTERM: exit code $exit_code, journal: $(cat "$work/term.keys" 2>&1)"
 fi
 
+# Killed with SIGKILL, a session's journal still resumes to the picture it showed.
+start_keypaint --record "$work/killed.keys"
+wait_for 10 at_least 500 55FFFF 100 250 530 300
+xdotool key space
+wait_for 10 shows FFFF55 7 3 595 147 635 147
+xdotool key w w Up Up Up Up Right Right Right Right F5 F5 Down Down
+settled "$work/before-kill.ppm"
+kill -KILL "$pid"
+wait_exit "$pid" 10
+start_keypaint --resume "$work/killed.keys"
+if wait_for 10 same_as "$work/before-kill.ppm"; then
+    pass "a SIGKILLed session resumes to the picture it showed"
+else
+    fail "the SIGKILLed session resumed to another picture"
+fi
+kill -TERM "$pid"
+wait_exit "$pid" 10
+
+# A journal that cannot be written (its folder is a file) is one line on standard error, and
+# keypaint runs on.
+touch "$work/not-a-folder"
+XDG_STATE_HOME="$work/not-a-folder" start_keypaint
+wait_for 10 at_least 500 55FFFF 100 250 530 300
+xdotool key space
+if wait_for 10 shows FFFF55 7 3 595 147 635 147 && [ "$(wc -l <"$work/run.err")" -eq 1 ] &&
+    grep -q "not keeping a session journal" "$work/run.err"; then
+    pass "an unwritable journal: $(cat "$work/run.err")"
+else
+    fail "an unwritable journal: $(cat "$work/run.err")"
+fi
+kill -TERM "$pid"
+wait_exit "$pid" 10
+
 # --- The window taken away: each way ends the program with exit code 0.
 
 # run_and_lose HOW: starts keypaint, lets it reach the key loop, takes its window away, and
