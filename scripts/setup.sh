@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--test" ]]; then
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
-               libfuzzer-14-dev valgrind desktop-file-utils)
+               libfuzzer-14-dev valgrind desktop-file-utils openbox)
 fi
 
 missing=()

@@ -32,6 +32,8 @@ class SdlWindow {
 
     // Called for SDL_WINDOWEVENT.
     void WindowEvent(const SDL_WindowEvent& event);
+    // Full screen and back: the window manager's full screen, or, with none running, the
+    // window made as large as the screen.
     void ToggleFullScreen();
     void SetTitle(const std::string& title);
     Uint32 Id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
@@ -47,6 +49,8 @@ class SdlWindow {
     SDL_Surface* surface_ = nullptr;  // the window's, as drawn last
     SDL_Surface* shadow_ = nullptr;   // 32-bit pixels when the window's are not
     int surfaceW_ = 0, surfaceH_ = 0;
+    bool screenSized_ = false;  // full screen by our own hand: no window manager to ask
+    SDL_Rect windowed_{};       // the window's place before that
     ShownPicture shown_;
     std::array<std::uint32_t, ColourCount> lookup_{};
     std::uint64_t shownVersion_ = 0;

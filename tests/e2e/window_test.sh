@@ -299,6 +299,53 @@ else
 fi
 [ -f "$work/pictures" ] && [ ! -s "$work/pictures" ] || fail "the failed save touched the file"
 
+# F11: full screen and back. With no window manager the window makes itself the screen's size;
+# with one (openbox, when installed) it asks for full screen. Either way the picture fills it,
+# scaled and centred, and nothing of it is cut off.
+geometry_is() {
+    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null)"
+    [ "${WIDTH}x${HEIGHT}" = "$1" ]
+}
+picture_at() {  # LEFT TOP: the panel's corners and the stroke show there, black above
+    local saved_left=$left saved_top=$top ok=0
+    left=$1 top=$2
+    shows FFFF55 7 3 635 147 && shows AA0000 322 200 || ok=1
+    [ "$ok" -eq 0 ] && [ "$2" -gt 0 ] &&
+        [ "$(convert "$capture" -format "%[hex:p{640,$(($2 - 1))}]" info: 2>/dev/null)" != 000000 ] && ok=1
+    left=$saved_left top=$saved_top
+    return $ok
+}
+full_screen_round() {  # HOW
+    xdotool windowfocus "$window" 2>/dev/null
+    xdotool key F11
+    if wait_for 5 geometry_is 1280x1024 && wait_for 5 picture_at 0 32; then
+        pass "F11 $1: the picture fills the screen, centred"
+    else
+        fail "F11 $1: ${WIDTH}x${HEIGHT}"
+        import -window "$window" "$work/fullscreen-$1.png" 2>/dev/null
+    fi
+    xdotool key F11
+    if wait_for 5 geometry_is 1280x960 && wait_for 5 picture_at 0 0; then
+        pass "F11 again $1: the window as it was"
+    else
+        fail "F11 again $1: ${WIDTH}x${HEIGHT}"
+    fi
+}
+full_screen_round "without a window manager"
+if command -v openbox >/dev/null; then
+    openbox >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    started+=("$openbox_pid")
+    wm_running() { xdotool search --name '^Openbox$' >/dev/null 2>&1 || grep -q . "$work/openbox.log"; }
+    sleep 1
+    full_screen_round "with a window manager"
+    kill "$openbox_pid" 2>/dev/null
+    wait "$openbox_pid" 2>/dev/null
+    sleep 0.5
+else
+    echo "skip: F11 with a window manager (openbox is not installed)"
+fi
+
 # ESC asks, Y ends the program with exit code 0 after the pressed box.
 xdotool key Escape
 if wait_for 10 shows FFFFFF 200 302 440 330; then
