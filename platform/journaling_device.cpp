@@ -55,12 +55,16 @@ std::uint8_t JournalingDevice::ReadByte() {
         byte = inner_.ReadByte();
     } catch (const CloseRequest&) {
         closeDialog_ = true;
+        seenAt_.reset();  // what a key test saw was the close
         throw;
     }
     const std::int64_t now = clock_();
     const std::int64_t seen = seenAt_.value_or(now);
     seenAt_.reset();
-    if (journal_ != nullptr && !closeDialog_) journal_->Record(byte, seen - lastRead_);
+    // The dialog's time counts into the pause before the next key journaled: a replay, which
+    // has no dialog, waits that long there.
+    if (closeDialog_) return byte;
+    if (journal_ != nullptr) journal_->Record(byte, seen - lastRead_);
     lastRead_ = now;
     return byte;
 }

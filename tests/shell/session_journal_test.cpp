@@ -188,6 +188,16 @@ TEST(SessionJournal, AQuitDialogOpenedByClosingAndAnsweredNLeavesNoTrace) {
     }
 }
 
+TEST(SessionJournal, TheTimeInAQuitDialogOpenedByClosingIsAPauseBeforeTheNextKey) {
+    // Closed at the read of Right, answered N after 2 s: the journal waits there instead.
+    JournaledRun closed("wait:1500 Space r r wait:2000 n Right", 3);
+    const std::string journal = closed.journal();
+    const auto wait = journal.rfind("wait:");
+    ASSERT_NE(wait, std::string::npos) << journal;
+    EXPECT_GE(std::stoi(journal.substr(wait + 5)), 2000) << journal;
+    EXPECT_EQ(journal.substr(journal.find(' ', wait)), " Right\n") << journal;
+}
+
 TEST(SessionJournal, YInAQuitDialogOpenedByClosingEndsTheProgram) {
     JournaledRun closed("Space r r Right y Right", 4);
     EXPECT_EQ(closed.exitCode, 0);
