@@ -4,6 +4,7 @@
 // and the table needs no second copy of the keyboard.
 #include "platform/key_script_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <vector>
@@ -56,9 +57,12 @@ std::string HexWord(std::uint8_t byte) {
     return std::string("0x") + digits[byte >> 4] + digits[byte & 15];
 }
 
+// A pause longer than a script may say (a day) is written as the longest one: the time is
+// lost, never the journal.
 std::string WaitPrefix(std::int64_t idleMs) {
     if (idleMs < ShortestWrittenWaitMs) return {};
-    return "wait:" + std::to_string((idleMs + 5) / 10 * 10) + " ";
+    const std::int64_t rounded = std::min<std::int64_t>((idleMs + 5) / 10 * 10, MaxWaitMs);
+    return "wait:" + std::to_string(rounded) + " ";
 }
 
 }  // namespace

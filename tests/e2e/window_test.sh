@@ -551,20 +551,22 @@ else
     fail "--resume's journal: $(tr '\n' ' ' <"$journal")"
 fi
 
-# SIGTERM ends the program cleanly, its journal complete.
-start_keypaint --record "$work/term.keys"
-wait_for 10 at_least 500 55FFFF 100 250 530 300
-xdotool key space
-wait_for 10 shows FFFF55 7 3 595 147 635 147
-xdotool key b b Right Right Right
-sleep 0.5
-kill -TERM "$pid"
-wait_exit "$pid" 10
-if [ "$exit_code" -eq 0 ] && grep -q 'Right\*3' "$work/term.keys"; then
-    pass "SIGTERM ends with exit code 0 and the journal kept: $(tr '\n' ' ' <"$work/term.keys")"
-else
-    fail "SIGTERM: exit code $exit_code, journal: $(cat "$work/term.keys" 2>&1)"
-fi
+# SIGTERM and SIGHUP end the program cleanly, its journal complete.
+for signal in TERM HUP; do
+    start_keypaint --record "$work/$signal.keys"
+    wait_for 10 at_least 500 55FFFF 100 250 530 300
+    xdotool key space
+    wait_for 10 shows FFFF55 7 3 595 147 635 147
+    xdotool key b b Right Right Right
+    sleep 0.5
+    kill -"$signal" "$pid"
+    wait_exit "$pid" 10
+    if [ "$exit_code" -eq 0 ] && grep -q 'Right\*3' "$work/$signal.keys"; then
+        pass "SIG$signal ends with exit code 0 and the journal kept: $(tr '\n' ' ' <"$work/$signal.keys")"
+    else
+        fail "SIG$signal: exit code $exit_code, journal: $(cat "$work/$signal.keys" 2>&1)"
+    fi
+done
 
 # Killed with SIGKILL, a session's journal still resumes to the picture it showed.
 start_keypaint --record "$work/killed.keys"
@@ -611,7 +613,7 @@ run_and_lose() {
     id=$(window_of "$pid")
     xdotool windowfocus "$id" 2>/dev/null
     xdotool key space
-    sleep 0.5
+    sleep 1.5  # the splash waits a second before it takes the key
     case $1 in
         windowclose) xdotool windowclose "$id" ;;
         windowkill) xdotool windowkill "$id" ;;
@@ -624,8 +626,8 @@ run_and_lose() {
 }
 for how in windowclose windowkill server; do
     run_and_lose "$how"
-    if [ "$exit_code" -eq 0 ]; then
-        pass "losing the window ($how) ends with exit code 0"
+    if [ "$exit_code" -eq 0 ] && grep -q ' Space$' "$work/state/keypaint/session.keys"; then
+        pass "losing the window ($how) ends with exit code 0, the journal kept"
     else
         fail "losing the window ($how): exit code $exit_code"
     fi

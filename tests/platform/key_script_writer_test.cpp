@@ -93,7 +93,7 @@ TEST(KeyScriptWriter, WordsAreTheReadableOnes) {
 TEST(KeyScriptWriter, PausesFrom100MsAreWrittenToTheNearest10Ms) {
     const struct {
         std::int64_t idleMs;
-        const char* line;
+        std::string line;
     } rows[] = {
         {0, "r\n"},
         {99, "r\n"},
@@ -101,10 +101,12 @@ TEST(KeyScriptWriter, PausesFrom100MsAreWrittenToTheNearest10Ms) {
         {104, "wait:100 r\n"},
         {105, "wait:110 r\n"},
         {123456, "wait:123460 r\n"},
+        {std::int64_t{3} * MaxWaitMs, "wait:" + std::to_string(MaxWaitMs) + " r\n"},  // days
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.idleMs);
         EXPECT_EQ(Journal({'r'}, row.idleMs), row.line);
+        EXPECT_TRUE(ParseKeyScript(row.line).Ok);
     }
     // An extended key's pause is the one before its 0.
     KeyScriptWriter writer;
