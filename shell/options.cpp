@@ -18,8 +18,10 @@ Options ParseOptions(int argc, const char* const* argv) {
         } else if (arg == "--resume") {
             options.Resume = true;
             if (hasValue) options.ResumeFile = argv[++i];
-        } else {
+        } else if (!arg.empty() && arg[0] == '-') {
             options.Error = "unknown option '" + std::string(arg) + "'";
+        } else {
+            options.Error = "unexpected argument '" + std::string(arg) + "'";
         }
     }
     if (options.Error.empty() && options.Resume && !options.RecordFile.empty())
