@@ -110,7 +110,7 @@ struct SdlDevice::Parts {
     // Shows what changed (picture and title) and lets the speaker close an idle device.
     // Returns the milliseconds until one of them wants this again, or -1 (wait for events).
     int Refresh() {
-        int wake = window.Show();
+        int wake = window.Show(!bytes.empty());
         int titleWake = -1;
         if (std::optional<std::string> text = title.Update(Clock::now(), titleWake))
             window.SetTitle(*text);

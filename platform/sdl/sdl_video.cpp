@@ -95,14 +95,19 @@ SDL_Surface* SdlWindow::Target() {
     return shadow_ != nullptr ? shadow_ : surface_;
 }
 
-int SdlWindow::Show() {
+int SdlWindow::Show(bool catchingUp) {
     if (window_ == nullptr || screen_ == nullptr) return -1;
-    if (known_ && !resend_ && screen_->Version == shownVersion_) return -1;
     const std::uint64_t now = SDL_GetPerformanceCounter();
-    if (now - lastPresent_ < frameTicks_) {
-        const std::uint64_t left = lastPresent_ + frameTicks_ - now;
-        const std::uint64_t ms =
-            (left * 1000 + SDL_GetPerformanceFrequency() - 1) / SDL_GetPerformanceFrequency();
+    if (catchingUp && !busy_) busySince_ = now;
+    busy_ = catchingUp;
+    if (known_ && !resend_ && screen_->Version == shownVersion_) return -1;
+    // The keys waiting are handled first, and when they are done the program waits again
+    // and shows the result; only keys that keep it busy for a whole frame show on the way.
+    // (A delay with keys typed ahead still wakes for it.)
+    const std::uint64_t due = std::max(lastPresent_, catchingUp ? busySince_ : 0) + frameTicks_;
+    if (now < due) {
+        const std::uint64_t frequency = SDL_GetPerformanceFrequency();
+        const std::uint64_t ms = ((due - now) * 1000 + frequency - 1) / frequency;
         return static_cast<int>(std::max<std::uint64_t>(1, ms));
     }
     Present(now);

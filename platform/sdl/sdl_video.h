@@ -26,9 +26,11 @@ class SdlWindow {
     void Close();
 
     // Called by every wait. Shows what changed since the last time, unless that was less than
-    // a display frame ago. Returns the milliseconds until it wants to be called again (a
-    // change waits for its frame), or -1 when everything is shown.
-    int Show();
+    // a display frame ago. While keys wait to be handled (`catchingUp`) nothing is shown until
+    // they have kept the program busy for a frame: a key's pixels go up once, finished, not
+    // half drawn (its cursor taken off but not put back). Returns the milliseconds until it
+    // wants to be called again (a change waits for its frame), or -1 when all is shown.
+    int Show(bool catchingUp);
 
     // Called for SDL_WINDOWEVENT.
     void WindowEvent(const SDL_WindowEvent& event);
@@ -57,5 +59,7 @@ class SdlWindow {
     bool known_ = false;             // the surface holds the screen of shownVersion_
     bool resend_ = false;            // the display must be sent the whole surface again
     std::uint64_t lastPresent_ = 0;  // performance counter
-    std::uint64_t frameTicks_ = 0;   // one display frame, in performance counter ticks
+    std::uint64_t busySince_ = 0;    // keys have been waiting since then
+    bool busy_ = false;
+    std::uint64_t frameTicks_ = 0;  // one display frame, in performance counter ticks
 };
