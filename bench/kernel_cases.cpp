@@ -53,6 +53,24 @@ void BM_MemcpyPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyPanel);
 
+// The floor of a screen of vertical lines: the same 307,200 byte stores, a column at a time
+// at a 640-byte stride, as a bare loop. The barrier after each column keeps the compiler from
+// turning the loops round into row-wise stores (GCC's loop interchange at -O3) or dropping
+// stores it can prove are overwritten, so it makes exactly the stores the kernel makes.
+void BM_VerticalStoresScreen(benchmark::State& state) {
+    BenchSession b;
+    std::uint8_t* pixels = b.screen->Pixels.data();
+    for (auto _ : state) {
+        for (int x = 0; x < ScreenWidth; ++x) {
+            std::uint8_t* p = pixels + x;
+            for (int y = 0; y < ScreenHeight; ++y) p[std::size_t{ScreenWidth} * y] = BarColour;
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+BENCHMARK(BM_VerticalStoresScreen);
+
 void BM_ClearDevice(benchmark::State& state) {
     BenchSession b;
     if (!SkipUnlessOpen(state, b)) return;

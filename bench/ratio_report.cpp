@@ -21,7 +21,7 @@ const std::vector<RatioGoal> RatioGoals = {
     {"BM_BarScreen", "BM_MemsetScreen", 1.5},
     {"BM_BarPattern9Screen", "BM_MemsetScreen", 2},
     {"BM_HorizontalLinesScreen", "BM_MemsetScreen", 1.5},
-    {"BM_VerticalLinesScreen", "BM_MemsetScreen", 4},
+    {"BM_VerticalLinesScreen", "BM_VerticalStoresScreen", 1.2},
     {"BM_GetImagePanel", "BM_MemcpyPanel", 1.5},
     {"BM_PutImageXorPanel", "BM_MemcpyPanel", 2},
     {"BM_KeyPassWide", "BM_MemsetScreen", 0.5},
@@ -58,24 +58,24 @@ double RatioReporter::NanosecondsOf(const std::string& name) const {
 
 void RatioReporter::PrintRatios(std::ostream& out) const {
     char line[160];
-    std::snprintf(line, sizeof line, "\n%-26s %12s  %-16s %7s  %6s  %s\n", "case", "real ns",
+    std::snprintf(line, sizeof line, "\n%-26s %12s  %-20s %7s  %6s  %s\n", "case", "real ns",
                   "baseline", "ratio", "goal", "");
     out << line;
     for (const RatioGoal& goal : RatioGoals) {
         const double time = NanosecondsOf(goal.Case);
         const double base = NanosecondsOf(goal.Baseline);
         if (time < 0 || base <= 0) {
-            std::snprintf(line, sizeof line, "%-26s %12s  %-16s %7s  %6.2f  not run\n", goal.Case,
+            std::snprintf(line, sizeof line, "%-26s %12s  %-20s %7s  %6.2f  not run\n", goal.Case,
                           "-", goal.Baseline + 3, "-", goal.Limit);
         } else {
             const double ratio = time / base;
-            std::snprintf(line, sizeof line, "%-26s %12.0f  %-16s %7.3f  %6.2f  %s\n", goal.Case,
+            std::snprintf(line, sizeof line, "%-26s %12.0f  %-20s %7.3f  %6.2f  %s\n", goal.Case,
                           time, goal.Baseline + 3, ratio, goal.Limit,
                           ratio <= goal.Limit ? "PASS" : "OVER");
         }
         out << line;
     }
-    for (const char* baseline : {"BM_MemsetScreen", "BM_MemcpyPanel"}) {
+    for (const char* baseline : {"BM_MemsetScreen", "BM_MemcpyPanel", "BM_VerticalStoresScreen"}) {
         std::snprintf(line, sizeof line, "%-26s %12.0f  (baseline)\n", baseline,
                       NanosecondsOf(baseline));
         out << line;

@@ -65,6 +65,7 @@ int Graph::Open(const std::string& driverDir) {
     palette_ = driver->Palette;
 
     // A face that cannot be loaded stays empty, and text in it falls back to font 0.
+    inkCache_.Clear();
     for (int font = 1; font <= StrokeFontCount; ++font) {
         const std::string path = DriverPath(driverDir, StrokeFontFiles[font]);
         fonts_[font] = StrokeFont::Load(path, &problem);

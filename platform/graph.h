@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/graph_types.h"
+#include "platform/ink_cache.h"
 #include "platform/screen.h"
 
 class Device;
@@ -143,6 +144,7 @@ class Graph {
     std::uint8_t* origin_ = nullptr;
     int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;
     std::unique_ptr<StrokeFont> fonts_[5];    // [1..4]; empty: that face falls back to font 0
+    InkCache inkCache_;                       // the strokes of texts in fonts_ drawn before
     std::array<Rgb, ColourCount> palette_{};  // the driver's default palette
     std::unique_ptr<SpanFiller> filler_;
 };

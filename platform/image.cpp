@@ -36,36 +36,77 @@ int ReadU16(const std::uint8_t* in) {
     return in[0] | (in[1] << 8);
 }
 
-// Rows are put sixteen pixels at a time as one vector (memcpy keeps the loads and stores legal
-// at any alignment; the compiler lowers the vector type to whatever the target has), unrolled
-// so the loop keeps up with memcpy. Masking each byte keeps every pixel a palette index,
-// whatever bytes the buffer holds.
-typedef std::uint8_t Pixels16 __attribute__((vector_size(16)));
-constexpr std::size_t VectorBytes = sizeof(Pixels16);
+// Rows are put a vector at a time (memcpy keeps the loads and stores legal at any alignment).
+// Masking each byte keeps every pixel a palette index, whatever bytes the buffer holds. The
+// loop is written once for any vector width; like glibc's memcpy, the program takes the
+// widest the processor has when it runs (AVX2's 32 bytes on x86-64), whatever the build's
+// target and optimisation level.
+template <std::size_t Width>
+struct RowOps {
+    typedef std::uint8_t Vector __attribute__((vector_size(Width)));
 
-void XorRow(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
-    std::size_t i = 0;
+    [[gnu::always_inline]] static inline void Xor(std::uint8_t* out, const std::uint8_t* in,
+                                                  std::size_t count) {
+        std::size_t i = 0;
 #pragma GCC unroll 4
-    for (; i + VectorBytes <= count; i += VectorBytes) {
-        Pixels16 a, b;
-        std::memcpy(&a, out + i, VectorBytes);
-        std::memcpy(&b, in + i, VectorBytes);
-        a ^= b & static_cast<std::uint8_t>(ColourMask);
-        std::memcpy(out + i, &a, VectorBytes);
+        for (; i + Width <= count; i += Width) {
+            Vector a, b;
+            std::memcpy(&a, out + i, Width);
+            std::memcpy(&b, in + i, Width);
+            a ^= b & static_cast<std::uint8_t>(ColourMask);
+            std::memcpy(out + i, &a, Width);
+        }
+        for (; i < count; ++i) out[i] ^= in[i] & ColourMask;
     }
-    for (; i < count; ++i) out[i] ^= in[i] & ColourMask;
+    [[gnu::always_inline]] static inline void Copy(std::uint8_t* out, const std::uint8_t* in,
+                                                   std::size_t count) {
+        std::size_t i = 0;
+#pragma GCC unroll 4
+        for (; i + Width <= count; i += Width) {
+            Vector b;
+            std::memcpy(&b, in + i, Width);
+            b &= static_cast<std::uint8_t>(ColourMask);
+            std::memcpy(out + i, &b, Width);
+        }
+        for (; i < count; ++i) out[i] = in[i] & ColourMask;
+    }
+};
+
+using RowFunction = void (*)(std::uint8_t* out, const std::uint8_t* in, std::size_t count);
+
+struct RowFunctions {
+    RowFunction Xor, Copy;
+};
+
+void XorRow16(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
+    RowOps<16>::Xor(out, in, count);
+}
+void CopyRow16(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
+    RowOps<16>::Copy(out, in, count);
 }
 
-void CopyRow(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
-    std::size_t i = 0;
-#pragma GCC unroll 4
-    for (; i + VectorBytes <= count; i += VectorBytes) {
-        Pixels16 b;
-        std::memcpy(&b, in + i, VectorBytes);
-        b &= static_cast<std::uint8_t>(ColourMask);
-        std::memcpy(out + i, &b, VectorBytes);
-    }
-    for (; i < count; ++i) out[i] = in[i] & ColourMask;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+[[gnu::target("avx2")]] void XorRow32(std::uint8_t* out, const std::uint8_t* in,
+                                      std::size_t count) {
+    RowOps<32>::Xor(out, in, count);
+}
+[[gnu::target("avx2")]] void CopyRow32(std::uint8_t* out, const std::uint8_t* in,
+                                       std::size_t count) {
+    RowOps<32>::Copy(out, in, count);
+}
+#endif
+
+// Chosen on first use rather than at start-up, so the processor's features are known by then
+// whatever order the static constructors run in.
+const RowFunctions& Rows() {
+    static const RowFunctions rows = [] {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) return RowFunctions{XorRow32, CopyRow32};
+#endif
+        return RowFunctions{XorRow16, CopyRow16};
+    }();
+    return rows;
 }
 
 }  // namespace
@@ -130,17 +171,14 @@ void Graph::PutImage(int x, int y, std::span<const std::uint8_t> buffer, PutOp o
     if (x1 > x2 || y1 > y2) return;
 
     const std::size_t count = static_cast<std::size_t>(x2 - x1 + 1);
+    const RowFunction putRow = op == PutOp::Xor ? Rows().Xor : Rows().Copy;
     for (std::int64_t sy = y1; sy <= y2; ++sy) {
         const std::uint8_t* in =
             buffer.data() + ImageHeaderBytes +
             static_cast<std::size_t>(sy - top) * static_cast<std::size_t>(width) +
             static_cast<std::size_t>(x1 - left);
         std::uint8_t* out = screen_.Row(static_cast<int>(sy)) + x1;
-        if (op == PutOp::Xor) {
-            XorRow(out, in, count);
-        } else {
-            CopyRow(out, in, count);
-        }
+        putRow(out, in, count);
     }
     Changed();
 }

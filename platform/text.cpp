@@ -41,7 +41,14 @@ void Graph::OutTextXY(int x, int y, std::string_view text) {
     InkInColour ink(*this, colour_);
     const StrokeFont* face = text_.Font == 0 ? nullptr : fonts_[text_.Font].get();
     if (face != nullptr) {
-        face->Ink(x, y, text, text_.Size, text_.Direction, ink);
+        // Every segment is drawn on its own, so drawing them in one call or in the face's
+        // batches lights the same pixels.
+        if (const auto segments =
+                inkCache_.Find(text_.Font, *face, x, y, text, text_.Size, text_.Direction)) {
+            SolidLines(*segments, colour_);
+        } else {
+            face->Ink(x, y, text, text_.Size, text_.Direction, ink);
+        }
         return;
     }
     const int magnify = text_.Font == 0 ? BitmapMagnify(text_.Size) : 1;

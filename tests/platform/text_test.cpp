@@ -4,6 +4,7 @@
 // to font 0 at size 1 for a face that is missing or malformed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -565,3 +566,53 @@ TEST_F(FontFallback, OnlyTheBadFaceFallsBack) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Texts drawn again come from the kernel's ink cache; they must come out as a first drawing
+// would, in any viewport and colour, and never with the strokes of a face that was replaced.
+
+// `text` drawn once by a kernel fresh from `dir`, in the given viewport and colour.
+Screen DrawnFresh(const fs::path& dir, int font, std::string_view text, int x, int y, int viewLeft,
+                  int colour) {
+    Screen screen;
+    Graph g(screen, nullptr);
+    EXPECT_EQ(g.Open(dir.string()), GraphOk);
+    g.SetViewPort(viewLeft, 20, viewLeft + 200, 300, true);
+    g.SetColor(colour);
+    g.SetTextStyle(font, 0, 4);
+    g.OutTextXY(x, y, text);
+    return screen;
+}
+
+TEST_F(FontFallback, ATextDrawnAgainIsDrawnAsTheFirstTime) {
+    const fs::path built = KEYPAINT_BUILD_DIR;
+    fs::copy_file(built / StrokeFontFiles[2], dir_ / StrokeFontFiles[2]);
+    Screen screen;
+    Graph g(screen, nullptr);
+    ASSERT_EQ(g.Open(built.string()), GraphOk);
+    g.SetTextStyle(2, 0, 4);
+    const struct {
+        int viewLeft, colour;
+    } draws[] = {{0, 14}, {0, 14}, {300, 4}, {430, 9}};  // again, then moved and clipped
+    for (const auto& d : draws) {
+        SCOPED_TRACE("viewport at " + std::to_string(d.viewLeft));
+        std::fill(screen.Pixels.begin(), screen.Pixels.end(), 0);
+        g.SetViewPort(d.viewLeft, 20, d.viewLeft + 200, 300, true);
+        g.SetColor(d.colour);
+        g.OutTextXY(150, 10, "Cached strokes");
+        EXPECT_TRUE(screen ==
+                    DrawnFresh(built, 2, "Cached strokes", 150, 10, d.viewLeft, d.colour));
+    }
+
+    // Font 2 loaded again from a folder where it is font 3's face: the new face's strokes.
+    fs::copy_file(built / StrokeFontFiles[3], dir_ / StrokeFontFiles[2],
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(g.Open(dir_.string()), GraphOk);
+    std::fill(screen.Pixels.begin(), screen.Pixels.end(), 0);
+    g.SetViewPort(0, 20, 200, 300, true);
+    g.SetColor(14);
+    g.SetTextStyle(2, 0, 4);
+    g.OutTextXY(150, 10, "Cached strokes");
+    EXPECT_TRUE(screen == DrawnFresh(dir_, 2, "Cached strokes", 150, 10, 0, 14));
+    EXPECT_FALSE(screen == DrawnFresh(built, 2, "Cached strokes", 150, 10, 0, 14));
+}
