@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (clang, with AddressSanitizer and UndefinedBehaviorSanitizer) and
 # runs each for SECONDS seconds, all at once, from the seeds in fuzz/corpus. Fails when any
 # target finds a crash, a leak, undefined behaviour, a broken invariant or an input that takes
-# longer than a few seconds; the input that did it is kept in the build folder's fuzz-artifacts.
+# longer than 10 seconds of a core; the input that did it is kept in the build folder's
+# fuzz-artifacts.
 #
 #   fuzz/run_fuzzers.sh [SECONDS]      (default 30; KEYPAINT_FUZZ_BUILD picks the build folder)
 set -euo pipefail
@@ -22,6 +23,13 @@ targets=(
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done
 
+# The fuzzers run all at once. With fewer cores than fuzzers each gets a share of a core, and
+# an input that takes 10 s alone takes that many times longer: the time-out grows with it, so a
+# small CI machine does not report a slow share of a core as a hang.
+cores=$(nproc)
+per_core=$(((${#targets[@]} + cores - 1) / cores))
+timeout=$((10 * per_core))
+
 CC=${CC:-clang-14} CXX=${CXX:-clang++-14} cmake -S "$root" -B "$build" -DKEYPAINT_FUZZ=ON \
     -DKEYPAINT_WINDOW=OFF -DKEYPAINT_BENCH=OFF -DKEYPAINT_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${names[@]}"
@@ -36,7 +44,7 @@ for t in "${targets[@]}"; do
     read -r name max_len dict <<<"$t"
     # New inputs go to a scratch folder; the committed seeds stay as they are.
     mkdir -p "$work/$name"
-    (cd "$build" && "./$name" -max_total_time="$seconds" -max_len="$max_len" -timeout=10 \
+    (cd "$build" && "./$name" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
         -dict="$root/fuzz/$dict" -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
         "$work/$name" "$root/fuzz/corpus/$name" >"$work/$name.log" 2>&1) &
     pids+=($!)
