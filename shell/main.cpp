@@ -57,10 +57,7 @@ bool PrepareResume(const std::string& path, std::vector<ScriptStep>& steps) {
 
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
-    if (!options.Error.empty()) {
-        std::cerr << "keypaint: " << options.Error << "\n" << UsageLine << "\n";
-        return UsageError;
-    }
+    if (const int code = ReportOptions(options, std::cout, std::cerr); code >= 0) return code;
     std::vector<ScriptStep> replay;
     JournalingDevice::JournalStart journal;
     if (options.Resume) {

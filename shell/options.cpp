@@ -3,14 +3,37 @@
 
 #include <string_view>
 
-const char* const UsageLine = "usage: keypaint [--record FILE | --resume [FILE]]";
+#ifndef KEYPAINT_VERSION
+#define KEYPAINT_VERSION "unknown"
+#endif
+
+const char* const UsageLine =
+    "usage: keypaint [--record FILE | --resume [FILE]] [--help] [--version]";
+
+namespace {
+
+constexpr const char* Help =
+    "Paints bands of lines on a 640x480, 16-colour screen from the keyboard, in a window.\n"
+    "The display driver vga.drv and the font files are read from the current folder;\n"
+    "the keys are listed in keypaint(1) and shown by F1 in the program.\n"
+    "\n"
+    "  --record FILE   keep the session's journal in FILE\n"
+    "  --resume [FILE] draw a journal's picture again and go on (the last session's)\n"
+    "  --help          show this text and end\n"
+    "  --version       show the version and end\n";
+
+}  // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
     Options options;
     for (int i = 1; i < argc && options.Error.empty(); ++i) {
         const std::string_view arg = argv[i];
         const bool hasValue = i + 1 < argc && argv[i + 1][0] != '-';
-        if (arg == "--record") {
+        if (arg == "--help" || arg == "-h") {
+            options.Help = true;
+        } else if (arg == "--version") {
+            options.Version = true;
+        } else if (arg == "--record") {
             if (!hasValue)
                 options.Error = "--record needs a FILE";
             else
@@ -18,7 +41,7 @@ Options ParseOptions(int argc, const char* const* argv) {
         } else if (arg == "--resume") {
             options.Resume = true;
             if (hasValue) options.ResumeFile = argv[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg.starts_with("-") && arg != "-") {
             options.Error = "unknown option '" + std::string(arg) + "'";
         } else {
             options.Error = "unexpected argument '" + std::string(arg) + "'";
@@ -27,4 +50,24 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (options.Error.empty() && options.Resume && !options.RecordFile.empty())
         options.Error = "--record and --resume cannot be used together";
     return options;
+}
+
+std::string KeypaintVersion() {
+    return std::string("keypaint ") + KEYPAINT_VERSION;
+}
+
+int ReportOptions(const Options& options, std::ostream& out, std::ostream& err) {
+    // A wrong command line is refused even beside --help, so a script's typo shows.
+    if (!options.Error.empty()) {
+        err << "keypaint: " << options.Error << "\n" << UsageLine << "\n";
+        return UsageErrorExit;
+    }
+    if (options.Help) {
+        out << UsageLine << "\n" << Help << std::flush;
+    } else if (options.Version) {
+        out << KeypaintVersion() << "\n" << std::flush;
+    } else {
+        return -1;
+    }
+    return out ? 0 : 1;
 }

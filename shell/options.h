@@ -1,18 +1,32 @@
 // keypaint's command line. With no options it starts a new session journal in its folder;
 // --record FILE keeps the journal in FILE instead; --resume [FILE] draws a journal's picture
-// again (the last session's by default) and goes on journaling to it.
+// again (the last session's by default) and goes on journaling to it; --help and --version say
+// what the program is and end. Every option is a field here and a case of ParseOptions.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 struct Options {
     std::string RecordFile;  // --record FILE
     bool Resume = false;     // --resume
     std::string ResumeFile;  // its FILE; empty: the last session
+    bool Help = false;       // --help, -h: the usage on standard output, exit 0
+    bool Version = false;    // --version: the version on standard output, exit 0
     std::string Error;       // what is wrong with the command line, if anything
 };
+
+constexpr int UsageErrorExit = 2;
 
 Options ParseOptions(int argc, const char* const* argv);
 
 // The usage line keypaint prints for a wrong command line.
 extern const char* const UsageLine;
+
+// "keypaint 1.0": the program's name and version.
+std::string KeypaintVersion();
+
+// What the command line asks to be printed instead of running: --help and --version on `out`
+// (exit 0, or 1 if the text could not be written), an error and the usage on `err` (exit 2).
+// Returns -1, having printed nothing, when the program is to run.
+int ReportOptions(const Options& options, std::ostream& out, std::ostream& err);

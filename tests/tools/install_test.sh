@@ -61,6 +61,16 @@ code=$?
 check "the README's replay example works from any folder" test "$code" -eq 0
 check "...with the installed driver" test "$out" = $'1000 sound 800\n1020 nosound\n1500 end'
 
+# The options reach the program through the launcher: --version and --help on standard output
+# with 0, an unknown option on standard error with 2.
+out=$("$prefix/bin/keypaint" --version 2>/dev/null)
+check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.0"
+out=$("$prefix/bin/keypaint" --help 2>/dev/null)
+check "keypaint --help prints the usage and exits with 0" test "$?" -eq 0 -a "${out:0:15}" = "usage: keypaint"
+out=$("$prefix/bin/keypaint" --bogus 2>&1 >/dev/null)
+check "keypaint --bogus names it on standard error and exits with 2" \
+    test "$?" -eq 2 -a "${out%%$'\n'*}" = "keypaint: unknown option '--bogus'"
+
 rm "$data/vga.drv"
 out=$(echo Space | "$prefix/bin/keypaint-replay" 2>&1)
 check "keypaint-replay without the installed driver gives the two lines" \
