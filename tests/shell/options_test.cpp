@@ -17,7 +17,7 @@ struct Outcome {
     std::string err;  // the start of standard error
 };
 
-Outcome Run(const std::vector<const char*>& args, Options* parsed = nullptr) {
+Outcome CommandLine(const std::vector<const char*>& args, Options* parsed = nullptr) {
     std::vector<const char*> argv = {"keypaint"};
     argv.insert(argv.end(), args.begin(), args.end());
     const Options options = ParseOptions(static_cast<int>(argv.size()), argv.data());
@@ -60,7 +60,7 @@ TEST(KeypaintOptions, EachCommandLineHasItsOutcome) {
         std::string line = "keypaint";
         for (const char* arg : row.args) line += " '" + std::string(arg) + "'";
         SCOPED_TRACE(line);
-        const Outcome got = Run(row.args);
+        const Outcome got = CommandLine(row.args);
         EXPECT_EQ(got.exit, row.expected.exit);
         EXPECT_TRUE(got.out.starts_with(row.expected.out)) << got.out;
         EXPECT_TRUE(got.err.starts_with(row.expected.err)) << got.err;
@@ -71,13 +71,13 @@ TEST(KeypaintOptions, EachCommandLineHasItsOutcome) {
 
 TEST(KeypaintOptions, FilesGoWhereTheyBelong) {
     Options o;
-    Run({"--record", "mine.keys"}, &o);
+    CommandLine({"--record", "mine.keys"}, &o);
     EXPECT_EQ(o.RecordFile, "mine.keys");
     EXPECT_FALSE(o.Resume);
-    Run({"--resume"}, &o);
+    CommandLine({"--resume"}, &o);
     EXPECT_TRUE(o.Resume);
     EXPECT_EQ(o.ResumeFile, "");
-    Run({"--resume", "old.keys"}, &o);
+    CommandLine({"--resume", "old.keys"}, &o);
     EXPECT_EQ(o.ResumeFile, "old.keys");
 }
 
