@@ -1,6 +1,6 @@
 // keypaint's command line, as a table of command lines and what each one does: what is
-// printed on which stream and the exit code, or the options the program runs with (with none,
-// a new session as it always was).
+// printed on which stream and the exit code, or that the program runs (journal_options_test
+// checks which files the journal options give).
 #include "shell/options.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,10 @@ struct Outcome {
     std::string err;  // the start of standard error
 };
 
-Outcome CommandLine(const std::vector<const char*>& args, Options* parsed = nullptr) {
+Outcome CommandLine(const std::vector<const char*>& args) {
     std::vector<const char*> argv = {"keypaint"};
     argv.insert(argv.end(), args.begin(), args.end());
     const Options options = ParseOptions(static_cast<int>(argv.size()), argv.data());
-    if (parsed != nullptr) *parsed = options;
     std::ostringstream out, err;
     Outcome outcome;
     outcome.exit = ReportOptions(options, out, err);
@@ -67,18 +66,6 @@ TEST(KeypaintOptions, EachCommandLineHasItsOutcome) {
         EXPECT_EQ(got.out.empty(), row.expected.out.empty()) << "standard output: " << got.out;
         EXPECT_EQ(got.err.empty(), row.expected.err.empty()) << "standard error: " << got.err;
     }
-}
-
-TEST(KeypaintOptions, FilesGoWhereTheyBelong) {
-    Options o;
-    CommandLine({"--record", "mine.keys"}, &o);
-    EXPECT_EQ(o.RecordFile, "mine.keys");
-    EXPECT_FALSE(o.Resume);
-    CommandLine({"--resume"}, &o);
-    EXPECT_TRUE(o.Resume);
-    EXPECT_EQ(o.ResumeFile, "");
-    CommandLine({"--resume", "old.keys"}, &o);
-    EXPECT_EQ(o.ResumeFile, "old.keys");
 }
 
 TEST(KeypaintOptions, AFailedWriteOfTheHelpIsAnError) {
