@@ -95,8 +95,8 @@ std::string ScreenshotName(const std::tm& when, int attempt) {
     return result;
 }
 
-SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder,
-                               const std::tm& when) {
+SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when,
+                               WriteCall write) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return {"", "cannot make the folder '" + folder + "': " + error.message()};
@@ -108,7 +108,7 @@ SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder,
         std::string path = folder;
         path += '/';
         path += ScreenshotName(when, attempt);
-        written = WriteNewFile(path, png);
+        written = WriteNewFile(path, png, write);
         if (written) return {path, ""};
         if (written.Errno != EEXIST) break;
     }

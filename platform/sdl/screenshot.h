@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "platform/safe_file.h"
+
 struct Screen;
 
 // Where a user's folders are looked up: their home, $XDG_PICTURES_DIR and $XDG_CONFIG_HOME
@@ -34,7 +36,8 @@ struct SavedScreenshot {
 // keypaint-YYYY-MM-DD-HHMMSS.png, then keypaint-YYYY-MM-DD-HHMMSS-1.png, -2, ...
 std::string ScreenshotName(const std::tm& when, int attempt);
 
-// Called by the window on Print Screen. Writes the picture under the first ScreenshotName
-// that is free in `folder`, creating the folder if needed.
-SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder,
-                               const std::tm& when);
+// Called by the window on F12 and Print Screen. Writes the picture under the first ScreenshotName
+// that is free in `folder`, creating the folder if needed. A test puts in a `write` that fails
+// (a full disk); a failed write leaves no file.
+SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when,
+                               WriteCall write = nullptr);

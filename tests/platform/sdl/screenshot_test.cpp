@@ -3,7 +3,10 @@
 #include "platform/sdl/screenshot.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,6 +120,66 @@ TEST_F(Screenshots, MakesTheFolderOrGivesUp) {
     EXPECT_EQ(refused.Path, "");
     EXPECT_NE(refused.Error.find(Path("file/inside")), std::string::npos) << refused.Error;
     EXPECT_NE(refused.Error.find("Not a directory"), std::string::npos) << refused.Error;
+}
+
+// A disk that fills up halfway through the picture.
+ssize_t FullAfterAFewBytes(int fd, const void* data, std::size_t size) {
+    static thread_local bool wrote = false;
+    wrote = !wrote;
+    if (!wrote) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, std::min<std::size_t>(size, 100));
+}
+
+// What F12 and Print Screen can meet, and what the title and standard error are told: the
+// path of the new picture, or why there is none, and never a file left behind.
+TEST_F(Screenshots, EveryOutcomeIsAPictureOrAReasonAndNoHalfFile) {
+    const Screen screen;
+    const std::tm when{};
+    struct Case {
+        const char* name;
+        std::string folder;
+        WriteCall write;
+        const char* reason;  // nullptr: saved
+    };
+    fs::create_directories(Path("there"));
+    fs::create_directories(Path("read-only"));
+    fs::permissions(Path("read-only"), fs::perms::owner_read | fs::perms::owner_exec);
+    const bool rootWritesAnyway = ::access(Path("read-only").c_str(), W_OK) == 0;
+    WriteText(Path("a-file"), "not a folder");
+    const Case cases[] = {
+        {"a folder that is there", Path("there"), nullptr, nullptr},
+        {"a missing folder, made", Path("missing/and/deep"), nullptr, nullptr},
+        {"a file where the folder should be", Path("a-file"), nullptr, "a-file"},
+        {"a file above the folder", Path("a-file/pictures"), nullptr, "Not a directory"},
+        {"a full disk", Path("there"), &FullAfterAFewBytes, "No space left on device"},
+        {"a read-only folder", Path("read-only"), nullptr, "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reason != nullptr && std::string(c.reason) == "Permission denied" && rootWritesAnyway)
+            continue;  // permissions do not stop root
+        const auto before =
+            fs::is_directory(c.folder) ? std::distance(fs::directory_iterator(c.folder), {}) : 0;
+        const SavedScreenshot saved = SaveScreenshot(screen, c.folder, when, c.write);
+        if (c.reason == nullptr) {
+            EXPECT_EQ(saved.Error, "");
+            EXPECT_EQ(saved.Path, c.folder + "/" + ScreenshotName(when, 0));
+            EXPECT_TRUE(ReadText(saved.Path).starts_with("\x89PNG"));
+            fs::remove(saved.Path);
+        } else {
+            EXPECT_EQ(saved.Path, "");
+            EXPECT_NE(saved.Error.find(c.reason), std::string::npos) << saved.Error;
+            const auto after = fs::is_directory(c.folder)
+                                   ? std::distance(fs::directory_iterator(c.folder), {})
+                                   : 0;
+            EXPECT_EQ(after, before);  // nothing half-written left
+        }
+    }
+    EXPECT_EQ(ReadText(Path("a-file")), "not a folder");
+    fs::permissions(Path("read-only"), fs::perms::owner_all);
 }
 
 // The name's fields as given, zero-padded, whatever their range: a date far off or a field out
