@@ -13,6 +13,7 @@
 #include "platform/device.h"
 #include "platform/driver_file.h"
 #include "tests/platform/canvas.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -36,23 +37,17 @@ class RecordingDevice : public Device {
     void BackgroundSet(int colour) override { lastBackground = colour; }
 };
 
-// A fresh directory under the test temp directory, removed afterwards.
+// A fresh folder of the test's own, removed afterwards.
 class DriverDir : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("keypaint-driver-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { dir_ = folder_.Path(); }
     void WriteDriver(const std::string& bytes) const {
         std::ofstream(dir_ / DriverFileName, std::ios::binary) << bytes;
     }
     std::string Dir() const { return dir_.string(); }
 
   private:
+    TempFolder folder_;
     fs::path dir_;
 };
 

@@ -16,6 +16,7 @@
 #include "platform/stroke_font.h"
 #include "tests/platform/canvas.h"
 #include "tests/platform/ink.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -496,15 +497,10 @@ TEST(StrokeFontFile, BuiltFileCutShortAnywhereIsRefused) {
 class FontFallback : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) /
-               ("keypaint-fonts-" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = folder_.Path();
         fs::copy_file(fs::path(KEYPAINT_BUILD_DIR) / DriverFileName, dir_ / DriverFileName);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
+    TempFolder folder_;
     fs::path dir_;
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/driver_file.h"
 #include "tests/headless.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -21,7 +22,8 @@ constexpr const char* FailureLines =
     "directory, or you don't have a vga monitor.\n";
 
 std::filesystem::path EmptyFolder(const char* name) {
-    auto dir = std::filesystem::temp_directory_path() / name;
+    static const TempFolder root;  // this run's own, removed when the tests end
+    auto dir = root.Path() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/screen.h"
+#include "tests/temp_folder.h"
 
 namespace {
 
@@ -21,13 +22,9 @@ namespace fs = std::filesystem;
 class Screenshots : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::path(testing::TempDir()) /
-                ("keypaint_screenshot_" +
-                 std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        root_ = folder_.Path();
         fs::create_directories(root_ / "home");
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string Home() const { return (root_ / "home").string(); }
     std::string Path(const std::string& name) const { return (root_ / name).string(); }
@@ -41,6 +38,7 @@ class Screenshots : public testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    TempFolder folder_;
     fs::path root_;
 };
 
