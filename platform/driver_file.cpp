@@ -73,8 +73,12 @@ std::vector<Word> Words(std::string_view text, int firstLine) {
     return words;
 }
 
+// Built by appending: GCC 12 at -O3 reports a false -Wrestrict on "literal" + std::string.
 std::string Quoted(std::string_view word) {
-    return "\"" + std::string(word) + "\"";
+    std::string quoted(1, '"');
+    quoted += word;
+    quoted += '"';
+    return quoted;
 }
 
 std::string AtLine(int line) {
