@@ -606,7 +606,7 @@ wait_exit "$pid" 10
 # run_and_lose HOW: starts keypaint, lets it reach the key loop, takes its window away, and
 # sets exit_code.
 run_and_lose() {
-    (cd "$build" && exec ./keypaint >/dev/null 2>&1) &
+    (cd "$build" && exec ./keypaint >/dev/null 2>"$work/lose-$1.err") &
     local pid=$!
     started+=("$pid")
     local id
@@ -629,7 +629,7 @@ for how in windowclose windowkill server; do
     if [ "$exit_code" -eq 0 ] && grep -q ' Space$' "$work/state/keypaint/session.keys"; then
         pass "losing the window ($how) ends with exit code 0, the journal kept"
     else
-        fail "losing the window ($how): exit code $exit_code"
+        fail "losing the window ($how): exit code $exit_code: $(cat "$work/lose-$how.err") journal: $(tr "\n" " " <"$work/state/keypaint/session.keys")"
     fi
 done
 
