@@ -15,6 +15,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A keystroke's one or two bytes as one number, the table's key.
+std::uint32_t KeystrokeKey(std::span<const std::uint8_t> bytes) {
+    std::uint32_t key = static_cast<std::uint32_t>(bytes.size()) << 16;
+    for (std::uint8_t b : bytes) key = (key & 0xFFFF0000u) | ((key & 0xFFu) << 8) | b;
+    return key;
+}
+
 // '#' starts a comment, so it is spelled Shift-3.
 bool IsCharacterWord(char c) {
     return c > ' ' && c < 0x7F && c != '#';
@@ -22,7 +29,7 @@ bool IsCharacterWord(char c) {
 
 // Bare, a typed character comes first ("+", not "KpPlus"); with a modifier, letters and digits
 // come first, then key names, then punctuation ("Ctrl-c", "Alt-Minus", not "Alt--").
-std::map<Bytes, std::string> BuildWords() {
+std::map<std::uint32_t, std::string> BuildWords() {
     std::vector<std::string> alphanumerics, punctuation, names;
     for (char c = 'a'; c <= 'z'; ++c) alphanumerics.emplace_back(1, c);
     for (char c = '0'; c <= '9'; ++c) alphanumerics.emplace_back(1, c);
@@ -36,10 +43,11 @@ std::map<Bytes, std::string> BuildWords() {
 
     constexpr std::array<const char*, 8> prefixes = {
         "", "Shift-", "Ctrl-", "Alt-", "Ctrl-Shift-", "Alt-Shift-", "Ctrl-Alt-", "Ctrl-Alt-Shift-"};
-    std::map<Bytes, std::string> words;
+    std::map<std::uint32_t, std::string> words;
     Bytes bytes;
     auto offer = [&](const std::string& word) {
-        if (KeystrokeWordBytes(word, bytes) && !bytes.empty()) words.emplace(bytes, word);
+        if (KeystrokeWordBytes(word, bytes) && !bytes.empty() && bytes.size() <= 2)
+            words.emplace(KeystrokeKey(bytes), word);
     };
     for (const std::string prefix : prefixes) {
         for (const std::string& base : alphanumerics) offer(prefix + base);
@@ -68,8 +76,9 @@ std::string WaitPrefix(std::int64_t idleMs) {
 }  // namespace
 
 std::string KeystrokeWord(std::span<const std::uint8_t> bytes) {
-    static const std::map<Bytes, std::string> words = BuildWords();
-    const auto found = words.find(Bytes(bytes.begin(), bytes.end()));
+    static const std::map<std::uint32_t, std::string> words = BuildWords();
+    if (bytes.empty() || bytes.size() > 2) return {};
+    const auto found = words.find(KeystrokeKey(bytes));
     return found != words.end() ? found->second : std::string();
 }
 
@@ -100,7 +109,10 @@ std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Keystroke(std::span<const 
     std::string word = KeystrokeWord(bytes);
     if (word.empty()) {
         // No keystroke gives these bytes together: each one as a byte of its own.
-        for (std::uint8_t b : bytes) word += (word.empty() ? "" : " ") + HexWord(b);
+        for (std::uint8_t b : bytes) {
+            if (!word.empty()) word += ' ';
+            word += HexWord(b);
+        }
         lastWord_.clear();
         return Edit{prefix + word + "\n", false};
     }
