@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
     std::vector<ScriptStep> replay;
     JournalingDevice::JournalStart journal;
     if (options.Resume) {
+        if (options.ResumeFile.empty() && JournalFolder().empty()) {
+            std::cerr << "keypaint: no home folder, so no last session to resume\n";
+            return UsageError;
+        }
         const std::string path = !options.ResumeFile.empty() ? FromWhereStarted(options.ResumeFile)
                                                              : JournalFolder() + "/session.keys";
         if (!PrepareResume(path, replay)) return UsageError;
