@@ -9,6 +9,9 @@ var KP = (function () {
   const BarHeight = 24;  // the line under the canvas
   const DataFiles = ['vga.drv', 'triplex.jhf', 'small.jhf', 'sans.jhf', 'gothic.jhf'];
   const ToneGain = 0.12;
+  // A running AudioContext costs a few percent of a core even in silence: after this long with
+  // no tone and no key it is suspended, and a key or a tone wakes it.
+  const QuietMs = 2000;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
@@ -21,9 +24,20 @@ var KP = (function () {
     fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
 
   let audio = null;
+  let speaker = null;  // the gain every tone goes through
   let oscillator = null;
   let toneStartAudio = 0;
   let toneStartMs = 0;
+  let quietTimer = 0;
+  let audioAllowed = false;  // the context has run: autoplay lets the page sound
+  function wakeAudio() {
+    if (!audio) return;
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
+    clearTimeout(quietTimer);
+    quietTimer = setTimeout(() => {
+      if (audio && !oscillator && audio.state === 'running') audio.suspend();
+    }, QuietMs);
+  }
   let wakeKey = null;
   const channel = new MessageChannel();
   const yieldQueue = [];
@@ -35,7 +49,7 @@ var KP = (function () {
     // keypaint-replay's would.
     test: params.has('test') ? {
       bytes: [], tones: [], presents: [], ended: null, stopped: false,
-      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
+      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'), audio: () => audio,
       finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
     } : null,
 
@@ -50,6 +64,13 @@ var KP = (function () {
       // resumes it.
       try {
         audio = new AudioContext({ latencyHint: 'interactive' });
+        const seeRunning = () => { if (audio && audio.state === 'running') audioAllowed = true; };
+        audio.onstatechange = seeRunning;
+        speaker = audio.createGain();
+        speaker.gain.value = ToneGain;
+        speaker.connect(audio.destination);
+        seeRunning();
+        wakeAudio();
       } catch (e) {
         audio = null;
       }
@@ -59,41 +80,46 @@ var KP = (function () {
       canvas.hidden = true;
       $('save').hidden = true;
       $('hint').hidden = true;
+      clearTimeout(quietTimer);
       if (audio) audio.close();
       audio = null;
+      speaker = null;
+      oscillator = null;
     },
 
-    present(pointer) {
+    // Puts rows y .. y + rows - 1 of the picture (RGBA at `pointer`) on the canvas.
+    present(pointer, y, rows) {
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
-      context.putImageData(new ImageData(pixels, Width, Height), 0, 0);
+      context.putImageData(new ImageData(pixels, Width, Height), 0, 0, 0, y, Width, rows);
       if (kp.test && kp.test.presents.length < 1000) kp.test.presents.push(performance.now());
     },
 
-    // A tone sounds from now for as long as the program lets it, to the sample on the audio
-    // clock, however late or early the silencing call comes to the millisecond.
+    // A tone sounds for as long as the program lets it, to the sample on the audio clock. A
+    // context that was asleep starts it once it is awake (its clock stood still meanwhile), a
+    // little late but as long as it should be. Where autoplay is still blocked, it is silent.
     tone(hertz) {
-      const now = performance.now();
-      if (kp.test) kp.test.tones.push({ t: now, hz: hertz });
+      const record = kp.test ? { t: performance.now(), hz: hertz } : null;
+      if (record) kp.test.tones.push(record);
+      if (!audio || !audioAllowed) return;
+      wakeAudio();
       if (hertz > 0) {
         if (oscillator) {
           oscillator.frequency.setValueAtTime(hertz, audio.currentTime);
           return;
         }
-        if (!audio || audio.state !== 'running') return;
-        const gain = audio.createGain();
-        gain.gain.value = ToneGain;
-        gain.connect(audio.destination);
         oscillator = audio.createOscillator();
         oscillator.type = 'square';
         oscillator.frequency.value = hertz;
-        oscillator.connect(gain);
+        oscillator.connect(speaker);
         toneStartAudio = audio.currentTime;
-        toneStartMs = now;
         oscillator.start(toneStartAudio);
+        // Timed from here: setting up the nodes can take milliseconds of its own.
+        toneStartMs = performance.now();
+        if (record) record.t = toneStartMs;
       } else if (oscillator) {
-        const end = toneStartAudio + (now - toneStartMs) / 1000;
+        const end = toneStartAudio + (performance.now() - toneStartMs) / 1000;
         oscillator.stop(end);
-        if (kp.test) kp.test.tones[kp.test.tones.length - 1].audioLength = (end - toneStartAudio) * 1000;
+        if (record) record.audioLength = (end - toneStartAudio) * 1000;
         oscillator = null;
       }
     },
@@ -149,7 +175,7 @@ var KP = (function () {
   const Flags = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16, numLock: 32, capsLock: 64, repeat: 128 };
   window.addEventListener('keydown', (e) => {
     if (canvas.hidden) return;  // before the program opens and after it ends, keys are the browser's
-    if (audio && audio.state === 'suspended') audio.resume();
+    wakeAudio();  // the first key is what lets the page make sound at all
     const flags = (e.shiftKey ? Flags.shift : 0) | (e.ctrlKey ? Flags.ctrl : 0) |
       (e.altKey ? Flags.alt : 0) | (e.metaKey ? Flags.meta : 0) |
       (e.getModifierState('AltGraph') ? Flags.altGraph : 0) |

@@ -1,13 +1,15 @@
 // The web device's waits. A key read with no key waiting suspends the program (Asyncify) on a
 // promise that the page's key handler resolves, so waiting costs the page nothing; a delay
-// sleeps on the browser's timers and finishes its last millisecond on a message round trip,
-// since a timer may wake a little early and the next one would be clamped to 4 ms. Every wait
+// sleeps on the browser's timers and finishes its last millisecond on message round trips,
+// since a timer wakes up to a millisecond late, and a timer set again at once would be clamped
+// to 4 ms. Every wait
 // puts the picture on the canvas first if it changed.
 #include "platform/web/web_device.h"
 
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/screen.h"
@@ -16,7 +18,7 @@
 // clang-format off
 EM_JS(void, kp_open, (), { KP.open(); });
 EM_JS(void, kp_close, (), { KP.close(); });
-EM_JS(void, kp_present, (const void* rgba), { KP.present(rgba); });
+EM_JS(void, kp_present, (const void* rgba, int y, int rows), { KP.present(rgba, y, rows); });
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
@@ -33,13 +35,17 @@ EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
 namespace {
 
 constexpr double FrameMs = 16;
+// A browser's timer fires up to a millisecond late; the last stretch of a delay is waited out
+// on message round trips instead.
+constexpr double TimerMarginMs = 1;
+constexpr int PreciseFromMs = 10;
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
 }  // namespace
 
 WebDevice* WebDevice::current_ = nullptr;
 
-WebDevice::WebDevice() : rgba_(std::size_t{ScreenWidth} * ScreenHeight) {
+WebDevice::WebDevice() : rgba_(std::size_t{ScreenWidth} * ScreenHeight), last_(rgba_.size()) {
     current_ = this;
 }
 
@@ -67,21 +73,45 @@ void WebDevice::Show(bool catchingUp) {
     const double now = kp_now();
     if (catchingUp && now - lastShow_ < FrameMs) return;
     if (!shown_ || shownVersion_ != screen_->Version) {
-        // The canvas takes RGBA bytes: R in the lowest byte of each little-endian word.
-        std::uint32_t lookup[ColourCount];
-        for (int i = 0; i < ColourCount; ++i) {
-            const Rgb c = screen_->Shown(i);
-            lookup[i] = Opaque | std::uint32_t{c.B} << 16 | std::uint32_t{c.G} << 8 | c.R;
-        }
-        const std::uint8_t* pixels = screen_->Pixels.data();
-        for (std::size_t i = 0; i < rgba_.size(); ++i) rgba_[i] = lookup[pixels[i] & 15];
-        kp_present(rgba_.data());
+        Present();
         shownVersion_ = screen_->Version;
         shown_ = true;
     }
     lastShow_ = now;
     // A burst of keys is worked through with a pause once a frame, so the page shows it.
     if (catchingUp) kp_yield();
+}
+
+void WebDevice::Present() {
+    // Only the rows that changed since the canvas was last drawn are converted and put: the
+    // help window's stars change a few rows every 10 ms.
+    const std::uint8_t* pixels = screen_->Pixels.data();
+    int first = 0;
+    int last = ScreenHeight - 1;
+    const bool coloursSame =
+        shownPalette_ == screen_->Palette && shownBackground_ == screen_->Background;
+    if (shown_ && coloursSame) {
+        const auto same = [&](int y) {
+            return std::memcmp(pixels + y * ScreenWidth, last_.data() + y * ScreenWidth,
+                               ScreenWidth) == 0;
+        };
+        while (first <= last && same(first)) ++first;
+        while (last >= first && same(last)) --last;
+        if (first > last) return;
+    }
+    // The canvas takes RGBA bytes: R in the lowest byte of each little-endian word.
+    std::uint32_t lookup[ColourCount];
+    for (int i = 0; i < ColourCount; ++i) {
+        const Rgb c = screen_->Shown(i);
+        lookup[i] = Opaque | std::uint32_t{c.B} << 16 | std::uint32_t{c.G} << 8 | c.R;
+    }
+    const std::size_t from = std::size_t(first) * ScreenWidth;
+    const std::size_t to = std::size_t(last + 1) * ScreenWidth;
+    for (std::size_t i = from; i < to; ++i) rgba_[i] = lookup[pixels[i] & 15];
+    std::memcpy(last_.data() + from, pixels + from, to - from);
+    shownPalette_ = screen_->Palette;
+    shownBackground_ = screen_->Background;
+    kp_present(rgba_.data(), first, last + 1 - first);
 }
 
 bool WebDevice::Held() const {
@@ -125,11 +155,15 @@ std::uint8_t WebDevice::ReadByte() {
 void WebDevice::Sleep(int milliseconds) {
     if (milliseconds <= 0) return;
     sleptMs_ += milliseconds;
-    Show(false);
     const double end = kp_now() + milliseconds;
-    for (double left = milliseconds; left > 0; left = end - kp_now()) {
-        if (left >= 1) {
-            emscripten_sleep(static_cast<unsigned>(std::floor(left)));
+    Show(false);
+    // Short delays (the splash's 1 ms polling) are not worth a busy last millisecond.
+    const bool precise = milliseconds >= PreciseFromMs;
+    for (double left = end - kp_now(); left > 0; left = end - kp_now()) {
+        if (!precise) {
+            emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+        } else if (left > TimerMarginMs + 1) {
+            emscripten_sleep(static_cast<unsigned>(std::floor(left - TimerMarginMs)));
         } else {
             kp_yield();
         }
@@ -142,10 +176,6 @@ void WebDevice::Tone(int hertz) {
 
 void WebDevice::Print(std::string_view line) {
     kp_print(std::string(line).c_str());
-}
-
-void WebDevice::BackgroundSet(int /*colour*/) {
-    shown_ = false;
 }
 
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {

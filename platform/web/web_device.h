@@ -3,12 +3,14 @@
 // nothing here shows emscripten to the rest of the program.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string_view>
 #include <vector>
 
 #include "platform/device.h"
+#include "platform/screen.h"
 #include "platform/web/browser_keys.h"
 
 class WebDevice : public Device {
@@ -25,7 +27,6 @@ class WebDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
-    void BackgroundSet(int colour) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
@@ -41,6 +42,7 @@ class WebDevice : public Device {
     // Puts the picture on the canvas if it changed. While keys wait (`catchingUp`), at most
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
+    void Present();
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
     // The test hook's end point: once every key has been read and the program has slept that
@@ -51,7 +53,10 @@ class WebDevice : public Device {
     static WebDevice* current_;
     const Screen* screen_ = nullptr;
     std::deque<std::uint8_t> bytes_;
-    std::vector<std::uint32_t> rgba_;
+    std::vector<std::uint32_t> rgba_;  // what the canvas shows
+    std::vector<std::uint8_t> last_;   // the indices it was made from
+    std::array<Rgb, ColourCount> shownPalette_{};
+    int shownBackground_ = -1;
     std::uint64_t shownVersion_ = 0;
     bool shown_ = false;  // the canvas holds the screen of shownVersion_
     double lastShow_ = 0;

@@ -62,6 +62,7 @@ export async function launch(extraArgs = []) {
   });
   return {
     context,
+    profile,
     close: async () => {
       await context.close();
       fs.rmSync(profile, { recursive: true, force: true });

@@ -1,0 +1,121 @@
+// The web page's figures for the README, measured in Debian's Chromium on this machine: load to
+// splash drawn, the bytes the page downloads, the CPU the page costs while it waits, the beep's
+// length and the delays' accuracy. A measurement, never a test: it prints and fails nothing.
+//
+// node measure.mjs SITE_DIR
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { serve, launch } from './harness.mjs';
+
+const site = path.resolve(process.argv[2]);
+const Loads = 10;
+const IdleSeconds = 10;
+
+const median = (v) => { const s = [...v].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const range = (v) => `${Math.min(...v).toFixed(1)}–${Math.max(...v).toFixed(1)}`;
+
+// CPU seconds of every process of this browser (browser, renderer, GPU, audio, network).
+function browserCpuSeconds(profile) {
+  const tick = 100;  // USER_HZ on Linux
+  let total = 0;
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').includes(profile)) continue;
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'latin1').split(') ')[1].split(' ');
+      total += (Number(fields[11]) + Number(fields[12])) / tick;
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return total;
+}
+
+const server = await serve(site);
+const browser = await launch(['--autoplay-policy=no-user-gesture-required']);
+const profile = browser.profile;
+const page = await browser.context.newPage();
+await page.goto(server.url + '?test');  // the browser is up and has seen the page once
+await page.waitForFunction(() => KP.test.presents.length > 0);
+
+const splash = [];
+const beep = [];
+const beepAudio = [];
+const beepAfter = [];
+const bytes = {};
+for (let i = 0; i < Loads; i++) {
+  const sizes = {};
+  const listener = async (response) => {
+    const body = await response.body().catch(() => null);
+    if (body) sizes[new URL(response.url()).pathname] = body.length;
+  };
+  page.on('response', listener);
+  await page.goto(server.url + '?test');
+  await page.waitForFunction(() => KP.test.tones.length >= 2, null, { timeout: 10000 });
+  page.off('response', listener);
+  const t = await page.evaluate(() => KP.test);
+  splash.push(t.presents[0]);
+  beepAfter.push(t.tones[0].t - t.presents[0]);
+  beep.push(t.tones[1].t - t.tones[0].t);
+  if (t.tones[1].audioLength) beepAudio.push(t.tones[1].audioLength);
+  Object.assign(bytes, sizes);
+}
+
+let raw = 0;
+let gzip = 0;
+for (const name of Object.keys(bytes)) {
+  const file = path.join(site, name === '/' ? 'index.html' : name);
+  const data = fs.readFileSync(file);
+  raw += data.length;
+  gzip += zlib.gzipSync(data, { level: 9 }).length;
+}
+
+// The page's main thread (where the program runs) by DevTools' task time, and every process of
+// the browser by the kernel's count, which an empty page sets the floor for.
+const devtools = await browser.context.newCDPSession(page);
+await devtools.send('Performance.enable');
+async function taskSeconds() {
+  const { metrics } = await devtools.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration').value;
+}
+async function cpuWhile(what, seconds) {
+  const before = browserCpuSeconds(profile);
+  const tasksBefore = await taskSeconds();
+  const started = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const wall = (Date.now() - started) / 1000;
+  const used = browserCpuSeconds(profile) - before;
+  const tasks = (await taskSeconds()) - tasksBefore;
+  return `${what}: the page's thread ${(100 * tasks / wall).toFixed(2)} %, ` +
+    `the whole browser ${(100 * used / wall).toFixed(1)} % of a core`;
+}
+
+// An empty page, the splash waiting for a key, the panel waiting for one, the help window.
+await page.goto('about:blank');
+const blankCpu = await cpuWhile('an empty page', IdleSeconds);
+await page.goto(server.url + '?test');
+await page.waitForFunction(() => KP.test.tones.length >= 2);
+const splashCpu = await cpuWhile('splash waiting for a key', IdleSeconds);
+await page.keyboard.press('Space');
+await page.waitForTimeout(300);
+const idleCpu = await cpuWhile('waiting for a key', IdleSeconds);
+await page.keyboard.press('F1');
+await page.waitForTimeout(300);
+const presentsBefore = await page.evaluate(() => KP.test.presents.length);
+const helpCpu = await cpuWhile('help window open', IdleSeconds);
+// The help window's stars: a stroke every 10 ms, each one shown at the next delay.
+const strokes = await page.evaluate((from) => KP.test.presents.slice(from, from + 200), presentsBefore);
+const gaps = strokes.slice(1).map((t, i) => t - strokes[i]);
+
+console.log(`page load to splash drawn (median of ${Loads}): ${median(splash).toFixed(1)} ms (${range(splash)})`);
+console.log(`downloads: ${Object.keys(bytes).length} files, ${(raw / 1024).toFixed(0)} KiB, ${(gzip / 1024).toFixed(0)} KiB gzip -9`);
+for (const [name, size] of Object.entries(bytes)) console.log(`  ${name} ${size}`);
+console.log(`beep after the splash: ${range(beepAfter)} ms`);
+console.log(`beep length between the program's calls: ${range(beep)} ms; on the audio clock ${beepAudio.length ? range(beepAudio) : '-'} ms`);
+console.log(`10 ms delays of the help window's stars (${gaps.length}): median ${median(gaps).toFixed(2)} ms, ${range(gaps)} ms`);
+console.log(blankCpu);
+console.log(splashCpu);
+console.log(idleCpu);
+console.log(helpCpu);
+await browser.close();
+await server.close();
