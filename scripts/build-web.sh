@@ -20,8 +20,9 @@ cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF 
 cmake --build build-web/native -j"$jobs" --target keypaint_driver keypaint_fonts
 
 echo "== the page, with emscripten"
+# keypaint-bench-portable is configured too, but built only by bench/wasm_ratios.sh.
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
-    -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=OFF \
+    -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=ON \
     -DKEYPAINT_WEB_DATA_DIR="$PWD/build-web/native" -DKEYPAINT_SITE_DIR="$PWD/build-web/site" \
     > /dev/null
 cmake --build build-web/wasm -j"$jobs"
