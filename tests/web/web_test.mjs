@@ -57,8 +57,9 @@ check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and wait
   const [on, off] = t.tones;
   expect(t.tones.length === 2 && on.hz === 800 && off.hz === 0, `tones ${JSON.stringify(t.tones)}`);
   const afterSplash = on.t - t.presents[0];
-  // Generous bounds: a loaded machine may be late, never early.
-  expect(afterSplash >= 999 && afterSplash < 1500, `the beep came ${afterSplash} ms after the splash`);
+  // Generous bounds: a loaded machine may be late, never early (the splash is timed once it is
+  // on the canvas, a little after its delay began).
+  expect(afterSplash >= 990 && afterSplash < 1500, `the beep came ${afterSplash} ms after the splash`);
   expect(off.t - on.t >= 19.5 && off.t - on.t < 40, `the beep lasted ${off.t - on.t} ms`);
   expect(t.bytes.length === 0, 'nothing was read yet');
   const splash = scriptFile('splash-only.keys', 'wait:1500');
