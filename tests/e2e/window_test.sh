@@ -69,7 +69,7 @@ wait_exit() {
 # --- Without a display: the two lines, exit code 0, and nothing else on standard output.
 
 expected_failure=$'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.'
-# Standard error says which display was tried.
+# Standard error says which display was tried, in its first line (a sanitizer build adds its own).
 for display in unset ":99999"; do
     if [ "$display" = unset ]; then
         out=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 ./keypaint 2>"$work/err")
@@ -79,7 +79,7 @@ for display in unset ":99999"; do
         why="keypaint: no display: the X server DISPLAY=:99999 cannot be reached"
     fi
     code=$?
-    if [ "$code" -eq 0 ] && [ "$out" = "$expected_failure" ] && [ "$(cat "$work/err")" = "$why" ]; then
+    if [ "$code" -eq 0 ] && [ "$out" = "$expected_failure" ] && [ "$(head -n1 "$work/err")" = "$why" ]; then
         pass "no display ($display): the failure message, exit code 0, and why on standard error"
     else
         fail "no display ($display): exit code $code, output: $out, standard error: $(cat "$work/err")"
