@@ -39,6 +39,14 @@ std::optional<std::string> WindowTitle::Update(Clock::time_point now, int& wakeM
     const bool noticeUp = !notice_.empty();
     wakeMs = noticeUp ? MillisecondsUntil(noticeEnd_, now) : -1;
 
+    // The status is read at most every CheckInterval (a key test every millisecond, as the
+    // splash screen makes, would otherwise format it a thousand times a second).
+    if (everShown_ && !noticeNew_ && now < lastRead_ + CheckInterval) {
+        const int next = MillisecondsUntil(lastRead_ + CheckInterval, now);
+        wakeMs = wakeMs < 0 ? next : std::min(wakeMs, next);
+        return std::nullopt;
+    }
+    lastRead_ = now;
     std::string wanted = Wanted(now);
     if (everShown_ && wanted == shown_) {
         noticeNew_ = false;

@@ -15,6 +15,7 @@ class WindowTitle {
     using Clock = std::chrono::steady_clock;
     static constexpr auto MinInterval = std::chrono::milliseconds(250);
     static constexpr auto NoticeTime = std::chrono::seconds(3);
+    static constexpr auto CheckInterval = std::chrono::milliseconds(20);
 
     void SetSource(const StatusSource* source) { source_ = source; }
 
@@ -34,6 +35,7 @@ class WindowTitle {
     std::string shown_;
     bool everShown_ = false;
     Clock::time_point lastShown_;
+    Clock::time_point lastRead_;
     std::string notice_;
     Clock::time_point noticeEnd_;
     bool noticeNew_ = false;  // a fresh notice goes up at once

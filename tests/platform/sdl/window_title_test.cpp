@@ -57,6 +57,19 @@ TEST_F(Pace, ANoticeShowsAtOnceForThreeSecondsThenTheStatusComesBack) {
     EXPECT_EQ(wake, -1);
 }
 
+TEST_F(Pace, TheStatusIsReadAtMostEvery20MillisecondsAndAChangeStillArrives) {
+    At(0ms);
+    EXPECT_EQ(At(1s), std::nullopt);
+    status.text = "red";
+    EXPECT_EQ(At(1005ms), std::nullopt);  // read 5 ms ago: not read again yet
+    EXPECT_EQ(wake, 15);                  // but the wait ends in time to read it
+    EXPECT_EQ(At(1020ms), "keypaint — red");
+    EXPECT_EQ(At(1030ms), std::nullopt);
+    EXPECT_EQ(wake, 10);
+    EXPECT_EQ(At(1040ms), std::nullopt);
+    EXPECT_EQ(wake, -1);  // read, nothing new: nothing to wake for
+}
+
 TEST(WindowTitle, WithoutASourceItIsTheProgramsName) {
     WindowTitle title;
     int wake = 0;
