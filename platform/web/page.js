@@ -49,7 +49,7 @@ var KP = (function () {
     // keypaint-replay's would.
     test: params.has('test') ? {
       bytes: [], tones: [], presents: [], ended: null, stopped: false,
-      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'), audio: () => audio,
+      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
       finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
     } : null,
 
