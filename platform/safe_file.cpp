@@ -1,6 +1,9 @@
-// The file writer on POSIX calls: O_EXCL for new files, a temporary name in the same folder
-// (so the rename stays on one file system and is atomic) for replaced ones, and fsync of the
-// file and then of its folder, so that what a caller was told is written survives a crash.
+// The file writer on POSIX calls: every new or replaced file is written under a temporary name
+// in the same folder (so the last step stays on one file system and is atomic) and then given
+// its name: link(2) for a new file, which fails rather than replace one, rename(2) for a
+// replaced one. A process killed halfway leaves at most a hidden temporary file, never a torn
+// file under the real name. Then fsync of the file and of its folder, so that what a caller
+// was told is written survives a crash.
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
@@ -58,13 +61,6 @@ OutputFile::OutputFile(std::string path, FileMode mode, WriteCall write)
     : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : ::write) {
     switch (mode_) {
         case FileMode::CreateNew:
-            fd_ = ::open(path_.c_str(), OpenFlags | O_CREAT | O_EXCL, NewFileMode);
-            if (fd_ < 0) {
-                Fail("cannot create", errno);
-                return;
-            }
-            created_ = true;
-            break;
         case FileMode::Replace:
             for (int i = 0; i < TemporaryNameTries && fd_ < 0; ++i) {
                 temporary_ = TemporaryName(path_);
@@ -74,7 +70,7 @@ OutputFile::OutputFile(std::string path, FileMode mode, WriteCall write)
             if (fd_ < 0) {
                 const int error = errno;
                 temporary_.clear();
-                Fail("cannot write", error);
+                Fail(mode_ == FileMode::CreateNew ? "cannot create" : "cannot write", error);
                 return;
             }
             break;
@@ -95,7 +91,6 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       mode_(other.mode_),
       write_(other.write_),
       fd_(std::exchange(other.fd_, -1)),
-      created_(std::exchange(other.created_, false)),
       status_(std::move(other.status_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
@@ -106,7 +101,6 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
         mode_ = other.mode_;
         write_ = other.write_;
         fd_ = std::exchange(other.fd_, -1);
-        created_ = std::exchange(other.created_, false);
         status_ = std::move(other.status_);
     }
     return *this;
@@ -132,8 +126,6 @@ void OutputFile::Discard() {
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
-    if (created_) ::unlink(path_.c_str());
-    created_ = false;
 }
 
 bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
@@ -187,8 +179,15 @@ FileResult OutputFile::Commit() {
             return status_;
         }
         temporary_.clear();
+    } else if (mode_ == FileMode::CreateNew) {
+        // link fails with EEXIST when the name is taken, so a new file never replaces one.
+        if (::link(temporary_.c_str(), path_.c_str()) != 0) {
+            Fail("cannot create", errno);
+            return status_;
+        }
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
     }
-    created_ = false;  // the file is the caller's now
     SyncFolder(path_);
     return status_;
 }

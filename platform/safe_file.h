@@ -26,15 +26,16 @@ struct FileResult {
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 
 enum class FileMode {
-    CreateNew,  // a new file; fails with EEXIST when the name is taken
+    CreateNew,  // a new file, linked under its name by Commit; EEXIST when the name is taken
     Replace,    // written into a temporary file in the same folder, renamed over it by Commit
     Append,     // written at the end of the file (made if missing); it is never cut short
 };
 
-// One file being written. Nothing is visible at the path under CreateNew until the file is
-// created, and under Replace until Commit; a file that is dropped or fails before Commit is
-// removed again (CreateNew, Replace). Appending keeps every whole Write: a Write that fails
-// halfway is cut back, so the file never ends in a torn record.
+// One file being written. Under CreateNew and Replace nothing is visible at the path until
+// Commit, which puts the whole file there at once; a file that is dropped or fails before
+// Commit leaves nothing behind, not even after a kill (but a hidden temporary file). Appending
+// keeps every whole Write: a Write that fails halfway is cut back, so the file never ends in a torn
+// record.
 class OutputFile {
   public:
     OutputFile(std::string path, FileMode mode, WriteCall write = nullptr);
@@ -62,11 +63,10 @@ class OutputFile {
     void Release();
 
     std::string path_;
-    std::string temporary_;  // Replace: the file being written; else empty
+    std::string temporary_;  // CreateNew, Replace: the file being written; else empty
     FileMode mode_;
     WriteCall write_;
     int fd_ = -1;
-    bool created_ = false;  // CreateNew: this object made the file at path_
     FileResult status_;
 };
 

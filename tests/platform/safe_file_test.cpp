@@ -96,6 +96,8 @@ TEST(SafeFile, AFileDroppedBeforeCommitIsGone) {
     {
         OutputFile file(folder / "new.png", FileMode::CreateNew);
         ASSERT_TRUE(file.Write(std::string_view("half a picture")));
+        // A kill now would leave no torn picture under the name.
+        EXPECT_FALSE(fs::exists(folder.Path() / "new.png"));
     }
     EXPECT_TRUE(Names(folder.Path()).empty());
 }
