@@ -14,11 +14,7 @@ scripts/build-web.sh > /dev/null
 acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
 export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
 
-# GCC 12 at -O3 sees overlaps and sizes in std::string and std::equal that cannot happen; they
-# stay warnings here.
-cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_BENCH=ON \
-    "-DCMAKE_CXX_FLAGS=-Wno-error=restrict -Wno-error=stringop-overread -Wno-error=stringop-overflow" \
-    > /dev/null
+cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_BENCH=ON > /dev/null
 cmake --build build-web/native -j"$jobs" --target keypaint-bench-portable > /dev/null
 cmake --build build-web/wasm -j"$jobs" --target keypaint-bench-portable > /dev/null
 
