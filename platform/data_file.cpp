@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -35,9 +36,16 @@ ReadResult ReadDataFile(const std::string& path, std::size_t limit, std::string&
         ::close(fd);
         return Failed(folder ? "is a folder, not a file" : "is not a file", true);
     }
-    out.resize(limit + 1);
+    // The buffer starts at the size the file says it has (a font is some 20 KB, its limit 1 MB)
+    // and grows only for a file that is longer than it said, up to one byte past the limit.
+    const std::size_t said = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    out.resize(std::min(said, limit) + 1);
     std::size_t got = 0;
-    while (got < out.size()) {
+    for (;;) {
+        if (got == out.size()) {
+            if (out.size() > limit) break;
+            out.resize(std::min(out.size() * 2, limit + 1));
+        }
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {

@@ -3,8 +3,12 @@
 // text in text.cpp.
 #include "platform/graph.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +35,41 @@ std::string Shown(const std::string& path) {
     std::error_code error;
     const std::filesystem::path full = std::filesystem::absolute(path, error);
     return error ? path : full.lexically_normal().string();
+}
+
+// Parsing the faces is most of what opening the kernel costs, and a process may open it many
+// times on the same files (every test, every run of the fuzzer): a face parsed before is taken
+// again while its file is the same file, unchanged (device, inode, size, modification time).
+// A face that cannot be loaded is not kept, so it is read again and its reason said again.
+std::shared_ptr<const StrokeFont> LoadFace(const std::string& path, std::string* problem) {
+    struct Known {
+        dev_t Device;
+        ino_t Inode;
+        off_t Size;
+        timespec Modified;
+        std::shared_ptr<const StrokeFont> Face;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Known> known;
+    struct stat info {};
+    const bool stated = ::stat(path.c_str(), &info) == 0;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (stated) {
+        const auto it = known.find(path);
+        if (it != known.end() && it->second.Device == info.st_dev &&
+            it->second.Inode == info.st_ino && it->second.Size == info.st_size &&
+            it->second.Modified.tv_sec == info.st_mtim.tv_sec &&
+            it->second.Modified.tv_nsec == info.st_mtim.tv_nsec) {
+            return it->second.Face;
+        }
+    }
+    std::shared_ptr<const StrokeFont> face = StrokeFont::Load(path, problem);
+    if (face != nullptr && stated) {
+        known[path] = Known{info.st_dev, info.st_ino, info.st_size, info.st_mtim, face};
+    } else {
+        known.erase(path);
+    }
+    return face;
 }
 
 bool OnScreen(std::int64_t x, std::int64_t y) {
@@ -68,7 +107,7 @@ int Graph::Open(const std::string& driverDir) {
     inkCache_.Clear();
     for (int font = 1; font <= StrokeFontCount; ++font) {
         const std::string path = DriverPath(driverDir, StrokeFontFiles[font]);
-        fonts_[font] = StrokeFont::Load(path, &problem);
+        fonts_[font] = LoadFace(path, &problem);
         if (fonts_[font] == nullptr)
             Report("the font " + Shown(path) + " " + problem +
                    "; its text is drawn in the built-in 8x8 face");

@@ -143,8 +143,8 @@ class Graph {
     bool thinSolidLines_ = true;
     std::uint8_t* origin_ = nullptr;
     int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;
-    std::unique_ptr<StrokeFont> fonts_[5];    // [1..4]; empty: that face falls back to font 0
-    InkCache inkCache_;                       // the strokes of texts in fonts_ drawn before
-    std::array<Rgb, ColourCount> palette_{};  // the driver's default palette
+    std::shared_ptr<const StrokeFont> fonts_[5];  // [1..4]; empty: falls back to font 0
+    InkCache inkCache_;                           // the strokes of texts in fonts_ drawn before
+    std::array<Rgb, ColourCount> palette_{};      // the driver's default palette
     std::unique_ptr<SpanFiller> filler_;
 };

@@ -144,6 +144,22 @@ TEST(StartUp, AFontReplacedByTheBuiltInFaceIsToldWithItsReason) {
     EXPECT_TRUE(run->device.Reports().empty());
 }
 
+// Opening takes a face parsed before while its file is unchanged; a file written again in
+// the same place, good or bad, is read again.
+TEST(StartUp, AFontWrittenAgainIsReadAgain) {
+    const std::string real = BuiltFile("sans.jhf");
+    ASSERT_FALSE(real.empty());
+    const auto dir = EmptyFolder("keypaint-font-again");
+    for (const char* f : {"vga.drv", "triplex.jhf", "small.jhf", "sans.jhf", "gothic.jhf"})
+        std::filesystem::copy_file(KEYPAINT_BUILD_DIR "/" + std::string(f), dir / f);
+    const auto sans = dir / "sans.jhf";
+    EXPECT_TRUE(RunSession("r", dir.string())->device.Reports().empty());
+    std::ofstream(sans, std::ios::binary | std::ios::trunc) << real.substr(0, real.size() / 2);
+    EXPECT_EQ(RunSession("r", dir.string())->device.Reports().size(), 1u);
+    std::ofstream(sans, std::ios::binary | std::ios::trunc) << real;
+    EXPECT_TRUE(RunSession("r", dir.string())->device.Reports().empty());
+}
+
 TEST(StartUp, WithoutADisplayPrintsTheSameLines) {
     auto run = RunSession("r", KEYPAINT_BUILD_DIR, /*display=*/false);
     EXPECT_EQ(run->exitCode, 0);
