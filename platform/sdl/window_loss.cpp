@@ -52,11 +52,14 @@ void OnConnectionLost(Display* /*display*/, void* /*data*/) {
     NoteWindowLost();
 }
 
-// A request about our window once someone else destroyed it: the window is gone.
+// A request about our window once it is destroyed. On the window's connection, someone else
+// destroyed it: the window is gone. On SDL's second connection it is the event SDL sends the
+// window to wake its own event wait, which can reach the server after the window went (taken
+// away, or destroyed as the program ends): no fault, where Xlib's default handler would end
+// the program with exit code 1.
 int OnError(Display* display, XErrorEvent* error) {
-    if (display == watchedDisplay && error->error_code == BadWindow &&
-        error->resourceid == watchedWindow) {
-        NoteWindowLost();
+    if (error->error_code == BadWindow && error->resourceid == watchedWindow) {
+        if (display == watchedDisplay) NoteWindowLost();
         return 0;
     }
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
