@@ -111,8 +111,7 @@ Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log
 xvfb_pid=$!
 exec 3>&-
 if ! wait_for 20 test -s "$work/display"; then
-    echo "FAIL: Xvfb did not start"
-    cat "$work/xvfb.log"
+    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
@@ -147,7 +146,7 @@ capture="$work/capture.ppm"
 keypaint=$!
 window=$(window_of "$keypaint")
 if [ -z "$window" ]; then
-    echo "FAIL: no keypaint window"
+    fail "no keypaint window: $(cat "$work/keypaint.err")"
     exit 1
 fi
 focus "$window" || fail "the window does not get the keyboard"
