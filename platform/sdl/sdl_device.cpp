@@ -231,6 +231,7 @@ bool SdlDevice::Open(const Screen& screen) {
     std::string problem;
     {
         QuietStandardError quiet;
+        PrepareForWindowLoss();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             problem = NoDisplayProblem(DisplayVariablesFromEnvironment(), SDL_GetError());
         } else if (!ShowsOnADisplay()) {  // SDL's error is about something else then

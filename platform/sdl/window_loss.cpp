@@ -36,6 +36,7 @@ using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
 Display* watchedDisplay = nullptr;
 Window watchedWindow = 0;
 ErrorHandler previousErrorHandler = nullptr;
+bool errorsTaken = false;
 
 // Xlib calls the I/O error handler, then the connection's exit handler; both of Xlib's own
 // exit. For the window's connection ours return, which leaves it dead but the program running.
@@ -58,15 +59,31 @@ void OnConnectionLost(Display* /*display*/, void* /*data*/) {
 // away, or destroyed as the program ends): no fault, where Xlib's default handler would end
 // the program with exit code 1.
 int OnError(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow && error->resourceid == watchedWindow) {
+    if (error->error_code == BadWindow && watchedWindow != 0 &&
+        error->resourceid == watchedWindow) {
         if (display == watchedDisplay) NoteWindowLost();
         return 0;
     }
     return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
+
+void TakeErrors(void* x11) {
+    auto setError = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
+    if (errorsTaken || setError == nullptr) return;
+    previousErrorHandler = setError(&OnError);
+    errorsTaken = true;
+}
 #endif
 
 }  // namespace
+
+void PrepareForWindowLoss() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    // SDL would load it a moment later; it stays loaded, as it holds the handler.
+    void* x11 = dlopen("libX11.so.6", RTLD_LAZY);
+    if (x11 != nullptr) TakeErrors(x11);
+#endif
+}
 
 void WatchForWindowLoss(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -83,7 +100,7 @@ void WatchForWindowLoss(SDL_Window* window) {
         watchedWindow = info.info.x11.window;
         setIoError(&OnIoError);
         setExit(watchedDisplay, &OnConnectionLost, nullptr);
-        previousErrorHandler = setError(&OnError);
+        TakeErrors(x11);
     }
     dlclose(x11);  // drops only the reference this lookup took
 #else

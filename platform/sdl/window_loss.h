@@ -5,6 +5,13 @@
 
 #include <SDL.h>
 
+// Called before SDL's video starts. On X11, errors then come to our handler before SDL's: SDL
+// puts the handler it found back as it shuts down, and an error about our window that arrives
+// then (SDL wakes its event wait with an event sent to the window on a second connection, which
+// can reach the server after the window is destroyed) would otherwise meet Xlib's default,
+// which ends the program with exit code 1.
+void PrepareForWindowLoss();
+
 // Called once the window exists. On X11 the loss of the connection, or an error about our
 // window once it is gone, then only marks the window lost.
 void WatchForWindowLoss(SDL_Window* window);
