@@ -130,12 +130,16 @@ window_of() {
     echo "$id"
 }
 
-# focus WINDOW: gives the window the keyboard and waits until the X server says it has it.
+# focus WINDOW: gives the window the keyboard until the X server says it has it (again and
+# again: a window manager that has just taken the window in may give the keyboard elsewhere).
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+give_focus() {
+    xdotool windowfocus "$1" 2>/dev/null
+    has_focus "$1"
+}
 focus() {
     [ -n "$1" ] || return 1
-    xdotool windowfocus "$1" 2>/dev/null
-    wait_for 20 has_focus "$1"
+    wait_for 20 give_focus "$1"
 }
 
 # --- The program itself.
