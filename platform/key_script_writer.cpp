@@ -126,18 +126,18 @@ std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Keystroke(std::span<const 
     return Edit{prefix + word + "\n", false};
 }
 
+void EditedScript::Apply(const std::optional<KeyScriptWriter::Edit>& edit) {
+    if (!edit) return;
+    if (edit->ReplacesLast)
+        text_.resize(lastLine_);
+    else
+        lastLine_ = text_.size();
+    text_ += edit->Line;
+}
+
 std::string WriteKeyScript(std::span<const ScriptStep> steps) {
     KeyScriptWriter writer;
-    std::string text;
-    std::size_t lastLine = 0;
-    auto apply = [&](const std::optional<KeyScriptWriter::Edit>& edit) {
-        if (!edit) return;
-        if (edit->ReplacesLast)
-            text.resize(lastLine);
-        else
-            lastLine = text.size();
-        text += edit->Line;
-    };
+    EditedScript script;
     std::int64_t idle = 0;
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) {
@@ -146,11 +146,11 @@ std::string WriteKeyScript(std::span<const ScriptStep> steps) {
         }
         for (int n = 0; n < step.Repeat; ++n) {
             for (std::uint8_t byte : step.Bytes) {
-                apply(writer.Byte(byte, idle));
+                script.Apply(writer.Byte(byte, idle));
                 idle = 0;
             }
         }
     }
-    apply(writer.Finish());
-    return text;
+    script.Apply(writer.Finish());
+    return script.Text();
 }

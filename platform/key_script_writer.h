@@ -43,6 +43,17 @@ class KeyScriptWriter {
     int lastCount_ = 0;
 };
 
+// The text a run of edits leaves, as the journal's file holds it.
+class EditedScript {
+  public:
+    void Apply(const std::optional<KeyScriptWriter::Edit>& edit);
+    const std::string& Text() const { return text_; }
+
+  private:
+    std::string text_;
+    std::size_t lastLine_ = 0;  // where the last line starts
+};
+
 // The script for a whole list of steps, as the journal would have written it (pauses of the
 // steps' own lengths, shorter ones left out).
 std::string WriteKeyScript(std::span<const ScriptStep> steps);

@@ -28,19 +28,10 @@ Bytes ScriptBytes(const std::string& text) {
 // The journal as a file would hold it after these bytes, each read after `idleMs`.
 std::string Journal(const Bytes& bytes, std::int64_t idleMs = 0) {
     KeyScriptWriter writer;
-    std::string text;
-    std::size_t lastLine = 0;
-    auto apply = [&](const std::optional<KeyScriptWriter::Edit>& edit) {
-        if (!edit) return;
-        if (edit->ReplacesLast)
-            text.resize(lastLine);
-        else
-            lastLine = text.size();
-        text += edit->Line;
-    };
-    for (std::uint8_t b : bytes) apply(writer.Byte(b, idleMs));
-    apply(writer.Finish());
-    return text;
+    EditedScript script;
+    for (std::uint8_t b : bytes) script.Apply(writer.Byte(b, idleMs));
+    script.Apply(writer.Finish());
+    return script.Text();
 }
 
 TEST(KeyScriptWriter, EveryKeystrokeOfTheTableReadsBackToItsBytes) {
