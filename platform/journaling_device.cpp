@@ -20,7 +20,7 @@ std::int64_t SteadyMilliseconds() {
 }  // namespace
 
 JournalingDevice::JournalingDevice(Device& inner, JournalStart start, Clock clock)
-    : inner_(inner),
+    : DeviceFilter(inner),
       start_(std::move(start)),
       clock_(clock ? std::move(clock) : SteadyMilliseconds) {
     lastRead_ = clock_();
@@ -29,7 +29,7 @@ JournalingDevice::JournalingDevice(Device& inner, JournalStart start, Clock cloc
 JournalingDevice::~JournalingDevice() = default;
 
 bool JournalingDevice::Open(const Screen& screen) {
-    const bool open = inner_.Open(screen);
+    const bool open = Inner().Open(screen);
     if (open && start_) {
         journal_ = start_();
         start_ = nullptr;
@@ -39,12 +39,12 @@ bool JournalingDevice::Open(const Screen& screen) {
 }
 
 void JournalingDevice::Close() {
-    inner_.Close();
+    Inner().Close();
     if (journal_ != nullptr) journal_->Sync();
 }
 
 bool JournalingDevice::KeyWaiting() {
-    const bool waiting = inner_.KeyWaiting();
+    const bool waiting = Inner().KeyWaiting();
     if (waiting && !seenAt_) seenAt_ = clock_();
     return waiting;
 }
@@ -52,7 +52,7 @@ bool JournalingDevice::KeyWaiting() {
 std::uint8_t JournalingDevice::ReadByte() {
     std::uint8_t byte = 0;
     try {
-        byte = inner_.ReadByte();
+        byte = Inner().ReadByte();
     } catch (const CloseRequest&) {
         closeDialog_ = true;
         seenAt_.reset();  // what a key test saw was the close
@@ -69,23 +69,7 @@ std::uint8_t JournalingDevice::ReadByte() {
     return byte;
 }
 
-void JournalingDevice::Sleep(int milliseconds) {
-    inner_.Sleep(milliseconds);
-}
-
-void JournalingDevice::Tone(int hertz) {
-    inner_.Tone(hertz);
-}
-
-void JournalingDevice::Print(std::string_view line) {
-    inner_.Print(line);
-}
-
-void JournalingDevice::BackgroundSet(int colour) {
-    inner_.BackgroundSet(colour);
-}
-
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
-    inner_.PhaseChanged(phase);
+    Inner().PhaseChanged(phase);
 }

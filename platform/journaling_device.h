@@ -9,11 +9,11 @@
 #include <memory>
 #include <optional>
 
-#include "platform/device.h"
+#include "platform/device_filter.h"
 
 class Journal;
 
-class JournalingDevice : public Device {
+class JournalingDevice : public DeviceFilter {
   public:
     // Milliseconds on a clock that only goes forward.
     using Clock = std::function<std::int64_t()>;
@@ -30,16 +30,9 @@ class JournalingDevice : public Device {
     void Close() override;
     bool KeyWaiting() override;
     std::uint8_t ReadByte() override;
-    void Sleep(int milliseconds) override;
-    void Tone(int hertz) override;
-    void Print(std::string_view line) override;
-    void BackgroundSet(int colour) override;
     void PhaseChanged(ProgramPhase phase) override;
-    void Report(std::string_view line) override { inner_.Report(line); }
-    void SetStatusSource(const StatusSource* source) override { inner_.SetStatusSource(source); }
 
   private:
-    Device& inner_;
     JournalStart start_;
     std::unique_ptr<Journal> journal_;
     Clock clock_;

@@ -3,16 +3,12 @@
 #include "platform/replaying_device.h"
 
 ReplayingDevice::ReplayingDevice(Device& inner, std::span<const ScriptStep> steps)
-    : inner_(inner), replaying_(!steps.empty()) {
+    : DeviceFilter(inner), replaying_(!steps.empty()) {
     script_.Add(steps);
 }
 
 bool ReplayingDevice::Open(const Screen& screen) {
-    return inner_.Open(screen) && script_.Open(screen);
-}
-
-void ReplayingDevice::Close() {
-    inner_.Close();
+    return Inner().Open(screen) && script_.Open(screen);
 }
 
 bool ReplayingDevice::KeyWaiting() {
@@ -23,7 +19,7 @@ bool ReplayingDevice::KeyWaiting() {
             replaying_ = false;
         }
     }
-    return inner_.KeyWaiting();
+    return Inner().KeyWaiting();
 }
 
 std::uint8_t ReplayingDevice::ReadByte() {
@@ -34,28 +30,16 @@ std::uint8_t ReplayingDevice::ReadByte() {
             replaying_ = false;
         }
     }
-    return inner_.ReadByte();
+    return Inner().ReadByte();
 }
 
 void ReplayingDevice::Sleep(int milliseconds) {
     if (replaying_)
         script_.Sleep(milliseconds);
     else
-        inner_.Sleep(milliseconds);
+        Inner().Sleep(milliseconds);
 }
 
 void ReplayingDevice::Tone(int hertz) {
-    if (!replaying_ || hertz == 0) inner_.Tone(hertz);
-}
-
-void ReplayingDevice::Print(std::string_view line) {
-    inner_.Print(line);
-}
-
-void ReplayingDevice::BackgroundSet(int colour) {
-    inner_.BackgroundSet(colour);
-}
-
-void ReplayingDevice::PhaseChanged(ProgramPhase phase) {
-    inner_.PhaseChanged(phase);
+    if (!replaying_ || hertz == 0) Inner().Tone(hertz);
 }

@@ -7,29 +7,22 @@
 
 #include <span>
 
-#include "platform/device.h"
+#include "platform/device_filter.h"
 #include "platform/headless/headless_device.h"
 
-class ReplayingDevice : public Device {
+class ReplayingDevice : public DeviceFilter {
   public:
     ReplayingDevice(Device& inner, std::span<const ScriptStep> steps);
 
     bool Open(const Screen& screen) override;
-    void Close() override;
     bool KeyWaiting() override;
     std::uint8_t ReadByte() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
-    void Print(std::string_view line) override;
-    void BackgroundSet(int colour) override;
-    void PhaseChanged(ProgramPhase phase) override;
-    void Report(std::string_view line) override { inner_.Report(line); }
-    void SetStatusSource(const StatusSource* source) override { inner_.SetStatusSource(source); }
 
     bool Replaying() const { return replaying_; }
 
   private:
-    Device& inner_;
     HeadlessDevice script_;
     bool replaying_;
 };

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/session.h"
+#include "platform/device_filter.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/script_file.h"
 #include "shell/program.h"
@@ -15,15 +16,13 @@ namespace {
 
 // Counts the bytes the program reads and notes how many it had read when the quit dialog
 // opened last.
-class QuitFinder : public Device {
+class QuitFinder : public DeviceFilter {
   public:
-    explicit QuitFinder(HeadlessDevice& inner) : inner_(inner) {}
+    explicit QuitFinder(HeadlessDevice& inner) : DeviceFilter(inner) {}
 
-    bool Open(const Screen& screen) override { return inner_.Open(screen); }
-    void Close() override { inner_.Close(); }
     bool KeyWaiting() override {
         try {
-            return inner_.KeyWaiting();
+            return DeviceFilter::KeyWaiting();
         } catch (const ScriptEnded&) {
             endedAsking_ = asking_;
             throw;
@@ -31,7 +30,7 @@ class QuitFinder : public Device {
     }
     std::uint8_t ReadByte() override {
         try {
-            const std::uint8_t byte = inner_.ReadByte();
+            const std::uint8_t byte = DeviceFilter::ReadByte();
             ++read_;
             return byte;
         } catch (const ScriptEnded&) {
@@ -39,7 +38,6 @@ class QuitFinder : public Device {
             throw;
         }
     }
-    void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
     void Tone(int /*hertz*/) override {}
     void Print(std::string_view /*line*/) override {}
     void PhaseChanged(ProgramPhase phase) override {
@@ -52,7 +50,6 @@ class QuitFinder : public Device {
     std::optional<std::size_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
 
   private:
-    HeadlessDevice& inner_;
     std::size_t read_ = 0;
     bool asking_ = false;
     bool endedAsking_ = false;

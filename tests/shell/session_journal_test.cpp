@@ -11,6 +11,7 @@
 
 #include "core/session.h"
 #include "platform/close_button.h"
+#include "platform/device_filter.h"
 #include "platform/graph.h"
 #include "platform/headless/headless_device.h"
 #include "platform/journal.h"
@@ -64,29 +65,22 @@ std::string Describe(Session& session) {
 
 // The headless device with the window's close button pressed at one key read while drawing,
 // as the window's device does it: the read gives a CloseRequest instead of a byte.
-class ClosingDevice : public Device {
+class ClosingDevice : public DeviceFilter {
   public:
-    ClosingDevice(HeadlessDevice& inner, int closeAtRead) : inner_(inner), closeAt_(closeAtRead) {}
+    ClosingDevice(HeadlessDevice& inner, int closeAtRead)
+        : DeviceFilter(inner), closeAt_(closeAtRead) {}
 
-    bool Open(const Screen& screen) override { return inner_.Open(screen); }
-    void Close() override { inner_.Close(); }
-    bool KeyWaiting() override { return inner_.KeyWaiting(); }
     std::uint8_t ReadByte() override {
         if (reads_ == closeAt_ && phase_ == ProgramPhase::Drawing) {
             closeAt_ = -1;
             throw CloseRequest{};
         }
         ++reads_;
-        return inner_.ReadByte();
+        return DeviceFilter::ReadByte();
     }
-    void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
-    void Tone(int hertz) override { inner_.Tone(hertz); }
-    void Print(std::string_view line) override { inner_.Print(line); }
-    void BackgroundSet(int colour) override { inner_.BackgroundSet(colour); }
     void PhaseChanged(ProgramPhase phase) override { phase_ = phase; }
 
   private:
-    HeadlessDevice& inner_;
     int closeAt_;
     int reads_ = 0;
     ProgramPhase phase_ = ProgramPhase::Starting;
