@@ -38,18 +38,6 @@ constexpr std::pair<std::string_view, Key> Places[] = {
     {"Escape", Key::Esc},
     {"Backspace", Key::Backspace},
     {"Tab", Key::Tab},
-    {"F1", Key::F1},
-    {"F2", Key::F2},
-    {"F3", Key::F3},
-    {"F4", Key::F4},
-    {"F5", Key::F5},
-    {"F6", Key::F6},
-    {"F7", Key::F7},
-    {"F8", Key::F8},
-    {"F9", Key::F9},
-    {"F10", Key::F10},
-    {"F11", Key::F11},
-    {"F12", Key::F12},
     {"Insert", Key::Insert},
     {"Delete", Key::Delete},
     {"Home", Key::Home},
@@ -100,21 +88,21 @@ constexpr std::pair<std::string_view, Key> NamedKeys[] = {
     {"Pause", Key::Pause},
     {"Cancel", Key::Pause},
     {"PrintScreen", Key::PrintScreen},
-    {"F1", Key::F1},
-    {"F2", Key::F2},
-    {"F3", Key::F3},
-    {"F4", Key::F4},
-    {"F5", Key::F5},
-    {"F6", Key::F6},
-    {"F7", Key::F7},
-    {"F8", Key::F8},
-    {"F9", Key::F9},
-    {"F10", Key::F10},
-    {"F11", Key::F11},
-    {"F12", Key::F12},
 };
 
 constexpr std::string_view LetterPrefix = "Key";
+
+// F1..F12: the same word as a place (KeyboardEvent.code) and as a name (.key).
+std::optional<Key> FunctionKey(std::string_view word) {
+    if (word.size() < 2 || word.size() > 3 || word[0] != 'F') return std::nullopt;
+    int number = 0;
+    for (const char c : word.substr(1)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    if (number < 1 || number > 12 || word[1] == '0') return std::nullopt;
+    return static_cast<Key>(static_cast<int>(Key::F1) + number - 1);
+}
 
 std::optional<Key> KeyAt(std::string_view code, std::string_view name) {
     if (code.size() == LetterPrefix.size() + 1 && code.starts_with(LetterPrefix)) {
@@ -122,10 +110,12 @@ std::optional<Key> KeyAt(std::string_view code, std::string_view name) {
         if (letter >= 'A' && letter <= 'Z')
             return static_cast<Key>(static_cast<int>(Key::A) + (letter - 'A'));
     }
+    if (const std::optional<Key> f = FunctionKey(code)) return f;
     for (const auto& [place, key] : Places)
         if (place == code) return key;
     if (name == "Cancel") return Key::Pause;  // Ctrl-Pause, whatever place it reports
     if (code.empty() || code == "Unidentified") {
+        if (const std::optional<Key> f = FunctionKey(name)) return f;
         for (const auto& [n, key] : NamedKeys)
             if (n == name) return key;
     }

@@ -71,6 +71,8 @@ TEST(BrowserKeys, BytesAndWhatTheBrowserKeeps) {
         {"keypad plus", Event("NumpadAdd", "+"), {'+'}, true},
         {"Ctrl-Pause as Cancel", Event("Pause", "Cancel", "C"), {0x03}, true},
         {"an arrow with no place reported", Event("Unidentified", "ArrowUp"), {0x00, 0x48}, true},
+        {"F10 with no place reported", Event("Unidentified", "F10"), {0x00, 0x44}, true},
+        {"no F13 or F0", Event("F13", "F13"), {}, false},
         // Keys the browser keeps.
         {"Alt alone opens no menu", Event("AltLeft", "Alt", "A"), {}, true},
         {"F11 is the browser's full screen", Event("F11", "F11"), {}, false},
