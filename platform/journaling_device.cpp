@@ -30,10 +30,6 @@ JournalingDevice::~JournalingDevice() = default;
 
 bool JournalingDevice::Open(const Screen& screen) {
     const bool open = Inner().Open(screen);
-    if (open && start_) {
-        journal_ = start_();
-        start_ = nullptr;
-    }
     lastRead_ = clock_();
     return open;
 }
@@ -64,12 +60,28 @@ std::uint8_t JournalingDevice::ReadByte() {
     // The dialog's time counts into the pause before the next key journaled: a replay, which
     // has no dialog, waits that long there.
     if (closeDialog_) return byte;
-    if (journal_ != nullptr) journal_->Record(byte, seen - lastRead_);
+    Record(byte, seen - lastRead_);
     lastRead_ = now;
     return byte;
 }
 
+void JournalingDevice::Record(std::uint8_t byte, std::int64_t idleMs) {
+    if (start_) {
+        if (phase_ == ProgramPhase::Starting) {
+            held_.push_back({byte, idleMs});
+            return;
+        }
+        journal_ = start_();
+        start_ = nullptr;
+        if (journal_ != nullptr)
+            for (const HeldByte& held : held_) journal_->Record(held.Byte, held.IdleMs);
+        held_.clear();
+    }
+    if (journal_ != nullptr) journal_->Record(byte, idleMs);
+}
+
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
+    phase_ = phase;
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
     Inner().PhaseChanged(phase);
 }

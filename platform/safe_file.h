@@ -75,6 +75,12 @@ FileResult WriteNewFile(const std::string& path, std::span<const std::uint8_t> b
                         WriteCall write = nullptr);
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        WriteCall write = nullptr);
+// The same replacement for a file that is written on after it (a resumed journal): the
+// temporary file is given exactly `mode`, whatever the umask, and locked with flock before it
+// is renamed into place, so no other process ever finds it unlocked. Gives its descriptor, open
+// for reading and writing at its end, or -1 with the reason in `result`.
+int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
+                             mode_t mode, FileResult& result, WriteCall write = nullptr);
 // Renames `from` to `to` (replacing it) and syncs the folder: a journal's rotation,
 // session.keys to session.1.keys.
 FileResult RenameFile(const std::string& from, const std::string& to);

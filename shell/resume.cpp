@@ -10,6 +10,9 @@
 #include "platform/device_filter.h"
 #include "platform/headless/headless_device.h"
 #include "platform/headless/script_file.h"
+#include "platform/journal.h"
+#include "platform/journal/journal_reader.h"
+#include "platform/key_script_writer.h"
 #include "shell/program.h"
 
 namespace {
@@ -92,14 +95,6 @@ bool SameSteps(const std::vector<ScriptStep>& a, const std::vector<ScriptStep>& 
     });
 }
 
-// Where line `line`, column `column` (both from 1) is in `text`.
-std::size_t OffsetOf(std::string_view text, int line, int column) {
-    std::size_t at = 0;
-    for (int l = 1; l < line && at < text.size(); ++at)
-        if (text[at] == '\n') ++l;
-    return at + static_cast<std::size_t>(column - 1);
-}
-
 }  // namespace
 
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
@@ -120,40 +115,42 @@ std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
 }
 
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir) {
-    ResumeScript result;
     // The one bounded reader of scripts: a folder or an endless file is an error, not an
     // exception or all of memory.
     ScriptFileText file = ReadScriptFile(path);
     if (!file.Ok()) {
+        ResumeScript result;
         result.Error = "cannot read the journal '" + path + "': " + file.Error;
         return result;
     }
-    const std::string text = std::move(file.Text);
-    KeyScript script = ParseKeyScript(text);
-    if (!script.Ok) {
-        // A kill in the middle of a write leaves the last word cut short: a file that does not
-        // end with a newline, and a word in it the reader does not know.
-        const std::size_t at = OffsetOf(text, script.Error.Line, script.Error.Column);
-        const bool last = at + script.Error.Word.size() == text.size();
-        if (!last) {
-            result.Error = path + ": " + script.Error.Message();
-            return result;
-        }
-        result.Notes.push_back("keypaint: " + path + ": dropped the cut last word '" +
-                               script.Error.Word + "' at line " +
-                               std::to_string(script.Error.Line));
-        result.Shortened = true;
-        script = ParseKeyScript(std::string_view(text).substr(0, at));
-        if (!script.Ok) {
-            result.Error = path + ": " + script.Error.Message();
-            return result;
-        }
+    return ResumeFromText(file.Text, path, dataDir);
+}
+
+ResumeScript ResumeFromText(std::string_view text, const std::string& path,
+                            const std::string& dataDir) {
+    ResumeScript result;
+    JournalText journal = ReadJournalText(text);
+    if (!journal.Script.Ok) {
+        result.Error = path + ": " + journal.Script.Error.Message();
+        return result;
     }
-    result.Steps = WithoutFinalQuit(script.Steps, dataDir);
-    if (!SameSteps(result.Steps, script.Steps)) {
+    if (!journal.CutWord.empty()) {
+        // A kill in the middle of a write leaves the last word cut short.
+        result.Notes.push_back("keypaint: " + path + ": dropped the cut last word '" +
+                               journal.CutWord + "' at line " + std::to_string(journal.CutLine));
+        result.Shortened = true;
+        result.Text = std::string(text.substr(0, journal.Kept));
+    }
+    result.Steps = WithoutFinalQuit(journal.Script.Steps, dataDir);
+    if (!SameSteps(result.Steps, journal.Script.Steps)) {
         result.Shortened = true;
         result.Notes.push_back("keypaint: " + path +
                                ": resuming before the ESC that quit the session");
+        // The words of the steps, under the line that says when the session started.
+        const std::size_t firstLine = text.find('\n');
+        const std::string_view first = text.substr(0, firstLine == text.npos ? 0 : firstLine + 1);
+        result.Text = std::string(first.starts_with(JournalMark) ? first : std::string_view()) +
+                      WriteKeyScript(result.Steps);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/headless/key_script.h"
@@ -13,6 +14,7 @@ struct ResumeScript {
     // Something was left out, so the file must be written again as Steps before the session
     // goes on writing to it.
     bool Shortened = false;
+    std::string Text;                // when Shortened: what the file is to hold instead
     std::vector<std::string> Notes;  // for standard error: what was left out
     std::string Error;               // why there is nothing to resume: the file, or a word
 };
@@ -20,6 +22,9 @@ struct ResumeScript {
 // Reads the journal at `path`. The program runs on it headless (its driver and fonts from
 // `dataDir`) to find where the session ended.
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir);
+// The same for a journal already read, its text `text`, named `path` in what is said.
+ResumeScript ResumeFromText(std::string_view text, const std::string& path,
+                            const std::string& dataDir);
 
 // The steps without the quit a session ended with: everything before the ESC that opened its
 // last quit dialog, when the program quit there or the script ends in that dialog.

@@ -28,14 +28,12 @@ ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit) {
     const bool standardInput = path == "-";
     const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Failed(std::strerror(errno));
-    struct FdCloser {
-        int fd;
-        bool own;
-        ~FdCloser() {
-            if (own) ::close(fd);
-        }
-    } closer{fd, !standardInput};
+    ScriptFileText result = ReadScriptFrom(fd, limit);
+    if (!standardInput) ::close(fd);
+    return result;
+}
 
+ScriptFileText ReadScriptFrom(int fd, std::size_t limit) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return Failed("it is a folder");
 

@@ -19,19 +19,11 @@
 #include "platform/replaying_device.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::uint8_t> BytesOf(const std::vector<ScriptStep>& steps) {
     std::vector<std::uint8_t> bytes;
@@ -101,7 +93,7 @@ struct JournaledRun {
         EXPECT_TRUE(headless.Type(script)) << script;
         closing = std::make_unique<ClosingDevice>(headless, closeAtRead);
         journaling = std::make_unique<JournalingDevice>(
-            *closing, [this] { return OpenJournal(path, false, errors); },
+            *closing, [this] { return OpenJournal(path, errors); },
             [this] { return headless.Now(); });
         session = std::make_unique<Session>(*journaling, KEYPAINT_BUILD_DIR);
         try {
@@ -110,6 +102,11 @@ struct JournaledRun {
         }
     }
     std::string journal() const { return ReadFile(path); }
+    // The journal without the line it starts with.
+    std::string words() const {
+        const std::string text = journal();
+        return text.starts_with("#") ? text.substr(text.find('\n') + 1) : text;
+    }
 };
 
 std::string RandomSession(std::mt19937& random, int words) {
@@ -152,7 +149,8 @@ TEST(SessionJournal, RandomSessionsReplayToTheSameScreenAndState) {
 TEST(SessionJournal, KeepsThePausesAndTheRuns) {
     JournaledRun recorded("wait:2500 Space r r Right Right Right wait:730 F1 wait:400 Esc n");
     // The help window looks for a key every 160 ms: the ESC typed after 400 ms is seen at 480.
-    EXPECT_EQ(recorded.journal(), "wait:2500 Space\nr*2\nRight*3\nwait:730 F1\nwait:480 Esc\nn\n");
+    EXPECT_EQ(recorded.words(),
+              "wait:2500 Space r r Right Right Right wait:730 F1 wait:480 Esc n\n");
 }
 
 TEST(SessionJournal, AQuitDialogOpenedByClosingAndAnsweredNLeavesNoTrace) {
@@ -189,7 +187,7 @@ TEST(SessionJournal, TheTimeInAQuitDialogOpenedByClosingIsAPauseBeforeTheNextKey
     const auto wait = journal.rfind("wait:");
     ASSERT_NE(wait, std::string::npos) << journal;
     EXPECT_GE(std::stoi(journal.substr(wait + 5)), 2000) << journal;
-    EXPECT_EQ(journal.substr(journal.find(' ', wait)), " Right\n") << journal;
+    EXPECT_EQ(journal.substr(journal.find(' ', wait)), " Right ") << journal;
 }
 
 TEST(SessionJournal, YInAQuitDialogOpenedByClosingEndsTheProgram) {
