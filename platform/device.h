@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/keymap.h"
+
 struct Screen;
 
 // Where the program is, as far as a close of the window is concerned: starting up or showing the
@@ -67,3 +69,11 @@ struct ProgramExit {
 // Thrown by ReadByte while drawing, instead of a byte, when the window's close button was
 // pressed: the key loop asks whether to quit and then reads again.
 struct CloseRequest {};
+
+// Thrown by ReadByte and KeyWaiting instead of a byte when the next keystroke typed is one of
+// keypaint's own two, Alt-Backspace (take back a step) or Shift-Alt-Backspace (put it back),
+// which the keyboard's basic read never delivers. The keystroke is taken: the program never
+// reads it as a key.
+struct UndoKey {
+    HistoryEdit Edit = HistoryEdit::Undo;
+};

@@ -87,6 +87,10 @@ void Journal::Record(std::uint8_t byte, std::int64_t idleMs) {
     if (fd_ >= 0) Apply(writer_.Byte(byte, idleMs));
 }
 
+void Journal::RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs) {
+    if (fd_ >= 0) Apply(writer_.HistoryKey(edit, idleMs));
+}
+
 void Journal::Sync() {
     if (fd_ >= 0 && ::fsync(fd_) != 0) Fail("cannot sync '" + path_ + "'", errno);
 }

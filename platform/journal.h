@@ -24,6 +24,8 @@ class Journal {
     // One byte the program read, after `idleMs` of waiting for it. It is in the file (not yet
     // on the disk) when this returns.
     void Record(std::uint8_t byte, std::int64_t idleMs);
+    // An undo or a redo typed after `idleMs` of waiting.
+    void RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs);
     // Puts what was written on the disk.
     void Sync();
     // Ends a last line that has no newline (a file written by hand) before the next one.

@@ -44,7 +44,13 @@ void JournalingDevice::Close() {
 }
 
 bool JournalingDevice::KeyWaiting() {
-    const bool waiting = Inner().KeyWaiting();
+    bool waiting = false;
+    try {
+        waiting = Inner().KeyWaiting();
+    } catch (const UndoKey& key) {
+        RecordHistoryKey(key.Edit);
+        throw;
+    }
     if (waiting && !seenAt_) seenAt_ = clock_();
     return waiting;
 }
@@ -57,16 +63,32 @@ std::uint8_t JournalingDevice::ReadByte() {
         closeDialog_ = true;
         seenAt_.reset();  // what a key test saw was the close
         throw;
+    } catch (const UndoKey& key) {
+        RecordHistoryKey(key.Edit);
+        throw;
     }
-    const std::int64_t now = clock_();
-    const std::int64_t seen = seenAt_.value_or(now);
-    seenAt_.reset();
     // The dialog's time counts into the pause before the next key journaled: a replay, which
     // has no dialog, waits that long there.
     if (closeDialog_) return byte;
-    if (journal_ != nullptr) journal_->Record(byte, seen - lastRead_);
-    lastRead_ = now;
+    const std::int64_t idle = TakeIdle();
+    if (journal_ != nullptr) journal_->Record(byte, idle);
     return byte;
+}
+
+std::int64_t JournalingDevice::TakeIdle() {
+    const std::int64_t now = clock_();
+    const std::int64_t seen = seenAt_.value_or(now);
+    seenAt_.reset();
+    const std::int64_t idle = seen - lastRead_;
+    lastRead_ = now;
+    return idle;
+}
+
+void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
+    // Typed in a quit dialog a close opened, it is left out with the dialog.
+    if (closeDialog_) return;
+    const std::int64_t idle = TakeIdle();
+    if (journal_ != nullptr) journal_->RecordHistoryKey(edit, idle);
 }
 
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {

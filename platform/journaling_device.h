@@ -33,6 +33,10 @@ class JournalingDevice : public DeviceFilter {
     void PhaseChanged(ProgramPhase phase) override;
 
   private:
+    // The pause before the keystroke just read, and the clock's time for the next one.
+    std::int64_t TakeIdle();
+    void RecordHistoryKey(HistoryEdit edit);
+
     JournalStart start_;
     std::unique_ptr<Journal> journal_;
     Clock clock_;

@@ -96,6 +96,15 @@ std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Byte(std::uint8_t byte, st
     return Keystroke(std::span(&byte, 1), idleMs);
 }
 
+std::optional<KeyScriptWriter::Edit> KeyScriptWriter::HistoryKey(HistoryEdit edit,
+                                                                 std::int64_t idleMs) {
+    // A 0 held for its scan code has none: it goes first, as a byte of its own.
+    std::string lines = heldZero_ ? Finish()->Line : std::string();
+    lines += WaitPrefix(idleMs) + std::string(HistoryEditWord(edit)) + "\n";
+    lastWord_.clear();
+    return Edit{lines, false};
+}
+
 std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Finish() {
     if (!heldZero_) return std::nullopt;
     heldZero_ = false;
@@ -142,6 +151,13 @@ std::string WriteKeyScript(std::span<const ScriptStep> steps) {
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) {
             idle += std::int64_t{step.WaitMs} * step.Repeat;
+            continue;
+        }
+        if (step.IsEdit()) {
+            for (int n = 0; n < step.Repeat; ++n) {
+                script.Apply(writer.HistoryKey(step.Edit, idle));
+                idle = 0;
+            }
             continue;
         }
         for (int n = 0; n < step.Repeat; ++n) {

@@ -30,6 +30,8 @@ class KeyScriptWriter {
     // One byte as the program read it, after `idleMs` of waiting for it. Nothing for the 0
     // that starts an extended key: its line comes with the scan code.
     std::optional<Edit> Byte(std::uint8_t byte, std::int64_t idleMs);
+    // An undo or a redo typed after `idleMs` of waiting, written as its word.
+    std::optional<Edit> HistoryKey(HistoryEdit edit, std::int64_t idleMs);
     // The 0 of an extended key whose scan code never came, written as a byte of its own.
     std::optional<Edit> Finish();
 

@@ -295,3 +295,8 @@ std::vector<std::string_view> KeyNames() {
     for (const NamedKey& n : Names) names.push_back(n.name);
     return names;
 }
+
+HistoryEdit HistoryEditFor(Key key, Modifiers mods) {
+    if (key != Key::Backspace || !mods.Alt || mods.Ctrl) return HistoryEdit::NoEdit;
+    return mods.Shift ? HistoryEdit::Redo : HistoryEdit::Undo;
+}

@@ -37,6 +37,11 @@ struct Modifiers {
 // Ctrl-Break gives the single byte 3, as the program's read reports the break key's empty word.
 std::vector<std::uint8_t> KeystrokeBytes(Key key, Modifiers mods);
 
+// keypaint's own two keystrokes, which the basic read never delivers: Alt-Backspace takes back a
+// step and Shift-Alt-Backspace puts it back. NoEdit for every other keystroke.
+enum class HistoryEdit : std::uint8_t { NoEdit, Undo, Redo };
+HistoryEdit HistoryEditFor(Key key, Modifiers mods);
+
 // The key and Shift state that type a printable ASCII character on a US layout ('R' is Shift+R,
 // '+' is Shift+=). Empty for anything else.
 struct TypedKey {

@@ -37,7 +37,10 @@ void HeadlessDevice::Release() {
     while (queue_.empty() && !steps_.empty()) {
         ScriptStep& step = steps_.front();
         const int waitMs = step.WaitMs;
-        if (!step.IsWait()) queue_.insert(queue_.end(), step.Bytes.begin(), step.Bytes.end());
+        if (step.IsEdit())
+            queue_.push_back(EditMark + static_cast<std::uint16_t>(step.Edit));
+        else if (!step.IsWait())
+            queue_.insert(queue_.end(), step.Bytes.begin(), step.Bytes.end());
         if (step.Repeat > 1)
             --step.Repeat;
         else
@@ -64,8 +67,17 @@ bool HeadlessDevice::Open(const Screen&) {
     return true;
 }
 
+void HeadlessDevice::TakeEdit() {
+    if (queue_.empty() || queue_.front() < EditMark) return;
+    const auto edit = static_cast<HistoryEdit>(queue_.front() - EditMark);
+    queue_.pop_front();
+    Release();
+    throw UndoKey{edit};
+}
+
 bool HeadlessDevice::KeyWaiting() {
     Release();
+    TakeEdit();
     if (!queue_.empty()) return true;
     if (!due_) throw ScriptEnded{};
     return false;
@@ -79,7 +91,8 @@ std::uint8_t HeadlessDevice::ReadByte() {
         Release();
     }
     if (queue_.empty()) throw ScriptEnded{};
-    const std::uint8_t byte = queue_.front();
+    TakeEdit();
+    const auto byte = static_cast<std::uint8_t>(queue_.front());
     queue_.pop_front();
     Release();
     return byte;

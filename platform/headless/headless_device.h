@@ -75,8 +75,12 @@ class HeadlessDevice : public Device {
     bool ScriptDone() const { return queue_.empty() && steps_.empty() && !due_; }
 
   private:
+    static constexpr std::uint16_t EditMark = 0x100;
+
     // Moves keystrokes into the queue until a pause that has not run out.
     void Release();
+    // Takes an undo or a redo from the front of the queue, as the keyboard gives it.
+    void TakeEdit();
     // Moves the clock forward to `to`, telling the clock hook first.
     void Advance(std::int64_t to);
     void Event(std::string_view what, long long value);
@@ -86,7 +90,8 @@ class HeadlessDevice : public Device {
     bool open_ = false;
     bool wasOpened_ = false;
     std::int64_t now_ = 0;
-    std::deque<std::uint8_t> queue_;
+    // Bytes, and the undo and redo keystrokes among them as EditMark + the edit.
+    std::deque<std::uint16_t> queue_;
     std::deque<ScriptStep> steps_;
     std::optional<std::int64_t> due_;  // when the running pause ends
     std::vector<ToneEvent> tones_;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <utility>
 
 #include "platform/keymap.h"
 
@@ -47,6 +49,8 @@ const char* ParseStep(std::string_view word, ScriptStep& step) {
         step.WaitMs = static_cast<int>(ms);
         return nullptr;
     }
+    step.Edit = KeystrokeWordEdit(word);
+    if (step.IsEdit()) return nullptr;
     return KeystrokeWordBytes(word, step.Bytes) ? nullptr : "unknown key word";
 }
 
@@ -68,6 +72,23 @@ const char* ParseWord(std::string_view word, ScriptStep& step) {
     return nullptr;
 }
 
+// The key and the modifiers a keystroke word names, or nothing for a word that names none.
+std::optional<std::pair<Key, Modifiers>> ParseKeystroke(std::string_view word) {
+    Modifiers mods;
+    for (bool stripped = true; stripped;) {
+        stripped = false;
+        if (StripPrefix(word, "Shift-")) stripped = mods.Shift = true;
+        if (StripPrefix(word, "Ctrl-")) stripped = mods.Ctrl = true;
+        if (StripPrefix(word, "Alt-")) stripped = mods.Alt = true;
+    }
+    if (auto named = KeyByName(word)) return std::pair(*named, mods);
+    if (word.size() != 1) return std::nullopt;
+    auto typed = KeyForCharacter(word[0]);
+    if (!typed) return std::nullopt;
+    mods.Shift = mods.Shift || typed->Shift;
+    return std::pair(typed->key, mods);
+}
+
 }  // namespace
 
 std::string ScriptError::Message() const {
@@ -82,26 +103,29 @@ bool KeystrokeWordBytes(std::string_view word, std::vector<std::uint8_t>& bytes)
         bytes.push_back(raw);
         return true;
     }
-    Modifiers mods;
-    for (bool stripped = true; stripped;) {
-        stripped = false;
-        if (StripPrefix(word, "Shift-")) stripped = mods.Shift = true;
-        if (StripPrefix(word, "Ctrl-")) stripped = mods.Ctrl = true;
-        if (StripPrefix(word, "Alt-")) stripped = mods.Alt = true;
-    }
-    Key key;
-    if (auto named = KeyByName(word)) {
-        key = *named;
-    } else if (word.size() == 1) {
-        auto typed = KeyForCharacter(word[0]);
-        if (!typed) return false;
-        key = typed->key;
-        mods.Shift = mods.Shift || typed->Shift;
-    } else {
-        return false;
-    }
-    bytes = KeystrokeBytes(key, mods);
+    const auto keystroke = ParseKeystroke(word);
+    if (!keystroke) return false;
+    bytes = KeystrokeBytes(keystroke->first, keystroke->second);
     return true;
+}
+
+HistoryEdit KeystrokeWordEdit(std::string_view word) {
+    const auto keystroke = ParseKeystroke(word);
+    if (!keystroke) return HistoryEdit::NoEdit;
+    const auto [key, mods] = *keystroke;
+    return HistoryEditFor(key, mods);
+}
+
+std::string_view HistoryEditWord(HistoryEdit edit) {
+    switch (edit) {
+        case HistoryEdit::Undo:
+            return "Alt-Backspace";
+        case HistoryEdit::Redo:
+            return "Shift-Alt-Backspace";
+        case HistoryEdit::NoEdit:
+            break;
+    }
+    return {};
 }
 
 KeyScript ParseKeyScript(std::string_view text) {
@@ -138,14 +162,15 @@ KeyScript ParseKeyScript(std::string_view text) {
         const std::string_view word = text.substr(start, i - start);
         ScriptStep step;
         if (const char* problem = ParseWord(word, step)) return fail(problem, start, word);
-        if (!step.IsWait() && step.Bytes.empty()) continue;  // a key that types nothing
+        if (!step.IsWait() && !step.IsEdit() && step.Bytes.empty()) continue;  // types nothing
         steps += step.Repeat;
         if (steps > MaxScriptSteps)
             return fail("too many keys and pauses (more than 67108864) with", start, word);
         // Keystrokes in a row share a step: the device types them alike, and a long script
         // stays about as big in memory as it is on disk.
         ScriptStep* last = script.Steps.empty() ? nullptr : &script.Steps.back();
-        if (!step.IsWait() && step.Repeat == 1 && last && !last->IsWait() && last->Repeat == 1)
+        if (!step.IsWait() && !step.IsEdit() && step.Repeat == 1 && last && !last->IsWait() &&
+            !last->IsEdit() && last->Repeat == 1)
             last->Bytes.insert(last->Bytes.end(), step.Bytes.begin(), step.Bytes.end());
         else
             script.Steps.push_back(std::move(step));

@@ -99,6 +99,9 @@ struct SdlDevice::Parts {
     KeyTranslator keys;
     WindowTitle title;
     std::deque<std::uint8_t> bytes;
+    // Undos and redos, each with the number of bytes taken before it is due.
+    std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
+    std::uint64_t bytesTaken = 0;
     CloseButton closeButton;
     Clock::time_point lastPump;
 
@@ -165,6 +168,12 @@ struct SdlDevice::Parts {
                     case WindowKey::SaveScreenshot:
                         SaveScreenshotNow();
                         break;
+                    case WindowKey::Undo:
+                        edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
+                        break;
+                    case WindowKey::Redo:
+                        edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Redo);
+                        break;
                     case WindowKey::None:
                         break;
                 }
@@ -181,6 +190,14 @@ struct SdlDevice::Parts {
             default:
                 break;
         }
+    }
+
+    // An undo or a redo typed before the next byte is handed over first.
+    void TakeEdit() {
+        if (edits.empty() || edits.front().first > bytesTaken) return;
+        const HistoryEdit edit = edits.front().second;
+        edits.pop_front();
+        throw UndoKey{edit};
     }
 
     // The title says what became of it for a few seconds; a failure is told on standard
@@ -251,6 +268,8 @@ bool SdlDevice::Open(const Screen& screen) {
     p.ReportSpeaker();
     p.screen = &screen;
     p.bytes.clear();
+    p.edits.clear();
+    p.bytesTaken = 0;
     p.open = true;
     return true;
 }
@@ -271,6 +290,7 @@ bool SdlDevice::KeyWaiting() {
     p.Pump();
     const bool close = p.closeButton.Next(p.bytes, false);
     p.Refresh();
+    p.TakeEdit();
     return close || !p.bytes.empty();
 }
 
@@ -281,9 +301,11 @@ std::uint8_t SdlDevice::ReadByte() {
         p.Pump();
         p.closeButton.Next(p.bytes, true);
         const int wake = p.Refresh();
+        p.TakeEdit();
         if (!p.bytes.empty()) {
             const std::uint8_t byte = p.bytes.front();
             p.bytes.pop_front();
+            ++p.bytesTaken;
             p.closeButton.Took();
             return byte;
         }

@@ -123,6 +123,15 @@ WindowKey KeyTranslator::KeyDown(const SDL_KeyboardEvent& event, std::deque<std:
     // F12 as well as Print Screen, which a desktop usually keeps for its own screenshot tool.
     if ((*key == Key::PrintScreen || *key == Key::F12) && !combination)
         return event.repeat ? WindowKey::None : WindowKey::SaveScreenshot;
+    // A held Alt-Backspace goes on taking back, as a held key goes on typing.
+    switch (HistoryEditFor(*key, mods)) {
+        case HistoryEdit::Undo:
+            return WindowKey::Undo;
+        case HistoryEdit::Redo:
+            return WindowKey::Redo;
+        case HistoryEdit::NoEdit:
+            break;
+    }
     if (!textTaken_) return WindowKey::None;  // its SDL_TEXTINPUT follows
 
     for (const std::uint8_t b : KeystrokeBytes(*key, mods)) bytes.push_back(b);

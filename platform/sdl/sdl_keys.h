@@ -11,7 +11,9 @@
 #include "platform/keymap.h"
 
 // Keys the window keeps for itself; the program never sees them.
-enum class WindowKey { None, ToggleFullScreen, SaveScreenshot };
+// Undo and Redo are keypaint's own too: they act on the keys, so they reach the program's history,
+// never its key reads.
+enum class WindowKey { None, ToggleFullScreen, SaveScreenshot, Undo, Redo };
 
 class KeyTranslator {
   public:

@@ -229,3 +229,47 @@ TEST(HeadlessClock, TonesAndBackgroundsAreLoggedWithTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a script types, as the keyboard gives it: bytes, and "U" and "R" for the undo and redo
+// keystrokes among them.
+std::string Typed(const char* text) {
+    HeadlessDevice d;
+    EXPECT_TRUE(d.Type(text)) << text;
+    std::string typed;
+    for (;;) {
+        try {
+            typed += static_cast<char>(d.ReadByte());
+        } catch (const UndoKey& key) {
+            typed += key.Edit == HistoryEdit::Redo ? 'R' : 'U';
+        } catch (const ScriptEnded&) {
+            return typed;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(KeyScript, UndoAndRedoAreKeystrokesInTheirPlaceAmongTheBytes) {
+    const struct {
+        const char* words;
+        const char* typed;
+    } rows[] = {
+        {"r Alt-Backspace g", "rUg"},
+        {"Shift-Alt-Backspace Alt-Shift-Backspace", "RR"},
+        {"Alt-Backspace*3 w", "UUUw"},
+        {"r wait:100 Alt-Backspace wait:100 Shift-Alt-Backspace", "rUR"},
+        // Ctrl-Alt-Backspace is no undo, and the basic read gives nothing for it either.
+        {"Ctrl-Alt-Backspace Shift-Backspace", "\b"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(Typed(row.words), row.typed) << row.words;
+}
+
+TEST(KeyScript, AKeyTestFindsAnUndoAndTakesIt) {
+    HeadlessDevice d;
+    ASSERT_TRUE(d.Type("Alt-Backspace r"));
+    EXPECT_THROW(d.KeyWaiting(), UndoKey);
+    EXPECT_TRUE(d.KeyWaiting());
+    EXPECT_EQ(d.ReadByte(), 'r');
+}

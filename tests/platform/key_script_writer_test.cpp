@@ -142,3 +142,17 @@ TEST(KeyScriptWriter, AWholeScriptIsWrittenAsTheJournalWouldBe) {
 }
 
 }  // namespace
+
+TEST(KeyScriptWriter, UndoAndRedoAreWrittenAsTheirWordsAndReadBack) {
+    const KeyScript typed = ParseKeyScript("r Alt-Backspace wait:500 Shift-Alt-Backspace Right");
+    ASSERT_TRUE(typed.Ok);
+    const std::string written = WriteKeyScript(typed.Steps);
+    EXPECT_EQ(written, "r\nAlt-Backspace\nwait:500 Shift-Alt-Backspace\nRight\n");
+
+    // A 0 left waiting for its scan code goes first, as a byte of its own.
+    KeyScriptWriter writer;
+    EXPECT_FALSE(writer.Byte(0, 0));
+    const auto edit = writer.HistoryKey(HistoryEdit::Undo, 0);
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->Line, "0x00\nAlt-Backspace\n");
+}
