@@ -24,7 +24,14 @@ int RunKeypaint(Session& session, const RunOptions& options) {
         ShowSplash(s);  // the key that ends it is the key loop's first
         DrawHelpPanel(s);
         MakeCursorSprite(s);
-        KeyLoop(s);
+        // An undo puts an earlier state back and starts the loop again where that state waits.
+        for (bool running = true; running;) {
+            try {
+                KeyLoop(s);
+                running = false;
+            } catch (const Rewound&) {
+            }
+        }
     } catch (const ProgramExit& exit) {
         exitCode = exit.Code;
     }
