@@ -7,7 +7,6 @@
 #include "platform/files/safe_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -59,30 +58,20 @@ void SyncFolder(const std::string& path) {
 
 OutputFile::OutputFile(std::string path, FileMode mode, WriteCall write)
     : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : ::write) {
-    switch (mode_) {
-        case FileMode::CreateNew:
-        case FileMode::Replace:
-            for (int i = 0; i < TemporaryNameTries && fd_ < 0; ++i) {
-                temporary_ = TemporaryName(path_);
-                fd_ = ::open(temporary_.c_str(), OpenFlags | O_CREAT | O_EXCL, NewFileMode);
-                if (fd_ < 0 && errno != EEXIST) break;
-            }
-            if (fd_ < 0) {
-                const int error = errno;
-                temporary_.clear();
-                Fail(mode_ == FileMode::CreateNew ? "cannot create" : "cannot write", error);
-                return;
-            }
-            break;
-        case FileMode::Append:
-            fd_ = ::open(path_.c_str(), OpenFlags | O_CREAT | O_APPEND, NewFileMode);
-            if (fd_ < 0) Fail("cannot open", errno);
-            break;
+    for (int i = 0; i < TemporaryNameTries && fd_ < 0; ++i) {
+        temporary_ = TemporaryName(path_);
+        fd_ = ::open(temporary_.c_str(), OpenFlags | O_CREAT | O_EXCL, NewFileMode);
+        if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        temporary_.clear();
+        Fail(mode_ == FileMode::CreateNew ? "cannot create" : "cannot write", error);
     }
 }
 
 OutputFile::~OutputFile() {
-    Release();
+    Discard();
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -95,7 +84,7 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
-        Release();
+        Discard();
         path_ = std::move(other.path_);
         temporary_ = std::exchange(other.temporary_, {});
         mode_ = other.mode_;
@@ -106,19 +95,9 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     return *this;
 }
 
-// An appended file keeps what was written; any other file not committed goes.
-void OutputFile::Release() {
-    if (mode_ != FileMode::Append) {
-        Discard();
-        return;
-    }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-}
-
 void OutputFile::Fail(const std::string& what, int error) {
     if (status_) status_ = Failure(what, path_, error);
-    if (mode_ != FileMode::Append) Discard();
+    Discard();
 }
 
 void OutputFile::Discard() {
@@ -130,21 +109,12 @@ void OutputFile::Discard() {
 
 bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
     if (!status_ || fd_ < 0) return false;
-    // An appended record that fails halfway is cut back to where the file ended before it.
-    off_t before = 0;
-    if (mode_ == FileMode::Append) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0) before = st.st_size;
-    }
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write_(fd_, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int error = n < 0 ? errno : EIO;
-            if (mode_ == FileMode::Append && done > 0) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd_, before);
-            }
             Fail("cannot write", error);
             return false;
         }
@@ -155,11 +125,6 @@ bool OutputFile::Write(std::span<const std::uint8_t> bytes) {
 
 bool OutputFile::Write(std::string_view text) {
     return Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-FileResult OutputFile::Sync() {
-    if (status_ && fd_ >= 0 && ::fsync(fd_) != 0) Fail("cannot write", errno);
-    return status_;
 }
 
 FileResult OutputFile::Commit() {
@@ -179,7 +144,7 @@ FileResult OutputFile::Commit() {
             return status_;
         }
         temporary_.clear();
-    } else if (mode_ == FileMode::CreateNew) {
+    } else {
         // link fails with EEXIST when the name is taken, so a new file never replaces one.
         if (::link(temporary_.c_str(), path_.c_str()) != 0) {
             Fail("cannot create", errno);

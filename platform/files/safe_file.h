@@ -1,7 +1,7 @@
 // Writing files so that a failure never leaves half a file behind and always says why: a new
-// file that must not replace anything (O_EXCL), a file replaced whole through a temporary file
-// beside it, and a file that grows at its end record by record. Screenshots, picture files, the
-// font converter and the session journal all write through it.
+// file that must not replace anything, and a file replaced whole through a temporary file beside
+// it. Screenshots, picture files, keypaint-replay's movies, a resumed script cut short and the
+// font converter write through it; the session journal rotates its files with RenameFile.
 #pragma once
 
 #include <sys/types.h>
@@ -28,14 +28,11 @@ using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 enum class FileMode {
     CreateNew,  // a new file, linked under its name by Commit; EEXIST when the name is taken
     Replace,    // written into a temporary file in the same folder, renamed over it by Commit
-    Append,     // written at the end of the file (made if missing); it is never cut short
 };
 
-// One file being written. Under CreateNew and Replace nothing is visible at the path until
-// Commit, which puts the whole file there at once; a file that is dropped or fails before
-// Commit leaves nothing behind, not even after a kill (but a hidden temporary file). Appending
-// keeps every whole Write: a Write that fails halfway is cut back, so the file never ends in a torn
-// record.
+// One file being written. Nothing is visible at the path until Commit, which puts the whole
+// file there at once; a file that is dropped or fails before Commit leaves nothing behind, not
+// even after a kill (but a hidden temporary file).
 class OutputFile {
   public:
     OutputFile(std::string path, FileMode mode, WriteCall write = nullptr);
@@ -49,21 +46,19 @@ class OutputFile {
     const FileResult& Status() const { return status_; }
     const std::string& Path() const { return path_; }
 
-    // All of the bytes or none of them (an appended record is cut back on failure).
+    // Writes all of the bytes; false once anything has failed.
     bool Write(std::span<const std::uint8_t> bytes);
     bool Write(std::string_view text);
-    // Puts what was written on the disk (for a journal at the end of a session).
-    FileResult Sync();
-    // Syncs and closes the file and, for Replace, renames it over the path. Called once.
+    // Syncs and closes the file and links it under the path (CreateNew) or renames it over the
+    // path (Replace). Called once.
     FileResult Commit();
 
   private:
     void Fail(const std::string& what, int error);
     void Discard();
-    void Release();
 
     std::string path_;
-    std::string temporary_;  // CreateNew, Replace: the file being written; else empty
+    std::string temporary_;  // the file being written; empty once committed or discarded
     FileMode mode_;
     WriteCall write_;
     int fd_ = -1;

@@ -1,5 +1,5 @@
 // Files written whole or not at all: new files never replace one, replaced files change in one
-// step, appended records are never torn, and every failure (no folder, a file for a folder, a
+// step, and every failure (no folder, a file for a folder, a
 // read-only folder, a full disk) says why and leaves no half-written file behind.
 #include "platform/files/safe_file.h"
 
@@ -128,7 +128,6 @@ TEST(SafeFile, AFolderThatCannotTakeTheFileSaysWhy) {
     } modes[] = {
         {"new", FileMode::CreateNew, "cannot create"},
         {"replace", FileMode::Replace, "cannot write"},
-        {"append", FileMode::Append, "cannot open"},
     };
     for (const auto& place : places) {
         for (const auto& mode : modes) {
@@ -182,30 +181,6 @@ TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
         EXPECT_EQ(ReadText(font), "the old font");
         EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
     }
-}
-
-// The journal's way: records appended one Write at a time, kept when the file is closed and
-// reopened; a record the disk has no room for is cut back, so the file ends on a whole one.
-TEST(SafeFile, AppendedRecordsAreWholeEvenOnAFullDisk) {
-    const TempFolder folder;
-    const std::string journal = folder / "session.keys";
-    {
-        OutputFile file(journal, FileMode::Append);
-        EXPECT_TRUE(file.Write(std::string_view("Right\n")));
-        EXPECT_TRUE(file.Write(std::string_view("Down\n")));
-        EXPECT_TRUE(file.Sync());
-    }
-    EXPECT_EQ(ReadText(journal), "Right\nDown\n");
-
-    OutputFile file(journal, FileMode::Append, WriteToFullDisk);
-    diskRoom = 8;
-    EXPECT_TRUE(file.Write(std::string_view("F1\n")));
-    EXPECT_FALSE(file.Write(std::string_view("Escape\n")));  // 5 bytes of room: cut back
-    EXPECT_EQ(file.Status().Errno, ENOSPC);
-    diskRoom = 100;
-    EXPECT_FALSE(file.Write(std::string_view("y\n"))) << "nothing after a failure";
-    EXPECT_FALSE(file.Commit());
-    EXPECT_EQ(ReadText(journal), "Right\nDown\nF1\n");
 }
 
 TEST(SafeFile, RenameRotatesAJournal) {
