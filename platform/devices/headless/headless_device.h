@@ -71,8 +71,6 @@ class HeadlessDevice : public Device {
     void SetReportStream(std::ostream* reports) { reportStream_ = reports; }
     // Bytes waiting to be read now (not counting keys behind a pause).
     std::size_t BytesWaiting() const { return queue_.size(); }
-    // True when nothing is waiting and nothing is left in the script.
-    bool ScriptDone() const { return queue_.empty() && steps_.empty() && !due_; }
 
   private:
     // Moves keystrokes into the queue until a pause that has not run out.
