@@ -1,6 +1,7 @@
 // What a screen, a keyboard, a clock and a speaker must do. The graphics kernel and the console
-// sit on one device, chosen once at start: the SDL window for keypaint, the headless one (a
-// buffer in memory and a virtual clock) for tests, the replay tool and the benchmark.
+// sit on one device, chosen once at start: the SDL window for keypaint, the browser's for the
+// web page, the headless one (a buffer in memory and a virtual clock) for tests, the replay
+// tool and the benchmark.
 #pragma once
 
 #include <cstdint>

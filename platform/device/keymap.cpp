@@ -1,6 +1,7 @@
 // The keystroke table of the PC keyboard's basic read on a US layout, and the two look-ups the
-// key scripts need (a character's key, a key's name). The window and the headless device both
-// turn keystrokes into bytes here, so what the tests prove about key codes holds for both.
+// key scripts need (a character's key, a key's name). The window, the web page and the key
+// scripts all turn keystrokes into bytes here, so what the tests prove about key codes holds
+// for every device.
 #include "platform/device/keymap.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 // The PC keyboard's basic read on a US layout: which bytes the program reads for a keystroke.
 // A character key gives its character code; a key without one gives 0 and then its scan code;
-// a keystroke the basic read does not deliver gives nothing. Both devices use this one table.
+// a keystroke the basic read does not deliver gives nothing. The window, the web page and the
+// key scripts all use this one table.
 #pragma once
 
 #include <cstdint>

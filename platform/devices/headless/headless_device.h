@@ -1,6 +1,7 @@
 // The headless device: the picture stays in memory, keys come from a script, time is virtual
 // (a delay advances the clock at once) and the speaker is a log of tone events. Tests, the
-// replay tool, the fuzzers and the benchmark run the real program on it.
+// replay tool, the fuzzers and the benchmark run the real program on it, and a resumed session
+// plays its script through one.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +58,7 @@ class HeadlessDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
-    // Kept for the caller to look at (Reports), and written to `reports` when one was given.
+    // Kept for the caller to look at (Reports), and written to the report stream when one is set.
     void Report(std::string_view line) override;
     void BackgroundSet(int colour) override;
 

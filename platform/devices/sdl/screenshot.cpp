@@ -1,6 +1,6 @@
 // The pictures folder by the XDG user-dirs rules, and writing a screenshot there under a name
-// that is new: the file is created with O_EXCL, so an existing picture is never replaced, even
-// by a second keypaint saving at the same second.
+// that is new: the file is written as a new file (WriteNewFile), which never replaces one, so an
+// existing picture stays even when a second keypaint saves at the same second.
 #include "platform/devices/sdl/screenshot.h"
 
 #include <pwd.h>
