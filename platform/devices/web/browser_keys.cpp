@@ -68,27 +68,16 @@ constexpr std::pair<std::string_view, Key> Places[] = {
     {"PrintScreen", Key::PrintScreen},
 };
 
-// Keys without a character, by KeyboardEvent.key, for a keyboard (or a remote desktop) that
-// leaves the place empty ("Unidentified"). Ctrl-Pause may come as the key "Cancel".
-constexpr std::pair<std::string_view, Key> NamedKeys[] = {
-    {"Enter", Key::Enter},
-    {"Escape", Key::Esc},
-    {"Backspace", Key::Backspace},
-    {"Tab", Key::Tab},
-    {"Insert", Key::Insert},
-    {"Delete", Key::Delete},
-    {"Home", Key::Home},
-    {"End", Key::End},
-    {"PageUp", Key::PgUp},
-    {"PageDown", Key::PgDn},
-    {"ArrowUp", Key::Up},
-    {"ArrowDown", Key::Down},
-    {"ArrowLeft", Key::Left},
-    {"ArrowRight", Key::Right},
-    {"Pause", Key::Pause},
-    {"Cancel", Key::Pause},
-    {"PrintScreen", Key::PrintScreen},
-};
+// Keys whose text, not their place, is what the user typed: the main block's characters.
+bool TypesCharacter(Key key) {
+    return (key >= Key::A && key <= Key::Slash) || key == Key::Space;
+}
+
+// A key without a character has the same word for its name (KeyboardEvent.key) as for its place
+// ("Enter", "ArrowLeft", "PageUp", "PrintScreen"); the keypad's keys name what they type.
+bool NamedAsItsPlace(Key key) {
+    return !TypesCharacter(key) && (key < Key::Kp0 || key > Key::KpEnter);
+}
 
 constexpr std::string_view LetterPrefix = "Key";
 
@@ -114,17 +103,13 @@ std::optional<Key> KeyAt(std::string_view code, std::string_view name) {
     for (const auto& [place, key] : Places)
         if (place == code) return key;
     if (name == "Cancel") return Key::Pause;  // Ctrl-Pause, whatever place it reports
+    // A keyboard (or a remote desktop) that leaves the place empty is read by the key's name.
     if (code.empty() || code == "Unidentified") {
         if (const std::optional<Key> f = FunctionKey(name)) return f;
-        for (const auto& [n, key] : NamedKeys)
-            if (n == name) return key;
+        for (const auto& [place, key] : Places)
+            if (place == name && NamedAsItsPlace(key)) return key;
     }
     return std::nullopt;
-}
-
-// Keys whose text, not their place, is what the user typed: the main block's characters.
-bool TypesCharacter(Key key) {
-    return (key >= Key::A && key <= Key::Slash) || key == Key::Space;
 }
 
 // KeyboardEvent.key is one character when the key typed one, else a name ("Enter", "Dead").

@@ -72,6 +72,9 @@ TEST(BrowserKeys, BytesAndWhatTheBrowserKeeps) {
         {"Ctrl-Pause as Cancel", Event("Pause", "Cancel", "C"), {0x03}, true},
         {"an arrow with no place reported", Event("Unidentified", "ArrowUp"), {0x00, 0x48}, true},
         {"F10 with no place reported", Event("Unidentified", "F10"), {0x00, 0x44}, true},
+        {"Escape with no place reported", Event("", "Escape"), {0x1B}, true},
+        // Only keys without a character are read by name: a keypad's place is not a key name.
+        {"a place's word as the name", Event("Unidentified", "NumpadEnter"), {}, false},
         {"no F13 or F0", Event("F13", "F13"), {}, false},
         // Keys the browser keeps.
         {"Alt alone opens no menu", Event("AltLeft", "Alt", "A"), {}, true},
