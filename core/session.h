@@ -9,10 +9,10 @@
 
 #include "core/history.h"
 #include "core/paint_state.h"
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/graph.h"
-#include "platform/screen.h"
+#include "platform/device/console.h"
+#include "platform/device/device.h"
+#include "platform/device/screen.h"
+#include "platform/kernel/graph.h"
 
 class Session final : private StatusSource {
   public:
