@@ -12,7 +12,7 @@
 
 #include "core/paint_state.h"
 #include "core/session.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 
 namespace {
 

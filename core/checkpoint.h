@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/device/screen.h"
 
 class Session;
 

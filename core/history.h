@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/checkpoint.h"
-#include "platform/device_filter.h"
+#include "platform/device/device_filter.h"
 
 class Session;
 

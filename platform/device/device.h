@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/keymap.h"
+#include "platform/device/keymap.h"
 
 struct Screen;
 

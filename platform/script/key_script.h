@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keymap.h"
+#include "platform/device/keymap.h"
 
 // The most a word's repeat count may say, and the most keystrokes and pauses a whole script may
 // come to once its counts are counted (a script of 64 MiB without counts stays below it).

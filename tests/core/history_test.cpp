@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/session.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 #include "shell/program.h"
 #include "tests/headless.h"
 
