@@ -31,7 +31,21 @@ std::int64_t Microseconds() {
 
 }  // namespace
 
+std::uint64_t HashUnit(std::uint64_t hash, JournalUnit unit) {
+    hash = (hash ^ (unit & 0xFF)) * 1099511628211ull;
+    return (hash ^ (unit >> 8)) * 1099511628211ull;
+}
+
+JournalUnit EditUnit(HistoryEdit edit) {
+    return static_cast<JournalUnit>(0x100 + static_cast<int>(edit));
+}
+
 History::History(Device& inner) : DeviceFilter(inner) {}
+
+void History::CountUnit(JournalUnit unit) {
+    ++units_;
+    unitHash_ = HashUnit(unitHash_, unit);
+}
 
 History::~History() = default;
 
@@ -61,6 +75,7 @@ void History::Resume(HistoryRecord record) {
     muted_ = replayEnd_ > 0;
     jumpPending_ = muted_;
     units_ = landedUnits_ = record.JournalUnits;
+    unitHash_ = landedHash_ = record.JournalHash;
     landedAt_ = replayEnd_;
 }
 
@@ -77,6 +92,7 @@ HistoryRecord History::Record() const {
     for (const Checkpoint& c : checkpoints_)
         if (c.Position <= kept) record.Checkpoints.push_back(c);
     record.JournalUnits = landedUnits_;
+    record.JournalHash = landedHash_;
     return record;
 }
 
@@ -94,7 +110,7 @@ bool History::NextWaiting() {
         try {
             return Inner().KeyWaiting();
         } catch (const UndoKey& key) {
-            ++units_;
+            CountUnit(EditUnit(key.Edit));
             // Only the key loop takes them; the splash, the help window and the dialog do not.
             if (phase_ == ProgramPhase::Drawing && !heldZero_) {
                 pendingEdit_ = key.Edit;
@@ -119,16 +135,17 @@ std::uint8_t History::NextByte() {
             ++present_;
             return scan;
         }
+        if (closing_) return PassThrough();
         if (heldZero_) {
             try {
                 const std::uint8_t scan = Inner().ReadByte();
-                ++units_;
+                CountUnit(scan);
                 heldZero_ = false;
                 AddKey(ExtendedKeystroke | scan);
                 return scan;
             } catch (const UndoKey& key) {
                 // A 0 with no scan code after it is a keystroke of its own.
-                ++units_;
+                CountUnit(EditUnit(key.Edit));
                 heldZero_ = false;
                 AddKey(0);
                 pendingEdit_ = key.Edit;
@@ -156,15 +173,19 @@ std::uint8_t History::NextByte() {
         if (landing) {
             landedAt_ = present_;
             landedUnits_ = units_;
+            landedHash_ = unitHash_;
         }
         std::uint8_t byte = 0;
         try {
             byte = Inner().ReadByte();
-            ++units_;
+            CountUnit(byte);
         } catch (const UndoKey& key) {
-            ++units_;
+            CountUnit(EditUnit(key.Edit));
             if (landing) HandleEdit(key.Edit);
             continue;
+        } catch (const CloseRequest&) {
+            closing_ = true;
+            throw;
         }
         seenWaiting_ = false;
         if (byte == 0) {
@@ -173,6 +194,15 @@ std::uint8_t History::NextByte() {
         }
         AddKey(byte);
         return byte;
+    }
+}
+
+std::uint8_t History::PassThrough() {
+    for (;;) {
+        try {
+            return Inner().ReadByte();
+        } catch (const UndoKey&) {
+        }
     }
 }
 
@@ -192,6 +222,7 @@ void History::BackgroundSet(int colour) {
 
 void History::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
+    if (phase == ProgramPhase::Drawing) closing_ = false;
     if (muted_) return;
     toldPhase_ = phase;
     Inner().PhaseChanged(phase);

@@ -24,15 +24,23 @@ struct Rewound {};
 using KeystrokeCode = std::uint16_t;
 constexpr KeystrokeCode ExtendedKeystroke = 0x100;
 
+// A journal's units are its bytes and its undo and redo keys (0x100 + the edit); a history
+// stands for the first so many of them, told apart by their hash.
+using JournalUnit = std::uint16_t;
+constexpr std::uint64_t FirstUnitHash = 14695981039346656037ull;
+std::uint64_t HashUnit(std::uint64_t hash, JournalUnit unit);
+JournalUnit EditUnit(HistoryEdit edit);
+
 // What a history holds, to be kept with the journal it came from and given back to a history
 // of a later run of the same keys (keypaint --resume).
 struct HistoryRecord {
-    std::vector<KeystrokeCode> Keys;      // read, and taken back but still to be put back
-    std::vector<bool> Landings;           // [p]: after p keys the key loop waits for the next
-    std::size_t Present = 0;              // keys the program had read, at a landing
-    std::vector<std::size_t> Redo;        // where each redo goes, the next one last
-    std::vector<Checkpoint> Checkpoints;  // by position, none beyond Keys
-    std::uint64_t JournalUnits = 0;       // bytes and undo keys of the journal it stands for
+    std::vector<KeystrokeCode> Keys;            // read, and taken back but still to be put back
+    std::vector<bool> Landings;                 // [p]: after p keys the key loop waits for the next
+    std::size_t Present = 0;                    // keys the program had read, at a landing
+    std::vector<std::size_t> Redo;              // where each redo goes, the next one last
+    std::vector<Checkpoint> Checkpoints;        // by position, none beyond Keys
+    std::uint64_t JournalUnits = 0;             // bytes and undo keys of the journal it stands for
+    std::uint64_t JournalHash = FirstUnitHash;  // of those units
 };
 
 class History final : public DeviceFilter {
@@ -66,6 +74,7 @@ class History final : public DeviceFilter {
 
   private:
     std::uint8_t NextByte();
+    std::uint8_t PassThrough();
     bool NextWaiting();
     // The program waits for a key after `present_` keys: note it, and take a checkpoint when
     // one is due.
@@ -112,9 +121,16 @@ class History final : public DeviceFilter {
     ProgramPhase toldPhase_ = ProgramPhase::Starting;
     int toldBackground_ = 0;
 
-    std::uint64_t units_ = 0;  // bytes and undo keys taken from the device underneath
+    // Units taken from the device underneath, and their hash; as they were at the last landing.
+    void CountUnit(JournalUnit unit);
+    std::uint64_t units_ = 0;
+    std::uint64_t unitHash_ = FirstUnitHash;
     std::size_t landedAt_ = 0;
     std::uint64_t landedUnits_ = 0;
+    std::uint64_t landedHash_ = FirstUnitHash;
+    // A quit dialog the window's close button opened: what is read there is no key of the
+    // session (the journal leaves it out too), and it is passed through untouched.
+    bool closing_ = false;
 
     std::int64_t workSinceCheckpoint_ = 0;  // microseconds the program ran between keys
     std::int64_t handedAt_ = -1;            // when the program was last given a byte

@@ -7,16 +7,19 @@
 #include "platform/files/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
 namespace {
 
 constexpr mode_t NewFileMode = 0666;  // the umask takes off what the user wants off
+constexpr mode_t PrivateFileMode = 0600;
 constexpr int TemporaryNameTries = 100;
 constexpr int OpenFlags = O_WRONLY | O_CLOEXEC;
 
@@ -60,8 +63,14 @@ OutputFile::OutputFile(std::string path, FileMode mode, WriteCall write)
     : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : ::write) {
     for (int i = 0; i < TemporaryNameTries && fd_ < 0; ++i) {
         temporary_ = TemporaryName(path_);
-        fd_ = ::open(temporary_.c_str(), OpenFlags | O_CREAT | O_EXCL, NewFileMode);
+        fd_ = ::open(temporary_.c_str(), OpenFlags | O_CREAT | O_EXCL,
+                     mode_ == FileMode::ReplacePrivate ? PrivateFileMode : NewFileMode);
         if (fd_ < 0 && errno != EEXIST) break;
+    }
+    // The umask may take more off than the owner's own bits; a private file has exactly those.
+    if (fd_ >= 0 && mode_ == FileMode::ReplacePrivate && ::fchmod(fd_, PrivateFileMode) != 0) {
+        Fail("cannot write", errno);
+        return;
     }
     if (fd_ < 0) {
         const int error = errno;
@@ -138,7 +147,7 @@ FileResult OutputFile::Commit() {
         Fail("cannot write", errno);
         return status_;
     }
-    if (mode_ == FileMode::Replace) {
+    if (mode_ != FileMode::CreateNew) {
         if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
             Fail("cannot replace", errno);
             return status_;
@@ -177,5 +186,20 @@ FileResult RenameFile(const std::string& from, const std::string& to) {
         return {"cannot rename '" + from + "' to '" + to + "': " + Reason(error), error};
     }
     SyncFolder(to);
+    return {};
+}
+
+std::string MakePrivateFolder(const std::string& folder) {
+    for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
+        if (slash < folder.size() && folder[slash] != '/') continue;
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return "cannot make the folder '" + part + "': " + std::strerror(errno);
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return "'" + folder + "' is not a folder";
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return "cannot make '" + folder + "' private: " + std::strerror(errno);
     return {};
 }

@@ -26,8 +26,9 @@ struct FileResult {
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 
 enum class FileMode {
-    CreateNew,  // a new file, linked under its name by Commit; EEXIST when the name is taken
-    Replace,    // written into a temporary file in the same folder, renamed over it by Commit
+    CreateNew,       // a new file, linked under its name by Commit; EEXIST when the name is taken
+    Replace,         // written into a temporary file in the same folder, renamed over it by Commit
+    ReplacePrivate,  // as Replace, readable and writable by its owner alone whatever the umask
 };
 
 // One file being written. Nothing is visible at the path until Commit, which puts the whole
@@ -73,3 +74,7 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // Renames `from` to `to` (replacing it) and syncs the folder: a journal's rotation,
 // session.keys to session.1.keys.
 FileResult RenameFile(const std::string& from, const std::string& to);
+
+// Makes `folder` and any missing parents (mode 0700), and makes the folder itself its owner's
+// alone whatever it was. Empty, or why not.
+std::string MakePrivateFolder(const std::string& folder);

@@ -91,6 +91,10 @@ void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
     if (journal_ != nullptr) journal_->RecordHistoryKey(edit, idle);
 }
 
+std::string JournalingDevice::JournalPath() const {
+    return journal_ != nullptr && journal_->Keeping() ? journal_->Path() : std::string();
+}
+
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
     Inner().PhaseChanged(phase);

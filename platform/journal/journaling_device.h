@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/device/device_filter.h"
 
@@ -31,6 +32,9 @@ class JournalingDevice : public DeviceFilter {
     bool KeyWaiting() override;
     std::uint8_t ReadByte() override;
     void PhaseChanged(ProgramPhase phase) override;
+
+    // The file the journal is written to; empty while none is.
+    std::string JournalPath() const;
 
   private:
     // The pause before the keystroke just read, and the clock's time for the next one.
