@@ -10,12 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/history_file.h"
 #include "core/session.h"
-#include "platform/journal.h"
+#include "platform/devices/sdl/sdl_device.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journaling_device.h"
+#include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
-#include "platform/journaling_device.h"
-#include "platform/replaying_device.h"
-#include "platform/sdl/sdl_device.h"
 #include "shell/options.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
@@ -50,6 +51,37 @@ struct OpenFile {
     OpenFile& operator=(const OpenFile&) = delete;
 };
 
+// The journal `--resume [WHICH]` names: a kept session's, or a file. Empty (with the line
+// said) when there is none.
+std::string ResumedPath(const std::string& which, const std::string& sessions) {
+    if (!PicksAKeptSession(which)) return FromWhereStarted(which);
+    std::string problem = "no home folder, so no kept session to resume";
+    const std::string path = sessions.empty() ? "" : KeptSessionPath(which, sessions, problem);
+    if (path.empty()) std::cerr << "keypaint: " << problem << "\n";
+    return path;
+}
+
+// Prints the kept sessions: keypaint --sessions.
+int ListKeptSessions(const std::string& sessions) {
+    if (sessions.empty()) {
+        std::cerr << "keypaint: no home folder, so no kept sessions\n";
+        return UsageError;
+    }
+    const std::vector<KeptSession> kept = ListSessions(sessions, true);
+    if (kept.empty()) std::cerr << "keypaint: no kept sessions in '" << sessions << "'\n";
+    PrintSessions(kept, std::cout);
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+}
+
+// Keeps the session's history beside its journal, so the next --resume of it opens at once.
+void KeepHistory(const std::string& journalPath, const HistoryRecord& record) {
+    if (journalPath.empty()) return;
+    if (const std::string problem = SaveHistory(HistoryCachePath(journalPath), record);
+        !problem.empty())
+        std::cerr << "keypaint: not keeping the undo history: " << problem << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,40 +91,21 @@ int main(int argc, char** argv) {
     const std::string stateFolder = JournalFolder();
     const std::string sessions = SessionsFolder(stateFolder);
     if (!stateFolder.empty()) MoveOldSessions(stateFolder, sessions, std::cerr);
+    if (options.Sessions) return ListKeptSessions(sessions);
 
-    if (options.Sessions) {
-        if (sessions.empty()) {
-            std::cerr << "keypaint: no home folder, so no kept sessions\n";
-            return UsageError;
-        }
-        const std::vector<KeptSession> kept = ListSessions(sessions, true);
-        if (kept.empty()) std::cerr << "keypaint: no kept sessions in '" << sessions << "'\n";
-        PrintSessions(kept, std::cout);
-        std::cout.flush();
-        return std::cout ? 0 : 1;
-    }
-
-    std::vector<ScriptStep> replay;
+    ResumeScript resumed;
     JournalingDevice::JournalStart journal;
     if (options.Resume) {
-        std::string path = FromWhereStarted(options.ResumeFile);
-        if (PicksAKeptSession(options.ResumeFile)) {
-            std::string problem;
-            if (sessions.empty()) problem = "no home folder, so no kept session to resume";
-            if (problem.empty()) path = KeptSessionPath(options.ResumeFile, sessions, problem);
-            if (!problem.empty()) {
-                std::cerr << "keypaint: " << problem << "\n";
-                return UsageError;
-            }
-        }
-        ResumedJournal resumed = OpenResumedJournal(path, "");
-        if (!resumed.Error.empty()) {
-            std::cerr << "keypaint: " << resumed.Error << "\n";
+        const std::string path = ResumedPath(options.ResumeFile, sessions);
+        if (path.empty()) return UsageError;
+        ResumedJournal opened = OpenResumedJournal(path, "");
+        if (!opened.Error.empty()) {
+            std::cerr << "keypaint: " << opened.Error << "\n";
             return UsageError;
         }
-        for (const std::string& note : resumed.Notes) std::cerr << note << "\n";
-        replay = std::move(resumed.Steps);
-        journal = [file = std::make_shared<OpenFile>(resumed.Fd),
+        for (const std::string& note : opened.Notes) std::cerr << note << "\n";
+        resumed = std::move(opened.Script);
+        journal = [file = std::make_shared<OpenFile>(opened.Fd),
                    path]() -> std::unique_ptr<Journal> {
             if (file->Fd < 0) return nullptr;
             return std::make_unique<Journal>(std::exchange(file->Fd, -1), path, std::cerr,
@@ -108,7 +121,10 @@ int main(int argc, char** argv) {
 
     SdlDevice window;
     JournalingDevice journaling(window, std::move(journal));
-    ReplayingDevice replaying(journaling, replay);
+    ReplayingDevice replaying(journaling, resumed.Tail);
     Session session(replaying, "");
-    return RunKeypaint(session);
+    session.history().Resume(std::move(resumed.History));
+    const int code = RunKeypaint(session);
+    KeepHistory(journaling.JournalPath(), session.history().Record());
+    return code;
 }

@@ -11,9 +11,10 @@
 #include <cstring>
 #include <span>
 
-#include "platform/headless/script_file.h"
-#include "platform/journal.h"
-#include "platform/safe_file.h"
+#include "core/history_file.h"
+#include "platform/files/safe_file.h"
+#include "platform/files/script_file.h"
+#include "platform/journal/journal.h"
 #include "shell/resume.h"
 
 ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir) {
@@ -35,10 +36,10 @@ ResumedJournal OpenResumedJournal(const std::string& path, const std::string& da
     }
     const ScriptFileText file = ReadScriptFrom(fd);
     if (!file.Ok()) return fail("cannot read the journal '" + path + "': " + file.Error, fd);
-    ResumeScript script = ResumeFromText(file.Text, path, dataDir);
+    ResumeScript script =
+        ReadResumeScript(file.Text, path, dataDir, LoadHistory(HistoryCachePath(path)));
     if (!script.Error.empty()) return fail(script.Error, fd);
     result.Notes = std::move(script.Notes);
-    result.Steps = std::move(script.Steps);
     result.Fd = fd;
     ::fchmod(fd, PrivateFileMode);
     if (script.Shortened) {
@@ -53,5 +54,6 @@ ResumedJournal OpenResumedJournal(const std::string& path, const std::string& da
             result.Notes.push_back("keypaint: not keeping a session journal: " + written.Error);
         ::close(fd);
     }
+    result.Script = std::move(script);
     return result;
 }

@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "shell/resume.h"
 
 struct ResumedJournal {
-    std::vector<ScriptStep> Steps;  // what to replay
+    ResumeScript Script;  // what to replay, and the history kept for it
     int Fd = -1;  // the journal, open, locked and 0600, for the session; -1: none can be kept
     std::vector<std::string> Notes;  // for standard error: what was left out
     std::string Error;               // why there is nothing to resume
 };
 
-// Opens and reads the journal at `path`; the program runs on it headless (its driver and fonts
-// from `dataDir`) to find where the session ended. The caller owns Fd.
+// Opens and reads the journal at `path`, with the history kept for it in the cache; the program
+// runs on it headless (its driver and fonts from `dataDir`) to find where the session ended.
+// The caller owns Fd.
 ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir);

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/journal.h"
+#include "platform/journal/journal.h"
 
 namespace {
 

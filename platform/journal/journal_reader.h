@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/headless/key_script.h"
+#include "platform/script/key_script.h"
 
 struct JournalText {
     KeyScript Script;

@@ -17,8 +17,8 @@
 #include <ostream>
 #include <tuple>
 
-#include "platform/headless/script_file.h"
-#include "platform/journal.h"
+#include "platform/files/script_file.h"
+#include "platform/journal/journal.h"
 #include "platform/journal/journal_reader.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "platform/journal.h"
+#include "platform/journal/journal.h"
 #include "tests/file_text.h"
 #include "tests/temp_folder.h"
 

@@ -1,0 +1,179 @@
+// The journal only ever appends, with pwrite at the end it keeps itself: a write that fails
+// or falls short is cut back to where it began, so the file ends after a whole word and every
+// key before it is kept. The file is locked with flock for as long as it is written, so a
+// second keypaint never writes into it.
+#include "platform/journal/journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <utility>
+
+namespace {
+
+std::atomic<int> openJournalFd{-1};
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+}  // namespace
+
+std::string JournalHeader(std::string_view what, const std::tm& local) {
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    return std::string(JournalMark) + " " + std::string(what) + " " + when + "\n";
+}
+
+bool JournaledByKeypaint(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        if (text.substr(at).starts_with(JournalMark)) return true;
+        const std::size_t newline = text.find('\n', at);
+        if (newline == std::string_view::npos) break;
+        at = newline + 1;
+    }
+    return false;
+}
+
+void ComplainNoJournal(std::ostream& errors, const std::string& problem) {
+    errors << "keypaint: not keeping a session journal: " << problem << "\n";
+    errors.flush();
+}
+
+bool MakePrivateFolder(const std::string& folder, std::string& problem) {
+    for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
+        if (slash < folder.size() && folder[slash] != '/') continue;
+        const std::string part = folder.substr(0, slash);
+        if (::mkdir(part.c_str(), PrivateFolderMode) == 0) {
+            ::chmod(part.c_str(), PrivateFolderMode);  // the umask took something off
+        } else if (errno != EEXIST) {
+            problem = "cannot make the folder '" + part + "': " + Reason(errno);
+            return false;
+        }
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        problem = "'" + folder + "' is not a folder";
+        return false;
+    }
+    if ((info.st_mode & 07777) != PrivateFolderMode &&
+        ::chmod(folder.c_str(), PrivateFolderMode) != 0) {
+        problem = "cannot make '" + folder + "' private: " + Reason(errno);
+        return false;
+    }
+    return true;
+}
+
+int OpenJournalFile(const std::string& path, bool createNew, int& error) {
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (createNew ? O_EXCL : 0);
+    const int fd = ::open(path.c_str(), flags, PrivateFileMode);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, PrivateFileMode) != 0) {
+        error = errno;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+Journal::Journal(int fd, std::string path, std::ostream& errors, std::string header)
+    : fd_(fd), path_(std::move(path)), errors_(errors), header_(std::move(header)) {
+    const off_t end = ::lseek(fd_, 0, SEEK_END);
+    end_ = end > 0 ? end : 0;
+    openJournalFd = fd_;
+    // Words go after the last line: a file that ends without a newline gets one first.
+    char last = '\n';
+    if (end_ > 0 && ::pread(fd_, &last, 1, end_ - 1) == 1 && last != '\n')
+        header_ = writer_.NewLine() + header_;
+}
+
+Journal::~Journal() {
+    Append(writer_.Finish());
+    if (fd_ < 0) return;
+    openJournalFd = -1;
+    ::fsync(fd_);
+    ::close(fd_);  // drops the lock
+}
+
+void Journal::Record(std::uint8_t byte, std::int64_t idleMs) {
+    if (fd_ >= 0) Append(writer_.Byte(byte, idleMs));
+}
+
+void Journal::RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs) {
+    if (fd_ >= 0) Append(writer_.HistoryKey(edit, idleMs));
+}
+
+void Journal::Sync() {
+    if (fd_ >= 0 && ::fsync(fd_) != 0) Fail("cannot sync '" + path_ + "'", errno);
+}
+
+void Journal::Append(const std::string& words) {
+    if (words.empty() || fd_ < 0) return;
+    const std::string text = std::exchange(header_, {}) + words;
+    const ssize_t written = ::pwrite(fd_, text.data(), text.size(), end_);
+    if (written != static_cast<ssize_t>(text.size())) {
+        const int error = written < 0 ? errno : ENOSPC;
+        // Half a word would end the journal: cut it off.
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, end_);
+        Fail("cannot write '" + path_ + "'", error);
+        return;
+    }
+    end_ += static_cast<off_t>(text.size());
+}
+
+void Journal::Fail(const std::string& what, int error) {
+    ComplainNoJournal(errors_, what + ": " + Reason(error));
+    openJournalFd = -1;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::string JournalFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return std::string(state) + "/keypaint";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.local/state/keypaint";
+}
+
+std::unique_ptr<Journal> OpenJournal(const std::string& path, std::ostream& errors) {
+    int error = 0;
+    const int fd = OpenJournalFile(path, false, error);
+    if (fd < 0) {
+        ComplainNoJournal(errors, error == EWOULDBLOCK
+                                      ? "'" + path + "' is written by another keypaint"
+                                      : "cannot open '" + path + "': " + Reason(error));
+        return nullptr;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        ComplainNoJournal(errors, "cannot empty '" + path + "': " + Reason(errno));
+        ::close(fd);
+        return nullptr;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::make_unique<Journal>(fd, path, errors, JournalHeader("started", local));
+}
+
+void SyncOpenJournal() {
+    const int fd = openJournalFd;
+    if (fd >= 0) ::fsync(fd);
+}
