@@ -87,19 +87,9 @@ void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
 
 void JournalingDevice::Record(const Keystroke& key) {
     if (start_) {
-        if (phase_ == ProgramPhase::Starting) {
-            held_.push_back(key);
-            return;
-        }
         journal_ = start_();
         start_ = nullptr;
-        for (const Keystroke& held : held_) Write(held);
-        held_.clear();
     }
-    Write(key);
-}
-
-void JournalingDevice::Write(const Keystroke& key) {
     if (journal_ == nullptr) return;
     if (key.Edit != HistoryEdit::NoEdit)
         journal_->RecordHistoryKey(key.Edit, key.IdleMs);
@@ -112,7 +102,6 @@ std::string JournalingDevice::JournalPath() const {
 }
 
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
-    phase_ = phase;
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
     Inner().PhaseChanged(phase);
 }

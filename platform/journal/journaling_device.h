@@ -1,7 +1,7 @@
 // A device that keeps a journal of another: every byte the program reads through it goes into
 // the session journal before the program gets it, with the time the program waited for it. The
-// journal is started at the first key read past the splash screen, so a session that ends
-// there leaves no file; the splash's keys are held until then.
+// journal is started at the first key the program reads (the splash only looks for a key, the
+// key loop reads it), so a session closed at the splash leaves no file.
 // Everything else passes straight through, so the program does exactly what it would do on
 // the device underneath. The window uses it; so could any device.
 #pragma once
@@ -11,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/device/device_filter.h"
 
@@ -48,17 +47,13 @@ class JournalingDevice : public DeviceFilter {
     // The pause before the keystroke just read, and the clock's time for the next one.
     std::int64_t TakeIdle();
     void RecordHistoryKey(HistoryEdit edit);
-    // Holds the keystroke while the splash is up, else starts the journal if need be and
-    // writes it.
+    // Starts the journal if need be and writes the keystroke.
     void Record(const Keystroke& key);
-    void Write(const Keystroke& key);
 
     JournalStart start_;
-    std::vector<Keystroke> held_;  // read at the splash, before the journal started
     std::unique_ptr<Journal> journal_;
     Clock clock_;
     std::int64_t lastRead_ = 0;           // when the last byte was read, or the device opened
     std::optional<std::int64_t> seenAt_;  // when a key test first found the next byte waiting
     bool closeDialog_ = false;            // in the quit dialog a close opened
-    ProgramPhase phase_ = ProgramPhase::Starting;
 };

@@ -688,7 +688,7 @@ XDG_STATE_HOME="$work/not-a-folder" start_keypaint
 wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
 xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
-xdotool key r  # the journal starts at the first key past the splash
+xdotool key r  # a key the key loop reads: the journal starts at its first
 if wait_for 20 grep -q "not keeping a session journal" "$err" && [ "$(wc -l <"$err")" -eq 1 ] &&
     grep -q "not keeping a session journal" "$err"; then
     pass "an unwritable journal: $(cat "$err")"

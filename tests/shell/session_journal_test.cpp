@@ -4,6 +4,7 @@
 // which replays silently and leaves out the ESC Y a session ended with.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -143,6 +144,26 @@ TEST(SessionJournal, RandomSessionsReplayToTheSameScreenAndState) {
         EXPECT_TRUE(replayed->screen() == recorded.session->screen()) << journal;
         EXPECT_EQ(Describe(*replayed->session), Describe(*recorded.session)) << journal;
         EXPECT_EQ(recorded.errors.str(), "");
+    }
+}
+
+TEST(SessionJournal, StartsAtTheFirstKeyTheProgramReads) {
+    const struct {
+        const char* typed;
+        const char* journal;  // nullptr: no file
+    } rows[] = {
+        {"", nullptr},             // ended at the splash
+        {"wait:1500", nullptr},    // the same, later
+        {"wait:1500 Space", "wait:1500 Space "},  // the splash's key is the key loop's first
+        {"wait:1500 Space wait:300 Shift-F4 r", "wait:1500 Space wait:300 Shift-F4 r "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        JournaledRun run(row.typed);
+        EXPECT_EQ(std::filesystem::exists(run.path), row.journal != nullptr);
+        if (row.journal != nullptr) {
+            EXPECT_EQ(run.words(), row.journal);
+        }
     }
 }
 
