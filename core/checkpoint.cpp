@@ -195,6 +195,15 @@ void CopyTile(std::uint8_t* pixels, int t, std::uint8_t* tile, bool out) {
     }
 }
 
+bool SameTile(const std::uint8_t* a, const std::uint8_t* b, int t) {
+    const int offset = (t / TileColumns) * TileHeight * ScreenWidth + (t % TileColumns) * TileWidth;
+    for (int row = 0; row < TileHeight; ++row) {
+        const int at = offset + row * ScreenWidth;
+        if (std::memcmp(a + at, b + at, TileWidth) != 0) return false;
+    }
+    return true;
+}
+
 std::span<const std::uint8_t> RegionBytes(const SavedRegion& r) {
     return {r.Buffer.get(), r.Buffer ? r.Size : 0};
 }
@@ -269,11 +278,10 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
 
     Last& last = *last_;
     std::uint8_t* pixels = session.screen().Pixels.data();
-    std::array<std::uint8_t, TileBytes> tile{}, before{};
+    std::array<std::uint8_t, TileBytes> tile{};
     for (int t = 0; t < TileCount; ++t) {
-        CopyTile(pixels, t, tile.data(), true);
-        CopyTile(last.Pixels.data(), t, before.data(), true);
-        if (last.Tiles[t] == nullptr || tile != before) {
+        if (last.Tiles[t] == nullptr || !SameTile(pixels, last.Pixels.data(), t)) {
+            CopyTile(pixels, t, tile.data(), true);
             last.Tiles[t] = std::make_shared<const std::vector<std::uint8_t>>(PackBytes(tile));
             newBytes_ += last.Tiles[t]->size();
             CopyTile(last.Pixels.data(), t, tile.data(), false);

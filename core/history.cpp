@@ -5,28 +5,35 @@
 // gets there from the last checkpoint before it, replaying the keys between at full speed with
 // nothing shown, heard or waited for; a redo replays the keys taken back.
 //
-// Checkpoints are taken as the program reaches landings, every few hundred keys or every few
+// Checkpoints are taken as the program reaches landings, every few thousand keys or every few
 // milliseconds of the program's own work, whichever comes first, so an undo replays a bounded
 // amount of work at any session length.
 #include "core/history.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 
 #include "core/beep.h"
 #include "core/session.h"
 
 namespace {
 
-constexpr std::size_t KeysPerCheckpoint = 512;
-constexpr std::int64_t WorkPerCheckpointUs = 3000;
+constexpr std::size_t KeysPerCheckpoint = 4096;
+constexpr std::int64_t WorkPerCheckpointUs = 4000;
 // Past this, every other older checkpoint goes: undos far back then replay more.
 constexpr std::size_t CheckpointMemoryBudget = std::size_t{40} << 20;
 constexpr std::size_t NewestKept = 8;
 
+// The program's work is summed over many keys, so the coarse clock's few milliseconds of grain
+// average out; reading it costs next to nothing, and it is read twice a key.
 std::int64_t Microseconds() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return std::int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
 }
 
 }  // namespace
@@ -40,7 +47,7 @@ JournalUnit EditUnit(HistoryEdit edit) {
     return static_cast<JournalUnit>(0x100 + static_cast<int>(edit));
 }
 
-History::History(Device& inner) : DeviceFilter(inner) {}
+History::History(Device& inner) : DeviceFilter(inner), keysPerCheckpoint_(KeysPerCheckpoint) {}
 
 void History::CountUnit(JournalUnit unit) {
     ++units_;
@@ -239,7 +246,7 @@ void History::Land() {
     if (present_ == 0) return;  // the key that ends the splash is still to come
     landings_[present_] = true;
     const Checkpoint* before = CheckpointAtOrBefore(present_);
-    const bool due = before == nullptr || present_ - before->Position >= KeysPerCheckpoint ||
+    const bool due = before == nullptr || present_ - before->Position >= keysPerCheckpoint_ ||
                      workSinceCheckpoint_ >= WorkPerCheckpointUs;
     // The first landing of a run gets a checkpoint of its own, taken here and now, so one is
     // always there to go back to, whatever became of those read from a file.

@@ -59,6 +59,9 @@ class History final : public DeviceFilter {
     // The history as of the last time the key loop waited for a key, for a later Resume.
     HistoryRecord Record() const;
 
+    // A checkpoint at least every `keys` keys (a few thousand by default; tests take fewer).
+    void SetCheckpointSpacing(std::size_t keys) { keysPerCheckpoint_ = keys; }
+
     bool KeyWaiting() override;
     std::uint8_t ReadByte() override;
     void Sleep(int milliseconds) override;
@@ -105,6 +108,7 @@ class History final : public DeviceFilter {
     std::vector<Checkpoint> checkpoints_;
     std::size_t checkpointBytes_ = 0;
     CheckpointTaker taker_;
+    std::size_t keysPerCheckpoint_;
     bool tookFirst_ = false;    // this run has a checkpoint of its own at its first landing
     bool jumpPending_ = false;  // a resumed record: jump to its checkpoint at the first landing
 

@@ -23,9 +23,17 @@ const char* Drawing =
     "Space Right*300 F5*3 Down*200 r r x x Left*150 F6 Up*40 F6 F2 F2 F2 b b End*90 F10 Home*30 "
     "F10 Delete Right*700 F1 w Down*90 Esc n PgUp*80";
 
+// The history of a run of the script, with a checkpoint every 200 keys.
 HistoryRecord RecordOf(const std::string& script) {
-    auto run = RunSession(script);
-    return run->session->history().Record();
+    ScriptRun run;
+    run.session = std::make_unique<Session>(run.device, KEYPAINT_BUILD_DIR);
+    run.session->history().SetCheckpointSpacing(200);
+    EXPECT_TRUE(run.device.Type(script));
+    try {
+        RunKeypaint(*run.session);
+    } catch (const ScriptEnded&) {
+    }
+    return run.session->history().Record();
 }
 
 std::vector<std::uint8_t> Encoded() {

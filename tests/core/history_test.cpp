@@ -220,9 +220,12 @@ std::string LongSession(unsigned seed, int keys) {
 TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
     for (unsigned seed : {1u, 2u}) {
         const std::string script = LongSession(seed, 1600);
-        auto straight = RunSession(script);
-        ASSERT_TRUE(straight->ended);
-        const HistoryRecord record = straight->session->history().Record();
+        ScriptRun straight;
+        straight.session = std::make_unique<Session>(straight.device, KEYPAINT_BUILD_DIR);
+        straight.session->history().SetCheckpointSpacing(200);
+        ASSERT_TRUE(straight.device.Type(script));
+        EXPECT_THROW(RunKeypaint(*straight.session), ScriptEnded);
+        const HistoryRecord record = straight.session->history().Record();
         ASSERT_GE(record.Checkpoints.size(), 3u);
         for (const Checkpoint& c : record.Checkpoints) {
             HistoryRecord one = record;
@@ -231,7 +234,7 @@ TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
             resumed.session = std::make_unique<Session>(resumed.device, KEYPAINT_BUILD_DIR);
             resumed.session->history().Resume(std::move(one));
             EXPECT_THROW(RunKeypaint(*resumed.session), ScriptEnded);
-            ExpectSameProgram(*resumed.session, *straight->session,
+            ExpectSameProgram(*resumed.session, *straight.session,
                               "from the checkpoint at " + std::to_string(c.Position));
         }
     }
