@@ -228,7 +228,9 @@ std::string MakePrivateFolder(const std::string& folder) {
     for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
         if (slash < folder.size() && folder[slash] != '/') continue;
         const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), 0700) == 0)
+            ::chmod(part.c_str(), 0700);  // the umask took something off: the next one needs it
+        else if (errno != EEXIST)
             return "cannot make the folder '" + part + "': " + std::strerror(errno);
     }
     struct stat info {};

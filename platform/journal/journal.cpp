@@ -48,30 +48,6 @@ void ComplainNoJournal(std::ostream& errors, const std::string& problem) {
     errors.flush();
 }
 
-bool MakePrivateFolder(const std::string& folder, std::string& problem) {
-    for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
-        if (slash < folder.size() && folder[slash] != '/') continue;
-        const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), PrivateFolderMode) == 0) {
-            ::chmod(part.c_str(), PrivateFolderMode);  // the umask took something off
-        } else if (errno != EEXIST) {
-            problem = "cannot make the folder '" + part + "': " + Reason(errno);
-            return false;
-        }
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        problem = "'" + folder + "' is not a folder";
-        return false;
-    }
-    if ((info.st_mode & 07777) != PrivateFolderMode &&
-        ::chmod(folder.c_str(), PrivateFolderMode) != 0) {
-        problem = "cannot make '" + folder + "' private: " + Reason(errno);
-        return false;
-    }
-    return true;
-}
-
 int OpenJournalFile(const std::string& path, bool createNew, int& error) {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (createNew ? O_EXCL : 0);
     const int fd = ::open(path.c_str(), flags, PrivateFileMode);

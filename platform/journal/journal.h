@@ -15,9 +15,8 @@
 
 #include "platform/script/key_script_writer.h"
 
-// Journals and their folders are the user's alone, whatever the umask.
+// Journals are the user's alone, whatever the umask (and their folders, MakePrivateFolder).
 constexpr mode_t PrivateFileMode = 0600;
-constexpr mode_t PrivateFolderMode = 0700;
 
 // The comment line a journal starts with, and that each session resumed in it adds: the words
 // after it were written by the journal, so a last word without a space or newline after it was
@@ -67,10 +66,6 @@ class Journal {
 // The folder of keypaint's state: $XDG_STATE_HOME/keypaint, or ~/.local/state/keypaint when
 // that is unset or not an absolute path. Empty when there is no home either.
 std::string JournalFolder();
-
-// Makes `folder` and any missing parents; the folders made, and `folder` itself, get mode
-// 0700. False with the reason in `problem` when it cannot.
-bool MakePrivateFolder(const std::string& folder, std::string& problem);
 
 // Opens `path` (not a symbolic link) for reading and writing and takes its lock: -1 with
 // `error` set when it cannot, EWOULDBLOCK when another keypaint holds the lock. With

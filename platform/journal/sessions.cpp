@@ -17,6 +17,7 @@
 #include <ostream>
 #include <tuple>
 
+#include "platform/files/safe_file.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_reader.h"
@@ -161,12 +162,11 @@ std::string SessionFileName(const std::tm& local, int n) {
 
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
                                              std::ostream& errors) {
-    std::string problem;
     if (folder.empty()) {
         ComplainNoJournal(errors, "no home folder");
         return nullptr;
     }
-    if (!MakePrivateFolder(folder, problem)) {
+    if (const std::string problem = MakePrivateFolder(folder); !problem.empty()) {
         ComplainNoJournal(errors, problem);
         return nullptr;
     }
@@ -196,8 +196,7 @@ void MoveOldSessions(const std::string& journalFolder, const std::string& folder
         if (IsOldSessionName(entry->d_name)) names.emplace_back(entry->d_name);
     ::closedir(old);
     if (names.empty()) return;
-    std::string problem;
-    if (!MakePrivateFolder(folder, problem)) {
+    if (const std::string problem = MakePrivateFolder(folder); !problem.empty()) {
         errors << "keypaint: cannot keep the old sessions: " << problem << "\n";
         return;
     }
