@@ -215,15 +215,6 @@ int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8
     return fd;
 }
 
-FileResult RenameFile(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        return {"cannot rename '" + from + "' to '" + to + "': " + Reason(error), error};
-    }
-    SyncFolder(to);
-    return {};
-}
-
 std::string MakePrivateFolder(const std::string& folder) {
     for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
         if (slash < folder.size() && folder[slash] != '/') continue;

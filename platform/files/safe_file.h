@@ -1,7 +1,7 @@
 // Writing files so that a failure never leaves half a file behind and always says why: a new
 // file that must not replace anything, and a file replaced whole through a temporary file beside
-// it. Screenshots, picture files, keypaint-replay's movies, a resumed script cut short and the
-// font converter write through it; the session journal rotates its files with RenameFile.
+// it. Screenshots, picture files, keypaint-replay's movies, the undo history's cache, a resumed
+// journal cut short and the font converter write through it.
 #pragma once
 
 #include <sys/types.h>
@@ -77,9 +77,6 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // for reading and writing at its end, or -1 with the reason in `result`.
 int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
                              mode_t mode, FileResult& result, WriteCall write = nullptr);
-// Renames `from` to `to` (replacing it) and syncs the folder: a journal's rotation,
-// session.keys to session.1.keys.
-FileResult RenameFile(const std::string& from, const std::string& to);
 
 // Makes `folder` and any missing parents (mode 0700), and makes the folder itself its owner's
 // alone whatever it was. Empty, or why not.

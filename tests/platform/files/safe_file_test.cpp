@@ -183,19 +183,6 @@ TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
     }
 }
 
-TEST(SafeFile, RenameRotatesAJournal) {
-    const TempFolder folder;
-    WriteText(folder / "session.keys", "this session");
-    WriteText(folder / "session.1.keys", "the one before");
-    ASSERT_TRUE(RenameFile(folder / "session.keys", folder / "session.1.keys"));
-    EXPECT_EQ(ReadText(folder / "session.1.keys"), "this session");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"session.1.keys"});
-
-    const FileResult missing = RenameFile(folder / "session.keys", folder / "session.1.keys");
-    EXPECT_EQ(missing.Errno, ENOENT);
-    EXPECT_NE(missing.Error.find("session.keys"), std::string::npos);
-}
-
 TEST(SafeFile, PrivateFilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
     for (const mode_t umask : {mode_t{0}, mode_t{0277}, mode_t{0777}}) {
         SCOPED_TRACE("umask " + std::to_string(umask));
