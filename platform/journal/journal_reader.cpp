@@ -50,6 +50,10 @@ std::int64_t KeystrokeCount(std::span<const ScriptStep> steps) {
     std::int64_t count = 0;
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) continue;
+        if (step.IsEdit()) {  // an undo or a redo: a keystroke with no bytes
+            count += step.Repeat;
+            continue;
+        }
         std::int64_t keys = 0;
         for (std::size_t i = 0; i < step.Bytes.size(); ++i, ++keys)
             if (step.Bytes[i] == 0 && i + 1 < step.Bytes.size()) ++i;

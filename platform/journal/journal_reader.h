@@ -20,7 +20,8 @@ struct JournalText {
 
 JournalText ReadJournalText(std::string_view text);
 
-// The keystrokes of a script: one per byte, an extended key's 0 and scan code together one.
+// The keystrokes of a script: one per byte, an extended key's 0 and scan code together one, and
+// one per undo or redo.
 std::int64_t KeystrokeCount(std::span<const ScriptStep> steps);
 
 // The pauses of a script added up, in milliseconds: the time a person spent at it, less the

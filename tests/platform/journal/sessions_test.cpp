@@ -81,7 +81,8 @@ TEST_F(SessionsTest, TheListIsNewestFirstWithItsKeysAndDrawingTime) {
     WriteFile(folder + "/2026-12-25-100803.keys",
               "# keypaint session started 2026-12-25 10:08:03\nwait:61000 Space F1 F1 wait:"
               "3600000 F10 F");  // cut by a kill
-    WriteFile(folder + "/2026-12-25-100803-2.keys", "Space g\n");
+    WriteFile(folder + "/2026-12-25-100803-2.keys",
+              "Space g Alt-Backspace*2 Shift-Alt-Backspace\n");
     WriteFile(folder + "/2026-12-25-100803-10.keys", "Space Foo\n");  // not a key script
     WriteFile(folder + "/notes.txt", "not a journal");
     std::filesystem::create_directory(folder + "/folder.keys");
@@ -103,7 +104,7 @@ TEST_F(SessionsTest, TheListIsNewestFirstWithItsKeysAndDrawingTime) {
         rows.push_back(line.substr(0, line.find(folder)));
     ASSERT_EQ(rows.size(), 5u) << listing;
     EXPECT_EQ(rows[0], "  1  2026-12-25 10:08:03        ? keys         ?  ");
-    EXPECT_EQ(rows[1], "  2  2026-12-25 10:08:03        2 keys      0:00  ");
+    EXPECT_EQ(rows[1], "  2  2026-12-25 10:08:03        5 keys      0:00  ");
     EXPECT_EQ(rows[2], "  3  2026-12-25 10:08:03        4 keys   1:01:01  ");
     EXPECT_EQ(rows[3], "  4  2026-12-24 23:59:59       13 keys      0:01  ");
     EXPECT_EQ(rows[4].substr(0, 5), "  5  ");
