@@ -57,7 +57,7 @@ int OpenJournalFile(const std::string& path, bool createNew, int& error) {
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = EINVAL;
+        error = EINVAL;  // a device or a pipe: not a journal
         ::close(fd);
         return -1;
     }
@@ -133,9 +133,10 @@ std::unique_ptr<Journal> OpenJournal(const std::string& path, std::ostream& erro
     int error = 0;
     const int fd = OpenJournalFile(path, false, error);
     if (fd < 0) {
-        ComplainNoJournal(errors, error == EWOULDBLOCK
-                                      ? "'" + path + "' is written by another keypaint"
-                                      : "cannot open '" + path + "': " + Reason(error));
+        ComplainNoJournal(errors,
+                          error == EWOULDBLOCK ? "'" + path + "' is written by another keypaint"
+                          : error == EINVAL    ? "cannot open '" + path + "': not a plain file"
+                                               : "cannot open '" + path + "': " + Reason(error));
         return nullptr;
     }
     if (::ftruncate(fd, 0) != 0) {

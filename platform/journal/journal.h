@@ -69,7 +69,8 @@ std::string JournalFolder();
 
 // Opens `path` (not a symbolic link) for reading and writing and takes its lock: -1 with
 // `error` set when it cannot, EWOULDBLOCK when another keypaint holds the lock. With
-// `createNew` the file must not exist yet (EEXIST). The file is made 0600.
+// `createNew` the file must not exist yet (EEXIST); EINVAL when it is not a plain file. The file
+// is made 0600.
 int OpenJournalFile(const std::string& path, bool createNew, int& error);
 
 // The journal at `path` (keypaint --record), emptied first. Null, with one line on `errors`,
