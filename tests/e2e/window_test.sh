@@ -287,6 +287,23 @@ else
     fail "no light cyan stroke after Ctrl-Break"
 fi
 
+# Alt-Backspace takes the run of Down back, and Shift-Alt-Backspace puts it back: keys the
+# program itself never reads.
+# none_of RRGGBB X1 Y1 X2 Y2: no pixel of the colour in the rectangle (captures afresh).
+none_of() { capture_window && [ "$(count_colour "$@")" -eq 0 ]; }
+xdotool key alt+BackSpace
+if wait_for 20 none_of 55FFFF 328 203 330 208; then
+    pass "Alt-Backspace takes back the last run of keys"
+else
+    fail "the light cyan band is still there after Alt-Backspace: $(count_colour 55FFFF 328 203 330 208) pixels"
+fi
+xdotool key shift+alt+BackSpace
+if wait_for 20 at_least 18 55FFFF 328 203 330 208; then
+    pass "Shift-Alt-Backspace puts it back"
+else
+    fail "no light cyan band after Shift-Alt-Backspace"
+fi
+
 # Print Screen saves the picture as shown, and the program's keys never see it.
 xdotool key Print
 picture_saved() { ls "$work"/pictures/keypaint-*.png >/dev/null 2>&1; }
