@@ -6,12 +6,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/driver_file.h"
+#include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 
@@ -32,7 +31,7 @@ std::filesystem::path EmptyFolder(const char* name) {
 TEST(StartUp, WithoutADriverPrintsTwoLinesPausesAndExitsWithZero) {
     const auto dir = EmptyFolder("keypaint-no-driver");
     auto broken = EmptyFolder("keypaint-bad-driver");
-    std::ofstream(broken / "vga.drv") << "not a driver\n";
+    WriteFile(broken / "vga.drv", "not a driver\n");
     for (const auto& folder : {dir, broken}) {
         SCOPED_TRACE(folder.string());
         auto run = RunSession("r", folder.string());
@@ -45,8 +44,7 @@ TEST(StartUp, WithoutADriverPrintsTwoLinesPausesAndExitsWithZero) {
 }
 
 std::string BuiltFile(const char* name) {
-    std::ifstream file(std::filesystem::path(KEYPAINT_BUILD_DIR) / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    return ReadFile(std::filesystem::path(KEYPAINT_BUILD_DIR) / name);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -63,9 +61,9 @@ std::filesystem::path DataFolder(const char* name, const char* file, Put put,
                                  const std::string& text = "") {
     const auto dir = EmptyFolder(name);
     for (const char* f : {"vga.drv", "triplex.jhf", "small.jhf", "sans.jhf", "gothic.jhf"})
-        std::ofstream(dir / f, std::ios::binary) << BuiltFile(f);
+        WriteFile(dir / f, BuiltFile(f));
     std::filesystem::remove(dir / file);
-    if (put == Put::Text) std::ofstream(dir / file, std::ios::binary) << text;
+    if (put == Put::Text) WriteFile(dir / file, text);
     if (put == Put::Folder) std::filesystem::create_directory(dir / file);
     return dir;
 }
@@ -154,9 +152,9 @@ TEST(StartUp, AFontWrittenAgainIsReadAgain) {
         std::filesystem::copy_file(KEYPAINT_BUILD_DIR "/" + std::string(f), dir / f);
     const auto sans = dir / "sans.jhf";
     EXPECT_TRUE(RunSession("r", dir.string())->device.Reports().empty());
-    std::ofstream(sans, std::ios::binary | std::ios::trunc) << real.substr(0, real.size() / 2);
+    WriteFile(sans, real.substr(0, real.size() / 2));
     EXPECT_EQ(RunSession("r", dir.string())->device.Reports().size(), 1u);
-    std::ofstream(sans, std::ios::binary | std::ios::trunc) << real;
+    WriteFile(sans, real);
     EXPECT_TRUE(RunSession("r", dir.string())->device.Reports().empty());
 }
 
