@@ -303,34 +303,26 @@ std::string WithCrLf(std::string_view text) {
 }
 
 TEST(StrokeFontFile, PlacesPointsFromTheTopLineAndScalesBySize) {
+    // Size 4 at scale 1: a point (gx, gy) of a glyph lands at (x + pen + gx - left, y + gy -
+    // top), the pen moving by right - left.
+    const char* const size4 =
+        "...............\n"
+        "...............\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "eeeee..e..eeeee\n";
     const struct {
         const char* name;
         std::string file;
         int size;
         const char* picture;  // x 10..24, y 20..28
     } rows[] = {
-        // Size 4 at scale 1: a point (gx, gy) of a glyph lands at (x + pen + gx - left, y + gy
-        // - top), the pen moving by right - left.
-        {"size 4", std::string(TinyFace), 4,
-         "...............\n"
-         "...............\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "eeeee..e..eeeee\n"},
-        {"lines ending in CR LF", WithCrLf(TinyFace), 4,
-         "...............\n"
-         "...............\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "eeeee..e..eeeee\n"},
+        {"size 4", std::string(TinyFace), 4, size4},
+        {"lines ending in CR LF", WithCrLf(TinyFace), 4, size4},
         // Half a pixel per unit: positions round half up (the dot's 3.5 to 4).
         {"scale one half", Replace(TinyFace, "scale 1000 1000", "scale 500 500"), 4,
          "...............\n"
