@@ -64,7 +64,7 @@ check "...with the installed driver" test "$out" = $'1000 sound 800\n1020 nosoun
 # The options reach the program through the launcher: --version and --help on standard output
 # with 0, an unknown option on standard error with 2.
 out=$("$prefix/bin/keypaint" --version 2>/dev/null)
-check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.1"
+check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.2"
 out=$("$prefix/bin/keypaint" --help 2>/dev/null)
 check "keypaint --help prints the usage and exits with 0" test "$?" -eq 0 -a "${out:0:15}" = "usage: keypaint"
 out=$("$prefix/bin/keypaint" --bogus 2>&1 >/dev/null)
@@ -72,9 +72,11 @@ check "keypaint --bogus names it on standard error and exits with 2" \
     test "$?" -eq 2 -a "${out%%$'\n'*}" = "keypaint: unknown option '--bogus'"
 
 rm "$data/vga.drv"
-out=$(echo Space | "$prefix/bin/keypaint-replay" 2>&1)
+out=$(echo Space | "$prefix/bin/keypaint-replay" 2>"$prefix/replay.err")
 check "keypaint-replay without the installed driver gives the two lines" \
     test "$out" = $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0'
+check "...and says why on standard error" \
+    test "$(cat "$prefix/replay.err")" = "keypaint: the display driver /vga.drv is missing"
 
 out=$("$prefix/bin/keypaint" 2>"$prefix/keypaint.err")
 code=$?
