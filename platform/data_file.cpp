@@ -31,7 +31,12 @@ ReadResult ReadDataFile(const std::string& path, std::size_t limit, std::string&
         return Failed("cannot be read: " + Because(error));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return Failed("cannot be read: " + Because(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
         const bool folder = S_ISDIR(info.st_mode);
         ::close(fd);
         return Failed(folder ? "is a folder, not a file" : "is not a file", true);
