@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/driver_file.h"
+#include "platform/kernel/driver_file.h"
 #include "shell/startup.h"
 
 namespace {

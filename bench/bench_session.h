@@ -10,9 +10,9 @@
 
 #include "core/paint_state.h"
 #include "core/session.h"
-#include "platform/graph.h"
-#include "platform/headless/headless_device.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/kernel/graph.h"
 
 // The folder holding vga.drv and the fonts: the executable's own folder when they are there
 // (build/keypaint-bench), else the build folder this benchmark was configured in, else the

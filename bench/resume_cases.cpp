@@ -11,9 +11,9 @@
 
 #include "bench/bench_session.h"
 #include "core/session.h"
-#include "platform/headless/headless_device.h"
-#include "platform/key_script_writer.h"
-#include "platform/replaying_device.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/journal/replaying_device.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "core/paint_state.h"
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/graph.h"
-#include "platform/screen.h"
+#include "platform/device/console.h"
+#include "platform/device/device.h"
+#include "platform/device/screen.h"
+#include "platform/kernel/graph.h"
 
 class Session final : private StatusSource {
   public:

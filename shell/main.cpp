@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/session.h"
-#include "platform/journal.h"
-#include "platform/journaling_device.h"
-#include "platform/key_script_writer.h"
-#include "platform/replaying_device.h"
-#include "platform/safe_file.h"
-#include "platform/sdl/sdl_device.h"
+#include "platform/devices/sdl/sdl_device.h"
+#include "platform/files/safe_file.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journaling_device.h"
+#include "platform/journal/replaying_device.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/options.h"
 #include "shell/program.h"
 #include "shell/resume.h"

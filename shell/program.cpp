@@ -5,7 +5,7 @@
 
 #include "core/session.h"
 #include "draw/cursor_sprite.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "shell/key_loop.h"
 #include "shell/startup.h"
 #include "ui/help_panel.h"

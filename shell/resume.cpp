@@ -7,9 +7,9 @@
 #include <optional>
 
 #include "core/session.h"
-#include "platform/device_filter.h"
-#include "platform/headless/headless_device.h"
-#include "platform/headless/script_file.h"
+#include "platform/device/device_filter.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/files/script_file.h"
 #include "shell/program.h"
 
 namespace {

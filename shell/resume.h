@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "platform/script/key_script.h"
 
 struct ResumeScript {
     std::vector<ScriptStep> Steps;

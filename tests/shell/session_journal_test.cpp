@@ -4,34 +4,24 @@
 // which replays silently and leaves out the ESC Y a session ended with.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
 #include "core/session.h"
-#include "platform/close_button.h"
-#include "platform/device_filter.h"
-#include "platform/graph.h"
-#include "platform/headless/headless_device.h"
-#include "platform/journal.h"
-#include "platform/journaling_device.h"
-#include "platform/replaying_device.h"
+#include "platform/device/close_button.h"
+#include "platform/device/device_filter.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journaling_device.h"
+#include "platform/journal/replaying_device.h"
+#include "platform/kernel/graph.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::uint8_t> BytesOf(const std::vector<ScriptStep>& steps) {
     std::vector<std::uint8_t> bytes;
