@@ -529,17 +529,21 @@ same_as() {
     [ "$(compare -metric AE "$capture" "$1" null: 2>&1)" = 0 ]
 }
 
-# settled FILE: waits until two captures a moment apart agree, and keeps the last in FILE.
-# (After journal_ends: the keys are read, what is left is their drawing.)
+# shows_picture PPM: the window shows that 640x480 picture, every pixel (captures afresh).
+shows_picture() {
+    capture_window || return 1
+    convert "$capture" -crop "$((640 * scale))x$((480 * scale))+$left+$top" +repage \
+        -sample '640x480!' "ppm:$work/unscaled.ppm" 2>/dev/null || return 1
+    [ "$(compare -metric AE "$work/unscaled.ppm" "$1" null: 2>&1)" = 0 ]
+}
+
+# settled JOURNAL FILE: waits until the window shows what keypaint-replay draws from JOURNAL,
+# so every key the window has read is drawn, and keeps that capture in FILE. (After
+# journal_ends: the journal holds the keys typed.)
 settled() {
-    local until=$((SECONDS + 20))
-    capture_window && cp "$capture" "$1"
-    while [ "$SECONDS" -lt "$until" ]; do
-        sleep 0.3
-        same_as "$1" && return 0
-        cp "$capture" "$1"
-    done
-    return 1
+    local drawn="$work/replayed.ppm"
+    "$build/keypaint-replay" --screen "$drawn" "$1" >/dev/null 2>&1 || return 1
+    wait_for 20 shows_picture "$drawn" && cp "$capture" "$2"
 }
 
 dialog_shown() { shows FFFFFF 200 302 440 330; }
@@ -568,7 +572,7 @@ xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
 xdotool key r r Right Right Right Right Right Right Down Down Down
 wait_for 20 journal_ends "$journal" "Down*3" || fail "journal: $(tr '\n' ' ' <"$journal")"
-settled "$work/drawn.ppm"
+settled "$journal" "$work/drawn.ppm" || fail "the window does not show what the keys drew"
 "$closer" "$window"
 if wait_for 20 dialog_shown; then
     pass "closing the window opens the quit dialog"
@@ -583,7 +587,8 @@ else
 fi
 xdotool key g g Left Left Left Left Up Up
 wait_for 20 journal_ends "$journal" "Up*2" || fail "journal: $(tr '\n' ' ' <"$journal")"
-settled "$work/before-close.ppm"
+settled "$journal" "$work/before-close.ppm" ||
+    fail "the window does not show what the keys drew"
 "$closer" "$window"
 wait_for 20 dialog_shown || fail "no quit dialog after the second close"
 xdotool key y
@@ -658,7 +663,8 @@ xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
 xdotool key w w Up Up Up Up Right Right Right Right F5 F5 Down Down
 wait_for 20 journal_ends "$work/killed.keys" "Down*2" || fail "journal: $(tr '\n' ' ' <"$work/killed.keys")"
-settled "$work/before-kill.ppm"
+settled "$work/killed.keys" "$work/before-kill.ppm" ||
+    fail "the window does not show what the keys drew"
 kill -KILL "$pid"
 wait_exit "$pid" 20
 start_keypaint --resume "$work/killed.keys"
