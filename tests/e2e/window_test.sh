@@ -509,13 +509,14 @@ if setxkbmap -query | grep -q '^layout: *de$'; then
     else
         fail "German layout: expected [$expected], got [$got]"
     fi
-    # AltGr+Q is @ there. SDL 2.26 tells AltGr (ISO_Level3_Shift) as the right Alt, and the
-    # program reads Alt-Q (00 10): a known fault, told here but not failed on until it is fixed.
-    probe_keys "key at"
-    if [ "$got" = 40 ]; then
-        pass "AltGr+Q types @ on a German layout"
+    # AltGr+Q is @ there, AltGr+7 {; SDL tells AltGr (ISO_Level3_Shift) as the right Alt, and
+    # the left Alt stays Alt (Alt-Q, 00 10).
+    expected="40 7B 00 10"
+    probe_keys "key at braceleft alt+q"
+    if [ "$got" = "$expected" ]; then
+        pass "AltGr types its characters on a German layout"
     else
-        echo "KNOWN FAULT: AltGr+Q on a German layout reads [$got], not [40]"
+        fail "AltGr on a German layout: expected [$expected], got [$got]"
     fi
 else
     fail "no German layout: $(setxkbmap -query | tr '\n' ' ')"
