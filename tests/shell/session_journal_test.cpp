@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -152,8 +150,8 @@ TEST(SessionJournal, StartsAtTheFirstKeyTheProgramReads) {
         const char* typed;
         const char* journal;  // nullptr: no file
     } rows[] = {
-        {"", nullptr},             // ended at the splash
-        {"wait:1500", nullptr},    // the same, later
+        {"", nullptr},                            // ended at the splash
+        {"wait:1500", nullptr},                   // the same, later
         {"wait:1500 Space", "wait:1500 Space "},  // the splash's key is the key loop's first
         {"wait:1500 Space wait:300 Shift-F4 r", "wait:1500 Space wait:300 Shift-F4 r "},
     };
