@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -24,6 +27,7 @@
 namespace {
 
 constexpr int UsageError = 2;
+constexpr std::uint64_t ReplayWorthKeeping = 20000;
 
 // A relative FILE names a file where keypaint was started, which the launcher says when it
 // starts the program in its data folder.
@@ -75,6 +79,14 @@ int ListKeptSessions(const std::string& sessions) {
 }
 
 // Keeps the session's history beside its journal, so the next --resume of it opens at once.
+// Hands the heap's free pages back to the system: reading a long journal and its history
+// leaves tens of MiB free that the window would otherwise hold for as long as it runs.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
 void KeepHistory(const std::string& journalPath, const HistoryRecord& record) {
     if (journalPath.empty()) return;
     if (const std::string problem = SaveHistory(HistoryCachePath(journalPath), record);
@@ -105,6 +117,10 @@ int main(int argc, char** argv) {
         }
         for (const std::string& note : opened.Notes) std::cerr << note << "\n";
         resumed = std::move(opened.Script);
+        // A journal replayed at length keeps its history now, so even a session that is then
+        // killed resumes at once next time.
+        if (resumed.ReplayedUnits >= ReplayWorthKeeping) KeepHistory(path, resumed.History);
+        ReturnFreedMemory();  // the journal's text and the replay's second program are gone
         journal = [file = std::make_shared<OpenFile>(opened.Fd),
                    path]() -> std::unique_ptr<Journal> {
             if (file->Fd < 0) return nullptr;

@@ -225,9 +225,11 @@ ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
         result.Text = std::string(text.substr(0, journal.Kept));
     }
     // A kept history that is not of these keys is of no use: the journal is the truth.
-    if (kept && (kept->JournalUnits > UnitCount(script.Steps) ||
+    const std::uint64_t units = UnitCount(script.Steps);
+    if (kept && (kept->JournalUnits > units ||
                  HashOfFirstUnits(script.Steps, kept->JournalUnits) != kept->JournalHash))
         kept.reset();
+    result.ReplayedUnits = units - (kept ? kept->JournalUnits : 0);
     EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept));
     result.Steps = std::move(end.Steps);
     if (!SameSteps(result.Steps, script.Steps)) {

@@ -25,6 +25,9 @@ struct ResumeScript {
     // history, and the steps after those units, for the replaying device.
     HistoryRecord History;
     std::vector<ScriptStep> Tail;
+    // Units of the journal that no kept history stood for, replayed to find its end: many of
+    // them, and the new history is worth keeping at once.
+    std::uint64_t ReplayedUnits = 0;
 };
 
 // Reads the journal at `path`, and the history kept for it when there is one that matches. The
