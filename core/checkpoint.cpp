@@ -379,12 +379,3 @@ bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session) {
     SetKernel(session.graph(), kernel);
     return true;
 }
-
-std::size_t CheckpointBytes(const Checkpoint& checkpoint) {
-    std::size_t bytes = sizeof(Checkpoint) + checkpoint.Values.size();
-    for (const PackedBytes& p : checkpoint.Tiles)
-        if (p) bytes += p->size();
-    for (const PackedBytes& p : checkpoint.Regions)
-        if (p) bytes += p->size();
-    return bytes;
-}

@@ -61,6 +61,3 @@ class CheckpointTaker {
 // checkpoint was taken in. False, changing nothing, for one whose values cannot be a state of
 // the program (a checkpoint read back from a file is outside input).
 bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session);
-
-// The bytes a checkpoint holds, counting what it shares.
-std::size_t CheckpointBytes(const Checkpoint& checkpoint);

@@ -69,9 +69,7 @@ class History final : public DeviceFilter {
     void BackgroundSet(int colour) override;
     void PhaseChanged(ProgramPhase phase) override;
 
-    // Keys the program has read on the way it went, and all that are kept.
-    std::size_t Present() const { return present_; }
-    const std::vector<KeystrokeCode>& Keys() const { return keys_; }
+    // What the checkpoints come to, for the benchmark.
     std::size_t CheckpointCount() const { return checkpoints_.size(); }
     std::size_t CheckpointMemory() const { return checkpointBytes_; }
 
