@@ -1,12 +1,81 @@
-// keypaint on a web page: the same program on the browser device. The page loads the driver and
-// the fonts into the current folder before the program starts.
+// keypaint on a web page: the same program on the browser device, with the window's device
+// chain: the page's kept session replayed first, as `keypaint --resume` does, and every key
+// read journaled into the browser's storage. The page loads the driver and the fonts into the
+// current folder, and the session's script beside them, before the program starts.
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/session.h"
+#include "platform/headless/script_file.h"
+#include "platform/journal.h"
+#include "platform/journaling_device.h"
+#include "platform/key_script_writer.h"
+#include "platform/replaying_device.h"
+#include "platform/web/kept_session.h"
 #include "platform/web/web_device.h"
 #include "shell/program.h"
+#include "shell/resume.h"
+#include "tools/session_movie.h"
+
+namespace {
+
+// A script from a link is anyone's: one that would keep the page replaying for minutes is
+// refused like one that cannot be read.
+constexpr std::int64_t MostKeystrokes = 4'000'000;
+
+std::int64_t Keystrokes(const std::vector<ScriptStep>& steps) {
+    std::int64_t count = 0;
+    for (const ScriptStep& step : steps)
+        if (!step.IsWait()) count += step.Repeat;
+    return count;
+}
+
+// The kept session's steps to replay, or none when there is none or it cannot be read.
+std::vector<ScriptStep> KeptSteps() {
+    const std::optional<std::string> path = KeptScriptPath();
+    if (!path) return {};
+    ResumeScript script = LoadResumeScript(*path, "");
+    if (script.Error.empty() && Keystrokes(script.Steps) > MostKeystrokes)
+        script.Error = "more than " + std::to_string(MostKeystrokes) + " keystrokes";
+    if (!script.Error.empty()) {
+        KeptScriptRefused(script.Error);
+        return {};
+    }
+    KeptScriptTaken(script.Shortened ? std::optional(WriteKeyScript(script.Steps)) : std::nullopt);
+    return std::move(script.Steps);
+}
+
+constexpr const char* MovieScriptPath = "/movie.keys";
+std::vector<std::uint8_t> movieBytes;
+
+}  // namespace
+
+// "Save time-lapse" and Play: the GIF keypaint-replay --movie makes of the script the page put
+// at MovieScriptPath, left in memory for the page to copy; its size, or -1 when the script
+// cannot be read.
+extern "C" __attribute__((used)) int keypaint_movie() {
+    movieBytes.clear();
+    const ScriptFileText file = ReadScriptFile(MovieScriptPath);
+    if (!file.Ok()) return -1;
+    const KeyScript script = ParseKeyScript(file.Text);
+    std::string error;
+    if (!script.Ok || !MakeSessionMovie(script.Steps, "", movieBytes, error)) return -1;
+    return static_cast<int>(movieBytes.size());
+}
+
+extern "C" __attribute__((used)) const std::uint8_t* keypaint_movie_bytes() {
+    return movieBytes.data();
+}
 
 int main() {
+    const std::vector<ScriptStep> replay = KeptSteps();
     WebDevice device;
-    Session session(device, "");
+    JournalingDevice journaling(device,
+                                [] { return OpenJournal(KeptJournalPath, true, std::cerr); });
+    ReplayingDevice replaying(journaling, replay);
+    Session session(replaying, "");
     const int code = RunKeypaint(session);
     device.Ended(code);
     return code;

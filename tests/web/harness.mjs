@@ -166,7 +166,7 @@ export function compareRgb(a, b) {
 // and stops it where keypaint-replay's run of the same script ends.
 export async function playScript(page, url, scriptText) {
   const { keys, endWait } = parseScript(scriptText);
-  await page.goto(url + '?test&hold');
+  await page.goto(url + '?test&hold&new');
   await page.waitForFunction(() => window.KP && !document.getElementById('screen').hidden);
   for (const key of keys) await page.keyboard.press(key);
   await page.evaluate((ms) => KP.test.finish(ms), endWait);

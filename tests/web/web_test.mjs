@@ -50,7 +50,7 @@ for (const [picture, scripts] of [['splash', ['splash']], ['drawing', ['drawing'
 }
 
 check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and waits', async () => {
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => KP.test.tones.length >= 2, null, { timeout: 5000 });
   await page.waitForTimeout(100);
   const t = await page.evaluate(() => KP.test);
@@ -67,7 +67,7 @@ check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and wait
 });
 
 check('the first key brings up the help panel, and turns the sound on', async () => {
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => KP.test.tones.length >= 2);
   const before = await page.evaluate(() => KP.test.audioState());
   await page.keyboard.press('Space');
@@ -88,7 +88,7 @@ check('strokes in several colours, widths and styles; F2 backgrounds; the help w
 check('a burst of hundreds of keys typed while the program is busy is read whole, in order', async () => {
   const text = 'Space F4 F5*150 ' + 'Right Down '.repeat(90) + 'Left*120 Up*60';
   const { keys } = parseScript(text);
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   // Typed during the splash's first second, then into dotted bands 300 pixels wide.
   for (const key of keys) await page.keyboard.press(key);
@@ -106,7 +106,7 @@ check('a burst of hundreds of keys typed while the program is busy is read whole
 });
 
 check("the browser's own meaning of the program's keys is blocked; F11 and F12 stay the browser's", async () => {
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   await page.evaluate(() => {
     window.seen = [];
@@ -139,7 +139,7 @@ check('Save picture downloads keypaint-YYYY-MM-DD-HHMMSS.png with the picture in
 });
 
 check('ESC Y ends the program and the page says so, with a way to start again', async () => {
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   for (const key of ['Space', 'Escape', 'y']) await page.keyboard.press(key);
   await page.waitForFunction(() => KP.test.ended !== null, null, { timeout: 5000 });
@@ -161,7 +161,7 @@ check("without a valid driver file the page shows the program's two failure line
     if (driver) fs.writeFileSync(path.join(copy, 'vga.drv'), driver);
     const other = await serve(copy);
     try {
-      await page.goto(other.url + '?test');
+      await page.goto(other.url + '?test&new');
       await page.waitForFunction(() => KP.test.ended !== null, null, { timeout: 5000 });
       const state = await page.evaluate(() => ({
         text: document.getElementById('terminal').textContent,
