@@ -47,10 +47,10 @@ var KP = (function () {
 
   const kp = {
     // Filled only with ?test in the address: what the program read, when it sounded, whether it
-    // ended; `hold` keeps keys back and finish(ms) lets them through and stops the run where
+    // ended, whether it waits for a key, the notes said; `hold` keeps keys back and finish(ms) lets them through and stops the run where
     // keypaint-replay's would.
     test: params.has('test') ? {
-      bytes: [], tones: [], presents: [], notes: [], ended: null, stopped: false,
+      bytes: [], tones: [], presents: [], notes: [], ended: null, stopped: false, waiting: false,
       hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
       finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
     } : null,
@@ -155,12 +155,14 @@ var KP = (function () {
     },
 
     waitKey() {
+      if (kp.test) kp.test.waiting = true;
       return new Promise((resolve) => { wakeKey = resolve; });
     },
 
     wake() {
       const w = wakeKey;
       wakeKey = null;
+      if (kp.test) kp.test.waiting = false;
       if (w) w();
     },
 

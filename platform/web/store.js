@@ -9,6 +9,9 @@ KP.store = (function () {
   const DbName = 'keypaint';
   const TabSession = 'keypaint.session';  // sessionStorage: the session this tab has open
   const TabLink = 'keypaint.link';        // sessionStorage: the link this tab has opened
+  const Unconfirmed = 'keypaint.unconfirmed.';  // localStorage: pieces IndexedDB has not confirmed
+  const LastThumb = 'keypaint.thumb.';  // localStorage: a small picture made as a page went away
+  const PngData = /^data:image\/png;base64,([A-Za-z0-9+/]+=*)$/;
   const LinkPrefix = 'k1.';
   const MostLinkChars = 4 << 20;     // beyond any browser's address bar
   const MostScriptBytes = 16 << 20;  // what a link may unpack to
@@ -28,6 +31,11 @@ KP.store = (function () {
   let source = null;    // what the program opens on: 'kept', 'link' or nothing
   let current = fresh();
   let thumbTimer = 0;
+  // The journal's pieces not yet confirmed by IndexedDB, the first `inFlight` of them in the
+  // transaction under way. They are also in localStorage, which is written at once, so a reload
+  // or a crashed tab in the middle of a burst of keys loses none of them.
+  let unconfirmed = [];
+  let inFlight = 0;
 
   function fresh() {
     const now = Date.now();
@@ -108,9 +116,10 @@ KP.store = (function () {
       Number.isFinite(m.updated) && Number.isInteger(m.linkBytes) && m.linkBytes >= 0;
   }
 
-  // One session's text from its pieces, each written at its place; null when they do not fit.
-  function assemble(pieces) {
-    let text = '';
+  // One session's text from its pieces, each written at its place (after `text`); null when
+  // they do not fit. A piece applied again is harmless: each one ends the text.
+  function assemble(pieces, text = '') {
+    if (!Array.isArray(pieces)) return null;
     for (const p of pieces) {
       if (!p || typeof p.text !== 'string' || !Number.isInteger(p.at) || p.at < 0 || p.at > text.length) return null;
       text = p.at === text.length ? text + p.text : text.slice(0, p.at) + p.text;
@@ -126,6 +135,11 @@ KP.store = (function () {
   }
 
   function forget(tx, id) {
+    try {
+      localStorage.removeItem(Unconfirmed + id);
+    } catch (e) {
+      // nothing kept there
+    }
     tx.objectStore('sessions').delete(id);
     tx.objectStore('thumbs').delete(id);
     const index = tx.objectStore('pieces').index('session');
@@ -135,6 +149,23 @@ KP.store = (function () {
       tx.objectStore('pieces').delete(cursor.primaryKey);
       cursor.continue();
     };
+  }
+
+  function saveUnconfirmed() {
+    try {
+      if (unconfirmed.length) localStorage.setItem(Unconfirmed + current.id, JSON.stringify(unconfirmed));
+      else localStorage.removeItem(Unconfirmed + current.id);
+    } catch (e) {
+      // Without localStorage a reload in a burst of keys may lose the last of them.
+    }
+  }
+  function readUnconfirmed(id) {
+    try {
+      const text = localStorage.getItem(Unconfirmed + id);
+      return text === null ? null : JSON.parse(text);
+    } catch (e) {
+      return undefined;  // garbled
+    }
   }
 
   // The session written again as one piece: after a rewrite, and to keep reading it quick.
@@ -152,7 +183,26 @@ KP.store = (function () {
       tx.objectStore('pieces').add({ session: session.id, at: 0, text: session.text });
       tx.objectStore('sessions').put(metaOf(session));
     };
-    done(tx).catch(cannotKeep);
+    done(tx).then(saveUnconfirmed, cannotKeep);
+  }
+
+  // The unconfirmed pieces go to IndexedDB in one transaction at a time, however fast they come.
+  function flush() {
+    if (!keeping || inFlight || unconfirmed.length === 0) return;
+    try {
+      const tx = db.transaction(['sessions', 'pieces'], 'readwrite', { durability: 'relaxed' });
+      for (const p of unconfirmed) tx.objectStore('pieces').add({ session: current.id, at: p.at, text: p.text });
+      tx.objectStore('sessions').put(metaOf(current));
+      inFlight = unconfirmed.length;
+      done(tx).then(() => {
+        unconfirmed.splice(0, inFlight);
+        inFlight = 0;
+        saveUnconfirmed();
+        flush();
+      }, cannotKeep);
+    } catch (e) {
+      cannotKeep();
+    }
   }
 
   // What the journal writes: `piece` at `at` of the session's text, kept at once.
@@ -162,14 +212,9 @@ KP.store = (function () {
     if (piece !== '\n') current.keys++;
     current.updated = Date.now();
     if (!keeping) return;
-    try {
-      const tx = db.transaction(['sessions', 'pieces'], 'readwrite');
-      tx.objectStore('pieces').add({ session: current.id, at, text: piece });
-      tx.objectStore('sessions').put(metaOf(current));
-      done(tx).catch(cannotKeep);
-    } catch (e) {
-      cannotKeep();
-    }
+    unconfirmed.push({ at, text: piece });
+    saveUnconfirmed();
+    flush();
   }
 
   // This tab holds its session while it is open, so another tab never opens it too. A reload
@@ -193,14 +238,16 @@ KP.store = (function () {
   async function list() {
     if (!db) return [];
     const tx = db.transaction(['sessions', 'thumbs'], 'readonly');
-    const [metas, held] = await Promise.all([request(tx.objectStore('sessions').getAll()), heldElsewhere()]);
-    const sessions = [];
-    for (const m of metas.filter(validMeta)) {
-      const thumb = await request(tx.objectStore('thumbs').get(m.id)).catch(() => null);
-      sessions.push(Object.assign({}, m, { keys: Number(m.keys) || 0, thumb: thumb instanceof Blob ? thumb : null,
-        open: m.id === current.id, elsewhere: m.id !== current.id && held.has(m.id) }));
-    }
-    return sessions.sort((a, b) => b.updated - a.updated);
+    const thumbs = tx.objectStore('thumbs');
+    const [metas, ids, blobs, held] = await Promise.all([request(tx.objectStore('sessions').getAll()),
+      request(thumbs.getAllKeys()), request(thumbs.getAll()), heldElsewhere()]);
+    const thumbOf = new Map(ids.map((id, i) => [id, blobs[i]]));
+    return metas.filter(validMeta).map((m) => Object.assign({}, m, {
+      keys: Number(m.keys) || 0,
+      thumb: thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
+      open: m.id === current.id,
+      elsewhere: m.id !== current.id && held.has(m.id),
+    })).sort((a, b) => b.updated - a.updated);
   }
 
   async function remove(id) {
@@ -212,12 +259,17 @@ KP.store = (function () {
 
   // The kept session `id`, to open on: false when it is garbled (and then dropped).
   async function resume(id) {
-    const { meta, pieces } = await readSession(id);
-    if (meta === undefined && pieces.length === 0) {  // nothing typed in it yet
+    const read = await readSession(id);
+    const pieces = read.pieces;
+    const later = readUnconfirmed(id);
+    if (read.meta === undefined && pieces.length === 0 && later === null) {  // nothing typed yet
       current.id = id;
       return true;
     }
-    const text = validMeta(meta) ? assemble(pieces) : null;
+    const now = Date.now();
+    const meta = read.meta !== undefined ? read.meta : { id, started: now, updated: now, linkBytes: 0 };
+    let text = validMeta(meta) ? assemble(pieces) : null;
+    if (text !== null && later !== null) text = assemble(later, text);
     if (text === null) {
       const tx = db.transaction(['sessions', 'pieces', 'thumbs'], 'readwrite');
       forget(tx, id);
@@ -228,7 +280,7 @@ KP.store = (function () {
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
       linkBytes: Math.min(meta.linkBytes, text.length) };
     source = 'kept';
-    if (pieces.length > 1) rewrite(current);
+    if (pieces.length > 1 || later !== null) rewrite(current);
     return true;
   }
 
@@ -285,15 +337,15 @@ KP.store = (function () {
     const params = new URLSearchParams(location.search);
     const hash = location.hash.slice(1);
     const linkOpened = sessionStorage.getItem(TabLink) === location.hash;
-    if (params.has('new')) {
-      params.delete('new');
-      const search = params.toString();
+    const asked = params.has('new');  // ?new opens a new picture (and is dropped from the address)
+    if (asked) {
+      const search = location.search.slice(1).split('&').filter((p) => p !== 'new').join('&');
       history.replaceState(null, '', location.pathname + (search ? '?' + search : '') + location.hash);
-      sessionStorage.removeItem(TabSession);
     }
     try {
       db = await openDb();
       keeping = true;
+      moveLastThumbs();
     } catch (e) {
       cannotKeep();
     }
@@ -311,7 +363,10 @@ KP.store = (function () {
       await hold(current.id, false);
       return;
     }
-    if (!keeping) return;
+    if (!keeping || asked) {
+      await hold(current.id, false);
+      return;
+    }
     const own = sessionStorage.getItem(TabSession);
     if (own && await hold(own, true)) {
       if (!(await resume(own))) await hold(current.id, false);
@@ -362,26 +417,50 @@ KP.store = (function () {
     FS.mkdev(JournalPath, device);
   }
 
-  // A small picture of the session as it is now, for the list of pictures.
-  function keepThumb() {
-    if (!keeping || current.keys === 0) return;
+  // A small picture of the session as it is now, for the list of pictures, as a PNG data URL.
+  function thumbNow() {
     const small = document.createElement('canvas');
     small.width = ThumbWidth;
     small.height = ThumbHeight;
     const c = small.getContext('2d');
     c.imageSmoothingQuality = 'high';
     c.drawImage(document.getElementById('screen'), 0, 0, ThumbWidth, ThumbHeight);
-    const id = current.id;
-    small.toBlob((blob) => {
-      if (!blob || !keeping) return;
-      const tx = db.transaction(['thumbs'], 'readwrite');
-      tx.objectStore('thumbs').put(blob, id);
-      done(tx).catch(() => {});
-    }, 'image/png');
+    return small.toDataURL('image/png');
   }
+  // Only a PNG's bytes are taken from a data URL, and kept as an image.
+  function thumbBlob(url) {
+    const png = typeof url === 'string' ? PngData.exec(url) : null;
+    return png ? new Blob([toBytes(atob(png[1]))], { type: 'image/png' }) : null;
+  }
+  function putThumb(id, blob) {
+    if (!keeping || !blob) return;
+    const tx = db.transaction(['thumbs'], 'readwrite');
+    tx.objectStore('thumbs').put(blob, id);
+    done(tx).catch(() => {});
+  }
+  function keepThumb() {
+    if (keeping && current.keys > 0) putThumb(current.id, thumbBlob(thumbNow()));
+  }
+  // A page going away has no time for IndexedDB: its last small picture waits in localStorage
+  // for the next page to move it.
   window.addEventListener('pagehide', () => {
-    if (thumbTimer) keepThumb();
+    if (!thumbTimer || !keeping || current.keys === 0) return;
+    try {
+      localStorage.setItem(LastThumb + current.id, thumbNow());
+    } catch (e) {
+      // the list keeps the picture's older small picture
+    }
   });
+  function moveLastThumbs() {
+    try {
+      for (const key of Object.keys(localStorage).filter((k) => k.startsWith(LastThumb))) {
+        putThumb(key.slice(LastThumb.length), thumbBlob(localStorage.getItem(key)));
+        localStorage.removeItem(key);
+      }
+    } catch (e) {
+      // nothing to move
+    }
+  }
 
   return {
     start,

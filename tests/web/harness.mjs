@@ -42,15 +42,20 @@ export async function serve(root) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // A browser keeps its connections open for a minute; they are not waited for.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
 // The real Chromium binary (the /usr/bin/chromium wrapper script prints a warning), headless,
-// in a fresh profile, with nothing that talks to the network on its own.
-export async function launch(extraArgs = []) {
+// in a fresh profile (or in `keptProfile`, which close() leaves for the next launch), with
+// nothing that talks to the network on its own.
+export async function launch(extraArgs = [], keptProfile = null) {
   if (!fs.existsSync(ChromiumBinary)) throw new Error(`${ChromiumBinary} is missing: run scripts/setup.sh --test`);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-chromium-'));
+  const profile = keptProfile || fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: ChromiumBinary,
     headless: true,
@@ -65,7 +70,7 @@ export async function launch(extraArgs = []) {
     profile,
     close: async () => {
       await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      if (!keptProfile) fs.rmSync(profile, { recursive: true, force: true });
     },
   };
 }
@@ -160,6 +165,26 @@ export function compareRgb(a, b) {
     }
   }
   return { differing, first };
+}
+
+// Opens the page at `address` (null: reloads it) and waits until the program waits for a key (a
+// kept session or a link has been replayed by then), or shows the splash of a new picture.
+export async function openWaiting(page, address) {
+  if (address === null) await page.reload();
+  else await page.goto(address);
+  await waitReady(page);
+}
+export async function waitReady(page) {
+  await page.waitForFunction(() => window.KP && KP.test && !document.getElementById('screen').hidden &&
+    (KP.test.waiting || KP.store.current().keys === 0), null, { timeout: 30000 });
+}
+
+// Types keys (playwright's names) and waits until the page has kept all of them.
+export async function typeKept(page, keys) {
+  const before = await page.evaluate(() => KP.store.current().keys);
+  for (const key of keys) await page.keyboard.press(key);
+  await page.waitForFunction((n) => KP.store.current().keys >= n && KP.test.waiting, before + keys.length,
+    { timeout: 30000 });
 }
 
 // Types a key script's keys while the page holds them back, then lets the program take them

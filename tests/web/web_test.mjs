@@ -10,6 +10,7 @@ import zlib from 'node:zlib';
 import {
   Width, Height, serve, launch, parseScript, expandRepeats, canvasRgb, replayRgb, compareRgb, playScript,
 } from './harness.mjs';
+import { addSessionChecks } from './sessions_test.mjs';
 
 const [site, replay, docs] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-web-test-'));
@@ -176,6 +177,8 @@ check("without a valid driver file the page shows the program's two failure line
   }
 });
 
+addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work });
+
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
 function decodePalettePng(png) {
@@ -209,8 +212,10 @@ function decodePalettePng(png) {
   return rgb;
 }
 
+// KEYPAINT_WEB_ONLY=REGEX runs only the checks whose names match it.
+const only = process.env.KEYPAINT_WEB_ONLY;
 let failed = 0;
-for (const { name, run } of checks) {
+for (const { name, run } of checks.filter((c) => !only || new RegExp(only).test(c.name))) {
   const started = Date.now();
   try {
     // A page that threw would only time out in every later check.
@@ -225,5 +230,5 @@ for (const { name, run } of checks) {
 await browser.close();
 await server.close();
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`${checks.length - failed} passed, ${failed} failed`);
+console.log(`${checks.filter((c) => !only || new RegExp(only).test(c.name)).length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -21,7 +21,7 @@ if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [[ ! -d "$
     cp "$here/package.json" "$here/package-lock.json" "$modules/"
     (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-cp "$here/harness.mjs" "$here/web_test.mjs" "$here/measure.mjs" "$modules/"
+cp "$here"/*.mjs "$modules/"
 if [[ "${3:-}" == "--measure" ]]; then
     exec node "$modules/measure.mjs" "$site"
 fi
