@@ -7,12 +7,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/paint_state.h"
 #include "core/session.h"
-#include "platform/graph.h"
-#include "platform/headless/headless_device.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/kernel/graph.h"
 
 // The folder holding vga.drv and the fonts: the executable's own folder when they are there
 // (build/keypaint-bench), else the build folder this benchmark was configured in, else the
@@ -56,3 +57,25 @@ struct BenchSession {
 // Called by every case that draws, before its timed loop: true when the session's kernel
 // opened; otherwise marks the case failed and it runs no iterations.
 bool SkipUnlessOpen(benchmark::State& state, const BenchSession& b);
+
+// A session as a person draws, `keys` keys long, as its journal would hold it: mostly runs of
+// arrow keys, colours now and then, a width or a style changed, the pen lifted, a new
+// background, the screen cleared once in a while, and pauses between.
+std::string DrawingJournal(int keys);
+
+// A folder of the case's own, removed with what is in it afterwards; while it lives, the
+// program's cache folder is inside it, so no case writes into the user's cache.
+class BenchFolder {
+  public:
+    BenchFolder();
+    ~BenchFolder();
+    BenchFolder(const BenchFolder&) = delete;
+    BenchFolder& operator=(const BenchFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+    std::string cacheBefore_;
+    bool hadCache_ = false;
+};

@@ -9,7 +9,7 @@
 
 #include "bench/bench_session.h"
 #include "core/viewports.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "core/beep.h"
 
 #include "core/paint_state.h"
-#include "platform/console.h"
+#include "platform/device/console.h"
 
 namespace {
 constexpr int BeepHertz = 800;

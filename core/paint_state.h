@@ -16,6 +16,11 @@ class Console;
 // Which way the last straight stroke went; diagonals leave it alone.
 enum class Orientation : std::uint8_t { Nowhere, Vertical, Horizontal };
 
+// Where the key loop is: at the start of a pass (a fresh program), or waiting in one of its three
+// reads, the key of a pass, the scan code after its 0, and the one read at the end of a pass,
+// which is looked at only for ESC.
+enum class LoopRead : std::uint8_t { PassStart, PassKey, ScanCode, EndOfPass };
+
 // A rectangle of the screen, both corners included.
 struct Box {
     int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
@@ -78,6 +83,10 @@ struct PaintState {
 
     // Seed of NextRandom; 0 at start and never reseeded.
     std::uint32_t RandomSeed = 0;
+
+    // The read the key loop waits in (or last waited in), so a state put back from a checkpoint
+    // goes on where it was taken.
+    LoopRead Waiting = LoopRead::PassStart;
 
     // The services every routine draws and reads through.
     Graph* Gfx = nullptr;

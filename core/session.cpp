@@ -14,18 +14,20 @@ Session::Session(Device& device, std::string dataDir, Screen& screen)
 
 Session::Session(Device& device, std::string dataDir, std::unique_ptr<Screen> own, Screen* external)
     : device_(device),
+      history_(device),
       dataDir_(std::move(dataDir)),
       ownScreen_(std::move(own)),
       screen_(external != nullptr ? *external : *ownScreen_),
-      graph_(screen_, &device),
-      console_(device) {
+      graph_(screen_, &history_),
+      console_(history_) {
     state_.Gfx = &graph_;
     state_.Con = &console_;
-    device_.SetStatusSource(this);
+    history_.Attach(*this);
+    history_.SetStatusSource(this);
 }
 
 Session::~Session() {
-    device_.SetStatusSource(nullptr);
+    history_.SetStatusSource(nullptr);
 }
 
 std::string Session::Status() const {

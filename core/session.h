@@ -7,11 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "core/history.h"
 #include "core/paint_state.h"
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/graph.h"
-#include "platform/screen.h"
+#include "platform/device/console.h"
+#include "platform/device/device.h"
+#include "platform/device/screen.h"
+#include "platform/kernel/graph.h"
 
 class Session final : private StatusSource {
   public:
@@ -27,6 +28,9 @@ class Session final : private StatusSource {
     Session& operator=(const Session&) = delete;
 
     Device& device() { return device_; }
+    // Undo and redo stand between the program and the device: the kernel and the console use
+    // it, and an entry point gives it a resumed session's record.
+    History& history() { return history_; }
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
     Graph& graph() { return graph_; }
@@ -41,6 +45,7 @@ class Session final : private StatusSource {
     std::string Status() const override;
 
     Device& device_;
+    History history_;
     std::string dataDir_;
     std::unique_ptr<Screen> ownScreen_;  // 300 KB: kept off the stack
     Screen& screen_;

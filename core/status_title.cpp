@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/paint_state.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "core/viewports.h"
 
 #include "core/paint_state.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 
 void UseFullScreen(PaintState& s) {
     s.Gfx->SetViewPort(0, 0, s.Gfx->GetMaxX(), s.Gfx->GetMaxY(), true);

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "core/viewports.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 #include "ui/saved_region.h"
 
 namespace {

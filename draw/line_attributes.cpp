@@ -3,7 +3,7 @@
 #include "core/beep.h"
 #include "draw/keys.h"
 #include "draw/stroke.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 
 namespace {
 constexpr int MaxLineStyle = 3;

@@ -4,7 +4,7 @@
 #include "draw/stroke.h"
 
 #include "draw/keys.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/headless/key_script.h"
+#include "platform/script/key_script.h"
 
 namespace {
 void Check(bool holds) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graph.h"
-#include "platform/screen.h"
-#include "platform/stroke_font.h"
+#include "platform/device/screen.h"
+#include "platform/kernel/graph.h"
+#include "platform/kernel/stroke_font.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "draw/cursor_sprite.h"
 #include "draw/keys.h"
 #include "draw/stroke.h"
-#include "platform/console.h"
-#include "platform/device.h"
-#include "platform/graph.h"
+#include "platform/device/console.h"
+#include "platform/device/device.h"
+#include "platform/kernel/graph.h"
 #include "ui/extended_help.h"
 #include "ui/help_panel.h"
 #include "ui/quit_dialog.h"
@@ -121,7 +121,8 @@ void AskBeforeClosing(PaintState& s) {
 }
 
 // A key read of the key loop; a close of the window in the meantime asks first.
-std::uint8_t ReadLoopKey(PaintState& s) {
+std::uint8_t ReadLoopKey(PaintState& s, LoopRead read) {
+    s.Waiting = read;
     for (;;) {
         try {
             return s.Con->ReadKey();
@@ -208,23 +209,30 @@ void ToggleEraseMode(PaintState& s) {
 
 void KeyLoop(PaintState& s) {
     s.Con->EnterPhase(ProgramPhase::Drawing);
+    // A fresh program starts a pass; a state put back goes on in the read it was taken in, its
+    // cursor already removed or put back as that read found it.
+    LoopRead from = s.Waiting;
     while (!s.QuitRequested) {
-        if (s.CursorVisible) PutCursorSprite(s);
+        const bool passKey = from == LoopRead::PassStart || from == LoopRead::PassKey;
+        if (from == LoopRead::PassStart && s.CursorVisible) PutCursorSprite(s);
+        if (passKey) s.Key = ReadLoopKey(s, LoopRead::PassKey);
+        if (from == LoopRead::ScanCode || (passKey && s.Key == 0))
+            s.Key = ReadLoopKey(s, LoopRead::ScanCode);
 
-        s.Key = ReadLoopKey(s);
-        if (s.Key == 0) s.Key = ReadLoopKey(s);
+        if (from != LoopRead::EndOfPass) {
+            AdjustLineAttributes(s);
+            MoveCursor(s);
+            if (!s.EraseMode) ApplyColourKey(s);
+            RunCommandKey(s);
 
-        AdjustLineAttributes(s);
-        MoveCursor(s);
-        if (!s.EraseMode) ApplyColourKey(s);
-        RunCommandKey(s);
+            PlaceCursorSprite(s);
+            if (s.CursorVisible) PutCursorSprite(s);
+        }
 
-        PlaceCursorSprite(s);
-        if (s.CursorVisible) PutCursorSprite(s);
-
-        if (ReadLoopKey(s) == keys::Esc) {
+        if (ReadLoopKey(s, LoopRead::EndOfPass) == keys::Esc) {
             Phase dialog(s, ProgramPhase::QuitDialog);
             ConfirmQuit(s);
         }
+        from = LoopRead::PassStart;
     }
 }

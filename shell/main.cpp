@@ -5,13 +5,14 @@
 #include <memory>
 #include <vector>
 
+#include "core/history_file.h"
 #include "core/session.h"
-#include "platform/journal.h"
-#include "platform/journaling_device.h"
-#include "platform/key_script_writer.h"
-#include "platform/replaying_device.h"
-#include "platform/safe_file.h"
-#include "platform/sdl/sdl_device.h"
+#include "platform/devices/sdl/sdl_device.h"
+#include "platform/files/safe_file.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journaling_device.h"
+#include "platform/journal/replaying_device.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/options.h"
 #include "shell/program.h"
 #include "shell/resume.h"
@@ -30,7 +31,7 @@ std::string FromWhereStarted(const std::string& file) {
 
 // Reads the journal to resume, and writes it again when something was left out. False (with
 // the line said) when there is nothing to resume.
-bool PrepareResume(const std::string& path, std::vector<ScriptStep>& steps) {
+bool PrepareResume(const std::string& path, ResumeScript& resumed) {
     if (WrittenByAnotherKeypaint(path)) {
         std::cerr << "keypaint: '" << path << "' is being written by another keypaint\n";
         return false;
@@ -49,8 +50,16 @@ bool PrepareResume(const std::string& path, std::vector<ScriptStep>& steps) {
         if (const FileResult written = ReplaceFile(path, bytes); !written)
             std::cerr << "keypaint: " << written.Error << "\n";
     }
-    steps = std::move(script.Steps);
+    resumed = std::move(script);
     return true;
+}
+
+// Keeps the session's history beside its journal, so the next --resume of it opens at once.
+void KeepHistory(const std::string& journalPath, const HistoryRecord& record) {
+    if (journalPath.empty()) return;
+    if (const std::string problem = SaveHistory(HistoryCachePath(journalPath), record);
+        !problem.empty())
+        std::cerr << "keypaint: not keeping the undo history: " << problem << "\n";
 }
 
 }  // namespace
@@ -58,7 +67,7 @@ bool PrepareResume(const std::string& path, std::vector<ScriptStep>& steps) {
 int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     if (const int code = ReportOptions(options, std::cout, std::cerr); code >= 0) return code;
-    std::vector<ScriptStep> replay;
+    ResumeScript resumed;
     JournalingDevice::JournalStart journal;
     if (options.Resume) {
         if (options.ResumeFile.empty() && JournalFolder().empty()) {
@@ -67,7 +76,7 @@ int main(int argc, char** argv) {
         }
         const std::string path = !options.ResumeFile.empty() ? FromWhereStarted(options.ResumeFile)
                                                              : JournalFolder() + "/session.keys";
-        if (!PrepareResume(path, replay)) return UsageError;
+        if (!PrepareResume(path, resumed)) return UsageError;
         journal = [path] { return OpenJournal(path, true, std::cerr); };
     } else if (!options.RecordFile.empty()) {
         journal = [path = FromWhereStarted(options.RecordFile)] {
@@ -79,7 +88,10 @@ int main(int argc, char** argv) {
 
     SdlDevice window;
     JournalingDevice journaling(window, std::move(journal));
-    ReplayingDevice replaying(journaling, replay);
+    ReplayingDevice replaying(journaling, resumed.Tail);
     Session session(replaying, "");
-    return RunKeypaint(session);
+    session.history().Resume(std::move(resumed.History));
+    const int code = RunKeypaint(session);
+    KeepHistory(journaling.JournalPath(), session.history().Record());
+    return code;
 }

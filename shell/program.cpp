@@ -5,7 +5,7 @@
 
 #include "core/session.h"
 #include "draw/cursor_sprite.h"
-#include "platform/device.h"
+#include "platform/device/device.h"
 #include "shell/key_loop.h"
 #include "shell/startup.h"
 #include "ui/help_panel.h"
@@ -24,7 +24,14 @@ int RunKeypaint(Session& session, const RunOptions& options) {
         ShowSplash(s);  // the key that ends it is the key loop's first
         DrawHelpPanel(s);
         MakeCursorSprite(s);
-        KeyLoop(s);
+        // An undo puts an earlier state back and starts the loop again where that state waits.
+        for (bool running = true; running;) {
+            try {
+                KeyLoop(s);
+                running = false;
+            } catch (const Rewound&) {
+            }
+        }
     } catch (const ProgramExit& exit) {
         exitCode = exit.Code;
     }

@@ -1,42 +1,33 @@
 // Where a session ended is found by running it: only the program knows which ESC is read at
-// the end of a pass (and so asks) and which one is a pass's key. A device between the program
-// and the headless one counts the bytes read and notes when the quit dialog opens.
+// the end of a pass (and so asks) and which one is a pass's key. A device between the program's
+// history and the headless one counts the units read and notes when the quit dialog opens. With
+// a history kept for the journal, that run starts at the history's last checkpoint, so a long
+// journal is read in the time its last few hundred keys take.
 #include "shell/resume.h"
 
 #include <algorithm>
 #include <optional>
 
+#include "core/history_file.h"
 #include "core/session.h"
-#include "platform/device_filter.h"
-#include "platform/headless/headless_device.h"
-#include "platform/headless/script_file.h"
+#include "platform/device/device_filter.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/files/script_file.h"
 #include "shell/program.h"
 
 namespace {
 
-// Counts the bytes the program reads and notes how many it had read when the quit dialog
+// Counts the units the program reads and notes how many it had read when the quit dialog
 // opened last.
 class QuitFinder : public DeviceFilter {
   public:
     explicit QuitFinder(HeadlessDevice& inner) : DeviceFilter(inner) {}
 
     bool KeyWaiting() override {
-        try {
-            return DeviceFilter::KeyWaiting();
-        } catch (const ScriptEnded&) {
-            endedAsking_ = asking_;
-            throw;
-        }
+        return Counted([&] { return DeviceFilter::KeyWaiting(); }, false);
     }
     std::uint8_t ReadByte() override {
-        try {
-            const std::uint8_t byte = DeviceFilter::ReadByte();
-            ++read_;
-            return byte;
-        } catch (const ScriptEnded&) {
-            endedAsking_ = asking_;
-            throw;
-        }
+        return Counted([&] { return DeviceFilter::ReadByte(); }, true);
     }
     void Tone(int /*hertz*/) override {}
     void Print(std::string_view /*line*/) override {}
@@ -47,48 +38,96 @@ class QuitFinder : public DeviceFilter {
 
     // The keys ran out while the quit dialog was open.
     bool EndedAsking() const { return endedAsking_; }
-    std::optional<std::size_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
+    std::optional<std::uint64_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
 
   private:
-    std::size_t read_ = 0;
-    bool asking_ = false;
-    bool endedAsking_ = false;
-    std::optional<std::size_t> dialogOpenedAfter_;
-};
-
-// The first `count` bytes of the steps, with the pauses between them.
-std::vector<ScriptStep> FirstBytes(const std::vector<ScriptStep>& steps, std::size_t count) {
-    std::vector<ScriptStep> kept;
-    std::size_t taken = 0;
-    for (const ScriptStep& step : steps) {
-        if (taken == count) break;
-        if (step.IsWait()) {
-            kept.push_back(step);
-            continue;
-        }
-        // Whole repetitions first, then the part of one that is left.
-        const std::size_t size = step.Bytes.size();
-        const std::size_t whole = std::min<std::size_t>(step.Repeat, (count - taken) / size);
-        if (whole > 0) {
-            kept.push_back(step);
-            kept.back().Repeat = static_cast<int>(whole);
-            taken += whole * size;
-        }
-        if (whole < static_cast<std::size_t>(step.Repeat) && taken < count) {
-            ScriptStep part;
-            part.Bytes.assign(step.Bytes.begin(),
-                              step.Bytes.begin() + static_cast<long>(count - taken));
-            taken = count;
-            kept.push_back(std::move(part));
+    template <typename Read>
+    auto Counted(Read read, bool takes) -> decltype(read()) {
+        try {
+            auto got = read();
+            read_ += takes;
+            return got;
+        } catch (const UndoKey&) {
+            ++read_;
+            throw;
+        } catch (const ScriptEnded&) {
+            endedAsking_ = asking_;
+            throw;
         }
     }
-    while (!kept.empty() && kept.back().IsWait()) kept.pop_back();
+
+    std::uint64_t read_ = 0;
+    bool asking_ = false;
+    bool endedAsking_ = false;
+    std::optional<std::uint64_t> dialogOpenedAfter_;
+};
+
+// Calls `unit` for each unit of the steps, in order, until it returns false.
+template <typename Unit>
+void EachUnit(const std::vector<ScriptStep>& steps, Unit unit) {
+    for (const ScriptStep& step : steps) {
+        if (step.IsWait()) continue;
+        for (int n = 0; n < step.Repeat; ++n) {
+            if (step.IsEdit()) {
+                if (!unit(EditUnit(step.Edit))) return;
+                continue;
+            }
+            for (const std::uint8_t b : step.Bytes)
+                if (!unit(b)) return;
+        }
+    }
+}
+
+// The steps split after `count` units: those before (false) or after (true) the cut.
+std::vector<ScriptStep> Split(const std::vector<ScriptStep>& steps, std::uint64_t count,
+                              bool after) {
+    std::vector<ScriptStep> kept;
+    std::uint64_t taken = 0;
+    const auto keep = [&](bool before) { return before != after; };
+    for (const ScriptStep& step : steps) {
+        if (step.IsWait()) {
+            if (keep(taken < count)) kept.push_back(step);
+            continue;
+        }
+        const std::uint64_t size = step.IsEdit() ? 1 : step.Bytes.size();
+        const std::uint64_t all = size * static_cast<std::uint64_t>(step.Repeat);
+        if (taken + all <= count || taken >= count) {
+            if (keep(taken < count)) kept.push_back(step);
+            taken += all;
+            continue;
+        }
+        // The cut falls inside this step: whole repetitions first, then part of one.
+        const std::uint64_t whole = (count - taken) / size;
+        const std::uint64_t part = (count - taken) % size;
+        ScriptStep first = step, rest = step;
+        first.Repeat = static_cast<int>(whole);
+        rest.Repeat = step.Repeat - static_cast<int>(whole) - (part > 0 ? 1 : 0);
+        if (!after) {
+            if (whole > 0) kept.push_back(first);
+            if (part > 0) {
+                ScriptStep head;
+                head.Bytes.assign(step.Bytes.begin(), step.Bytes.begin() + static_cast<long>(part));
+                kept.push_back(std::move(head));
+            }
+        } else {
+            if (part > 0) {
+                ScriptStep tail;
+                tail.Bytes.assign(step.Bytes.begin() + static_cast<long>(part), step.Bytes.end());
+                kept.push_back(std::move(tail));
+            }
+            if (rest.Repeat > 0) kept.push_back(rest);
+        }
+        taken += all;
+    }
+    if (!after)
+        while (!kept.empty() && kept.back().IsWait()) kept.pop_back();
     return kept;
 }
 
 bool SameSteps(const std::vector<ScriptStep>& a, const std::vector<ScriptStep>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.Bytes == y.Bytes && x.WaitMs == y.WaitMs && x.Repeat == y.Repeat;
+        return x.Bytes == y.Bytes && x.WaitMs == y.WaitMs && x.Repeat == y.Repeat &&
+               x.Edit == y.Edit;
     });
 }
 
@@ -100,35 +139,83 @@ std::size_t OffsetOf(std::string_view text, int line, int column) {
     return at + static_cast<std::size_t>(column - 1);
 }
 
-}  // namespace
+struct EndOfSession {
+    std::vector<ScriptStep> Steps;  // without the final quit
+    HistoryRecord History;          // as of the last time the key loop waited, before any quit
+};
 
-std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
-                                         const std::string& dataDir) {
+// Runs the session (from the kept history's last checkpoint, if one is given) to find where it
+// ended.
+EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& dataDir,
+                     std::optional<HistoryRecord> kept) {
+    const std::uint64_t from = kept ? kept->JournalUnits : 0;
     HeadlessDevice headless;
-    headless.Add(steps);
+    headless.Add(from > 0 ? UnitsAfter(steps, from) : steps);
     QuitFinder finder(headless);
     Session session(finder, dataDir);
+    if (kept) session.history().Resume(std::move(*kept));
     bool quit = false;
     try {
         RunKeypaint(session, RunOptions{.IgnoreBreak = false});
         quit = true;
     } catch (const ScriptEnded&) {
     }
+    EndOfSession end{steps, session.history().Record()};
     const auto opened = finder.DialogOpenedAfter();
-    if ((!quit && !finder.EndedAsking()) || !opened || *opened == 0) return steps;
-    return FirstBytes(steps, *opened - 1);  // the ESC that asked is the last byte read before
+    if ((!quit && !finder.EndedAsking()) || !opened || *opened == 0) return end;
+    // The ESC that asked is the last unit read before the dialog opened.
+    end.Steps = FirstUnits(steps, from + *opened - 1);
+    return end;
+}
+
+}  // namespace
+
+std::uint64_t UnitCount(const std::vector<ScriptStep>& steps) {
+    std::uint64_t count = 0;
+    EachUnit(steps, [&](JournalUnit) { return ++count, true; });
+    return count;
+}
+
+std::uint64_t HashOfFirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count) {
+    std::uint64_t hash = FirstUnitHash;
+    std::uint64_t taken = 0;
+    EachUnit(steps, [&](JournalUnit unit) {
+        if (taken == count) return false;
+        hash = HashUnit(hash, unit);
+        ++taken;
+        return true;
+    });
+    return hash;
+}
+
+std::vector<ScriptStep> FirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count) {
+    return Split(steps, count, false);
+}
+
+std::vector<ScriptStep> UnitsAfter(const std::vector<ScriptStep>& steps, std::uint64_t count) {
+    return Split(steps, count, true);
+}
+
+std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
+                                         const std::string& dataDir) {
+    return FindEnd(steps, dataDir, std::nullopt).Steps;
 }
 
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir) {
-    ResumeScript result;
     // The one bounded reader of scripts: a folder or an endless file is an error, not an
     // exception or all of memory.
     ScriptFileText file = ReadScriptFile(path);
     if (!file.Ok()) {
+        ResumeScript result;
         result.Error = "cannot read the journal '" + path + "': " + file.Error;
         return result;
     }
-    const std::string text = std::move(file.Text);
+    return ReadResumeScript(file.Text, path, dataDir, LoadHistory(HistoryCachePath(path)));
+}
+
+ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
+                              const std::string& dataDir, std::optional<HistoryRecord> kept) {
+    ResumeScript result;
     KeyScript script = ParseKeyScript(text);
     if (!script.Ok) {
         // A kill in the middle of a write leaves the last word cut short: a file that does not
@@ -136,24 +223,31 @@ ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDi
         const std::size_t at = OffsetOf(text, script.Error.Line, script.Error.Column);
         const bool last = at + script.Error.Word.size() == text.size();
         if (!last) {
-            result.Error = path + ": " + script.Error.Message();
+            result.Error = name + ": " + script.Error.Message();
             return result;
         }
-        result.Notes.push_back("keypaint: " + path + ": dropped the cut last word '" +
+        result.Notes.push_back("keypaint: " + name + ": dropped the cut last word '" +
                                script.Error.Word + "' at line " +
                                std::to_string(script.Error.Line));
         result.Shortened = true;
-        script = ParseKeyScript(std::string_view(text).substr(0, at));
+        script = ParseKeyScript(text.substr(0, at));
         if (!script.Ok) {
-            result.Error = path + ": " + script.Error.Message();
+            result.Error = name + ": " + script.Error.Message();
             return result;
         }
     }
-    result.Steps = WithoutFinalQuit(script.Steps, dataDir);
+    // A kept history that is not of these keys is of no use: the journal is the truth.
+    if (kept && (kept->JournalUnits > UnitCount(script.Steps) ||
+                 HashOfFirstUnits(script.Steps, kept->JournalUnits) != kept->JournalHash))
+        kept.reset();
+    EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept));
+    result.Steps = std::move(end.Steps);
     if (!SameSteps(result.Steps, script.Steps)) {
         result.Shortened = true;
-        result.Notes.push_back("keypaint: " + path +
+        result.Notes.push_back("keypaint: " + name +
                                ": resuming before the ESC that quit the session");
     }
+    result.Tail = UnitsAfter(result.Steps, end.History.JournalUnits);
+    result.History = std::move(end.History);
     return result;
 }

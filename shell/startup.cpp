@@ -4,8 +4,8 @@
 
 #include <csignal>
 
-#include "platform/console.h"
-#include "platform/graph.h"
+#include "platform/device/console.h"
+#include "platform/kernel/graph.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "core/session.h"
-#include "platform/headless/script_file.h"
-#include "platform/journal.h"
-#include "platform/journaling_device.h"
-#include "platform/key_script_writer.h"
-#include "platform/replaying_device.h"
-#include "platform/web/kept_session.h"
-#include "platform/web/web_device.h"
+#include "platform/devices/web/kept_session.h"
+#include "platform/devices/web/web_device.h"
+#include "platform/files/script_file.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journaling_device.h"
+#include "platform/journal/replaying_device.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
 #include "tools/session_movie.h"
@@ -32,8 +32,8 @@ std::int64_t Keystrokes(const std::vector<ScriptStep>& steps) {
     return count;
 }
 
-// The kept session's steps to replay, or none when there is none or it cannot be read.
-std::vector<ScriptStep> KeptSteps() {
+// The kept session to replay, or nothing when there is none or it cannot be read.
+ResumeScript KeptScript() {
     const std::optional<std::string> path = KeptScriptPath();
     if (!path) return {};
     ResumeScript script = LoadResumeScript(*path, "");
@@ -44,7 +44,7 @@ std::vector<ScriptStep> KeptSteps() {
         return {};
     }
     KeptScriptTaken(script.Shortened ? std::optional(WriteKeyScript(script.Steps)) : std::nullopt);
-    return std::move(script.Steps);
+    return script;
 }
 
 constexpr const char* MovieScriptPath = "/movie.keys";
@@ -70,12 +70,13 @@ extern "C" __attribute__((used)) const std::uint8_t* keypaint_movie_bytes() {
 }
 
 int main() {
-    const std::vector<ScriptStep> replay = KeptSteps();
+    ResumeScript kept = KeptScript();
     WebDevice device;
     JournalingDevice journaling(device,
                                 [] { return OpenJournal(KeptJournalPath, true, std::cerr); });
-    ReplayingDevice replaying(journaling, replay);
+    ReplayingDevice replaying(journaling, kept.Tail);
     Session session(replaying, "");
+    session.history().Resume(std::move(kept.History));
     const int code = RunKeypaint(session);
     device.Ended(code);
     return code;

@@ -12,10 +12,10 @@
 
 #include "core/paint_state.h"
 #include "core/session.h"
-#include "platform/console.h"
-#include "platform/graph.h"
-#include "platform/headless/headless_device.h"
-#include "platform/screen.h"
+#include "platform/device/console.h"
+#include "platform/device/screen.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/kernel/graph.h"
 #include "tests/screen_helpers.h"
 
 struct Headless {

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/graph.h"
-#include "platform/png_writer.h"
-#include "tests/platform/ink.h"
-#include "tests/platform/layouts.h"
+#include "platform/files/png_writer.h"
+#include "platform/kernel/graph.h"
+#include "tests/platform/kernel/ink.h"
+#include "tests/platform/kernel/layouts.h"
 
 namespace {
 

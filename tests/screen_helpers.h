@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/device/screen.h"
 
 // The rectangle x1..x2, y1..y2 (screen coordinates, inclusive) as text, one line a row:
 // '.' is index 0, hex digits 1-f are indices 1..15.

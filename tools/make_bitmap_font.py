@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes platform/bitmap_font_cp437.inc, the 8x8 glyphs of font 0 in code page 437 order.
+"""Writes platform/kernel/bitmap_font_cp437.inc, the 8x8 glyphs of font 0 in code page 437 order.
 
 The glyphs come from console-setup-linux's Uni2-VGA8.psf.gz (public domain), found through its
 Unicode table. That font lacks a few code page 437 characters, draws most of the Greek and
@@ -7,7 +7,7 @@ mathematical ones at 0xE0..0xEF as the wrong character, draws the double-line bo
 single, and has arrows where the triangles belong; those glyphs are drawn here instead. The
 output is committed, so building keypaint needs neither python nor the console font.
 
-Usage: tools/make_bitmap_font.py [PSF.gz] > platform/bitmap_font_cp437.inc
+Usage: tools/make_bitmap_font.py [PSF.gz] > platform/kernel/bitmap_font_cp437.inc
 """
 
 import gzip

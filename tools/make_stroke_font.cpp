@@ -1,5 +1,5 @@
 // make_stroke_font: the build-time converter that writes one of the kernel's stroked faces
-// (the format in platform/stroke_font.h) from Hershey fonts in the .jhf format of Debian's
+// (the format in platform/kernel/stroke_font.h) from Hershey fonts in the .jhf format of Debian's
 // hershey-fonts-data. The build runs it once for each of fonts 1..4.
 //
 //   make_stroke_font OUTPUT FACE.jhf SCALE_X SCALE_Y [CODE=SOURCE.jhf:CHAR]...
@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/safe_file.h"
-#include "platform/stroke_font.h"
+#include "platform/files/safe_file.h"
+#include "platform/kernel/stroke_font.h"
 
 namespace {
 

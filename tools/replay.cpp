@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/session.h"
-#include "platform/headless/headless_device.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/script_file.h"
-#include "platform/picture_file.h"
-#include "platform/safe_file.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/files/picture_file.h"
+#include "platform/files/safe_file.h"
+#include "platform/files/script_file.h"
+#include "platform/script/key_script.h"
 #include "shell/program.h"
 #include "tools/replay_options.h"
 #include "tools/session_movie.h"

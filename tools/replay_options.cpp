@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/picture_file.h"
+#include "platform/files/picture_file.h"
 
 const char* const ReplayUsage =
     "keypaint-replay [--screen FILE.pgm|.ppm|.png] [--movie FILE.gif] [SCRIPT...]";

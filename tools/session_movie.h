@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_device.h"
-#include "platform/headless/key_script.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/script/key_script.h"
 #include "tools/gif_movie.h"
 #include "tools/time_lapse.h"
 

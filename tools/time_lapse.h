@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/device/screen.h"
 
 struct MovieFrame {
     // The rectangle that changed; the first frame is the whole screen.

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "platform/console.h"
-#include "platform/graph.h"
+#include "platform/device/console.h"
+#include "platform/kernel/graph.h"
 #include "ui/saved_region.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include "ui/extended_help.h"
 
 #include "core/beep.h"
-#include "platform/console.h"
-#include "platform/graph.h"
-#include "platform/stroke_font.h"
+#include "platform/device/console.h"
+#include "platform/kernel/graph.h"
+#include "platform/kernel/stroke_font.h"
 #include "ui/saved_region.h"
 
 namespace {

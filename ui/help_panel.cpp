@@ -5,8 +5,8 @@
 #include <array>
 
 #include "core/viewports.h"
-#include "platform/graph.h"
-#include "platform/stroke_font.h"
+#include "platform/kernel/graph.h"
+#include "platform/kernel/stroke_font.h"
 #include "ui/saved_region.h"
 
 namespace {

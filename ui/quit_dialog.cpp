@@ -4,9 +4,9 @@
 
 #include "core/beep.h"
 #include "core/viewports.h"
-#include "platform/console.h"
-#include "platform/graph.h"
-#include "platform/stroke_font.h"
+#include "platform/device/console.h"
+#include "platform/kernel/graph.h"
+#include "platform/kernel/stroke_font.h"
 #include "ui/dialog.h"
 
 namespace {}  // namespace

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/viewports.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 
 bool SaveRegion(PaintState& s, int x1, int y1, int x2, int y2, SavedRegion& region) {
     const std::size_t size = s.Gfx->ImageSize(x1, y1, x2, y2);

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "core/beep.h"
-#include "platform/console.h"
-#include "platform/graph.h"
-#include "platform/stroke_font.h"
+#include "platform/device/console.h"
+#include "platform/kernel/graph.h"
+#include "platform/kernel/stroke_font.h"
 
 namespace {
 constexpr int BeepAfterMs = 1000;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "draw/keys.h"
-#include "platform/graph.h"
+#include "platform/kernel/graph.h"
 #include "tests/headless.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // what the program would read. It ends when its window is closed.
 #include <cstdio>
 
-#include "platform/screen.h"
-#include "platform/sdl/sdl_device.h"
+#include "platform/device/screen.h"
+#include "platform/devices/sdl/sdl_device.h"
 
 int main() {
     static Screen screen;

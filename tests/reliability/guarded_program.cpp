@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "draw/cursor_sprite.h"
-#include "platform/headless/key_script.h"
+#include "platform/script/key_script.h"
 #include "shell/key_loop.h"
 #include "shell/startup.h"
 #include "ui/help_panel.h"

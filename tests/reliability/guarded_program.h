@@ -14,9 +14,9 @@
 
 #include "core/paint_state.h"
 #include "core/session.h"
-#include "platform/graph.h"
-#include "platform/headless/headless_device.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
+#include "platform/devices/headless/headless_device.h"
+#include "platform/kernel/graph.h"
 
 // The headless device, calling a test's hook before it hands out each byte, with the number of
 // bytes handed out before it.

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/key_script.h"
-#include "platform/screen.h"
+#include "platform/device/screen.h"
+#include "platform/script/key_script.h"
 #include "tests/reliability/guarded_program.h"
 #include "ui/help_panel.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver_file.h"
+#include "platform/kernel/driver_file.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/png_writer.h"
+#include "platform/files/png_writer.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 

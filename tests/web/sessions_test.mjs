@@ -5,7 +5,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { launch, openWaiting, waitReady, typeKept, canvasRgb } from './harness.mjs';
+import { launch, openWaiting, waitReady, typeKept, canvasRgb, parseScript } from './harness.mjs';
 
 const Garbled = 'A kept picture could not be read and was dropped.';
 const BadLink = 'The link could not be read: this is a new picture.';
@@ -39,6 +39,26 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     await typeKept(page, ['ArrowDown', 'ArrowDown', 'ArrowDown']);
     await openWaiting(page, again);
     expectSamePicture(await canvasRgb(page), [file, scriptFile('down3.keys', 'Down*3')]);
+  });
+
+  check("Alt-Backspace takes back a step, Shift-Alt-Backspace puts it back, kept as typed; never the browser's", async () => {
+    const text = 'Space r r F5*3 Right*30 Down*10 Alt-Backspace Alt-Backspace Shift-Alt-Backspace g g Left*5';
+    await openWaiting(page, fresh);
+    await page.evaluate(() => {
+      window.edits = [];
+      window.addEventListener('keydown', (e) => { if (e.code === 'Backspace') window.edits.push(e.defaultPrevented); });
+    });
+    await typeKept(page, parseScript(text).keys);
+    const file = scriptFile('undo.keys', text);
+    expectSamePicture(await canvasRgb(page), [file]);
+    const journal = (await kept(page)).text;
+    expect(journal.includes('\nAlt-Backspace\nAlt-Backspace\nShift-Alt-Backspace\n'), `kept as ${JSON.stringify(journal)}`);
+    expect(JSON.stringify(await page.evaluate(() => window.edits)) === '[true,true,true]', 'the browser saw an undo key');
+    // After a reload the steps before it are still there to take back.
+    await openWaiting(page, again);
+    expectSamePicture(await canvasRgb(page), [file]);
+    await typeKept(page, ['Alt+Backspace']);
+    expectSamePicture(await canvasRgb(page), [file, scriptFile('undo1.keys', 'Alt-Backspace')]);
   });
 
   check('a restart of the browser on the same profile opens on the last picture', async () => {

@@ -42,6 +42,8 @@ const browser = await launch();
 const page = await browser.context.newPage();
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(String(e)));
+page.on('crash', () => pageErrors.push('the page crashed'));
+page.on('console', (m) => { if (m.type() === 'error') console.log('    console: ' + m.text()); });
 
 // The README's key scripts, as the pictures target replays them.
 for (const [picture, scripts] of [['splash', ['splash']], ['drawing', ['drawing']],
@@ -68,8 +70,10 @@ check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and wait
 });
 
 check('the first key brings up the help panel, and turns the sound on', async () => {
+  // Waited for without a question to the page: playwright's questions count as gestures.
+  const beepOver = page.waitForEvent('console', (m) => m.text() === 'keypaint-test: tone 0');
   await page.goto(server.url + '?test&new');
-  await page.waitForFunction(() => KP.test.tones.length >= 2);
+  await beepOver;
   const before = await page.evaluate(() => KP.test.audioState());
   await page.keyboard.press('Space');
   await page.evaluate(() => KP.test.finish(0));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 
 namespace benchmark {
@@ -44,6 +45,8 @@ class State {
     Iterator end() { return Iterator(this, 0); }
 
     std::int64_t iterations() const { return iterations_; }
+    // Figures a case reports beside its time (kept, not printed, here).
+    std::map<std::string, double> counters;
     void PauseTiming() { StopTimer(); }
     void ResumeTiming() { StartTimer(); }
     void SetBytesProcessed(std::int64_t) {}

@@ -1,0 +1,372 @@
+// A step is the last run of one keystroke typed again and again; taking it back goes to the last
+// place before that run where the key loop waited for a key while drawing (a "landing"), so
+// it never lands in the splash, the help window or the quit dialog: F1 with the key that closed
+// the help window is one step, and so is ESC with the N that answered the dialog. The program
+// gets there from the last checkpoint before it, replaying the keys between at full speed with
+// nothing shown, heard or waited for; a redo replays the keys taken back.
+//
+// Checkpoints are taken as the program reaches landings, every few thousand keys or every few
+// milliseconds of the program's own work, whichever comes first, so an undo replays a bounded
+// amount of work at any session length.
+#include "core/history.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/beep.h"
+#include "core/session.h"
+
+namespace {
+
+constexpr std::size_t KeysPerCheckpoint = 4096;
+constexpr std::int64_t WorkPerCheckpointUs = 4000;
+// Past this, every other older checkpoint goes: undos far back then replay more.
+constexpr std::size_t CheckpointMemoryBudget = std::size_t{40} << 20;
+constexpr std::size_t NewestKept = 8;
+
+// The program's work is summed over many keys, so the coarse clock's few milliseconds of grain
+// average out; reading it costs next to nothing, and it is read twice a key.
+std::int64_t Microseconds() {
+    timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+#endif
+    return std::int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
+}
+
+}  // namespace
+
+std::uint64_t HashUnit(std::uint64_t hash, JournalUnit unit) {
+    hash = (hash ^ (unit & 0xFF)) * 1099511628211ull;
+    return (hash ^ (unit >> 8)) * 1099511628211ull;
+}
+
+JournalUnit EditUnit(HistoryEdit edit) {
+    return static_cast<JournalUnit>(0x100 + static_cast<int>(edit));
+}
+
+History::History(Device& inner) : DeviceFilter(inner), keysPerCheckpoint_(KeysPerCheckpoint) {}
+
+void History::CountUnit(JournalUnit unit) {
+    ++units_;
+    unitHash_ = HashUnit(unitHash_, unit);
+}
+
+History::~History() = default;
+
+void History::Resume(HistoryRecord record) {
+    keys_ = std::move(record.Keys);
+    landings_ = std::move(record.Landings);
+    landings_.resize(keys_.size() + 1, false);
+    present_ = 0;
+    replayEnd_ = std::min(record.Present, keys_.size());
+    redo_.clear();
+    for (const std::size_t to : record.Redo)
+        if (to > replayEnd_ && to <= keys_.size() && (redo_.empty() || to < redo_.back()))
+            redo_.push_back(to);
+    checkpoints_.clear();
+    checkpointBytes_ = 0;
+    std::vector<const std::vector<std::uint8_t>*> packed;
+    for (Checkpoint& c : record.Checkpoints) {
+        if (c.Position < 1 || c.Position > keys_.size() || !landings_[c.Position]) continue;
+        for (const PackedBytes& p : c.Tiles) packed.push_back(p.get());
+        for (const PackedBytes& p : c.Regions) packed.push_back(p.get());
+        AddCheckpoint(std::move(c));
+    }
+    std::sort(packed.begin(), packed.end());
+    packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
+    for (const std::vector<std::uint8_t>* p : packed)
+        if (p != nullptr) checkpointBytes_ += p->size();
+    muted_ = replayEnd_ > 0;
+    jumpPending_ = muted_;
+    units_ = landedUnits_ = record.JournalUnits;
+    unitHash_ = landedHash_ = record.JournalHash;
+    landedAt_ = replayEnd_;
+}
+
+HistoryRecord History::Record() const {
+    HistoryRecord record;
+    // A key read since the last landing may have dropped a redo: the record then keeps only
+    // the keys up to the landing.
+    const std::size_t kept = present_ == landedAt_ ? keys_.size() : landedAt_;
+    record.Keys.assign(keys_.begin(), keys_.begin() + static_cast<long>(kept));
+    record.Landings.assign(landings_.begin(), landings_.begin() + static_cast<long>(kept + 1));
+    record.Present = landedAt_;
+    for (const std::size_t to : redo_)
+        if (to <= kept) record.Redo.push_back(to);
+    for (const Checkpoint& c : checkpoints_)
+        if (c.Position <= kept) record.Checkpoints.push_back(c);
+    record.JournalUnits = landedUnits_;
+    record.JournalHash = landedHash_;
+    return record;
+}
+
+bool History::KeyWaiting() {
+    const bool waiting = NextWaiting();
+    // The key the splash or the help window sees waiting is the one that closes it: when the
+    // key loop then reads it, it is no place for an undo to land.
+    if (waiting && phase_ != ProgramPhase::Drawing) seenWaiting_ = true;
+    return waiting;
+}
+
+bool History::NextWaiting() {
+    if (scanCode_ || present_ < replayEnd_) return true;
+    for (;;) {
+        try {
+            return Inner().KeyWaiting();
+        } catch (const UndoKey& key) {
+            CountUnit(EditUnit(key.Edit));
+            // Only the key loop takes them; the splash, the help window and the dialog do not.
+            if (phase_ == ProgramPhase::Drawing && !heldZero_) {
+                pendingEdit_ = key.Edit;
+                return false;
+            }
+        }
+    }
+}
+
+std::uint8_t History::ReadByte() {
+    if (handedAt_ >= 0) workSinceCheckpoint_ += Microseconds() - handedAt_;
+    const std::uint8_t byte = NextByte();
+    handedAt_ = Microseconds();
+    return byte;
+}
+
+std::uint8_t History::NextByte() {
+    for (;;) {
+        if (scanCode_) {
+            const std::uint8_t scan = *scanCode_;
+            scanCode_.reset();
+            ++present_;
+            return scan;
+        }
+        if (closing_) return PassThrough();
+        if (heldZero_) {
+            try {
+                const std::uint8_t scan = Inner().ReadByte();
+                CountUnit(scan);
+                heldZero_ = false;
+                AddKey(ExtendedKeystroke | scan);
+                return scan;
+            } catch (const UndoKey& key) {
+                // A 0 with no scan code after it is a keystroke of its own.
+                CountUnit(EditUnit(key.Edit));
+                heldZero_ = false;
+                AddKey(0);
+                pendingEdit_ = key.Edit;
+            }
+        }
+        const bool landing = phase_ == ProgramPhase::Drawing && !seenWaiting_;
+        if (landing) Land();
+        if (present_ < replayEnd_) {
+            seenWaiting_ = false;
+            const KeystrokeCode code = keys_[present_];
+            if ((code & ExtendedKeystroke) != 0) {
+                scanCode_ = static_cast<std::uint8_t>(code & 0xFF);
+                return 0;
+            }
+            ++present_;
+            return static_cast<std::uint8_t>(code);
+        }
+        if (muted_) EndReplay();
+        if (pendingEdit_) {
+            const HistoryEdit edit = *pendingEdit_;
+            pendingEdit_.reset();
+            if (landing) HandleEdit(edit);
+            continue;
+        }
+        if (landing) {
+            landedAt_ = present_;
+            landedUnits_ = units_;
+            landedHash_ = unitHash_;
+        }
+        std::uint8_t byte = 0;
+        try {
+            byte = Inner().ReadByte();
+            CountUnit(byte);
+        } catch (const UndoKey& key) {
+            CountUnit(EditUnit(key.Edit));
+            if (landing) HandleEdit(key.Edit);
+            continue;
+        } catch (const CloseRequest&) {
+            closing_ = true;
+            throw;
+        }
+        seenWaiting_ = false;
+        if (byte == 0) {
+            heldZero_ = true;
+            return 0;
+        }
+        AddKey(byte);
+        return byte;
+    }
+}
+
+std::uint8_t History::PassThrough() {
+    for (;;) {
+        try {
+            return Inner().ReadByte();
+        } catch (const UndoKey&) {
+        }
+    }
+}
+
+void History::Sleep(int milliseconds) {
+    if (!muted_) Inner().Sleep(milliseconds);
+}
+
+void History::Tone(int hertz) {
+    if (!muted_) Inner().Tone(hertz);
+}
+
+void History::BackgroundSet(int colour) {
+    if (muted_) return;
+    toldBackground_ = colour;
+    Inner().BackgroundSet(colour);
+}
+
+void History::PhaseChanged(ProgramPhase phase) {
+    phase_ = phase;
+    if (phase == ProgramPhase::Drawing) closing_ = false;
+    if (muted_) return;
+    toldPhase_ = phase;
+    Inner().PhaseChanged(phase);
+}
+
+void History::EndReplay() {
+    muted_ = false;
+    const int background = session_->screen().Background;
+    if (background != toldBackground_) BackgroundSet(background);
+    if (phase_ != toldPhase_) PhaseChanged(phase_);
+}
+
+void History::Land() {
+    if (present_ == 0) return;  // the key that ends the splash is still to come
+    landings_[present_] = true;
+    const Checkpoint* before = CheckpointAtOrBefore(present_);
+    const bool due = before == nullptr || present_ - before->Position >= keysPerCheckpoint_ ||
+                     workSinceCheckpoint_ >= WorkPerCheckpointUs;
+    // The first landing of a run gets a checkpoint of its own, taken here and now, so one is
+    // always there to go back to, whatever became of those read from a file.
+    if (!tookFirst_ || (due && before->Position != present_)) {
+        if (before != nullptr && before->Position == present_)
+            ForgetCheckpoint(static_cast<std::size_t>(before - checkpoints_.data()));
+        AddCheckpoint(taker_.Take(*session_, present_));
+        checkpointBytes_ += taker_.NewBytes();
+        tookFirst_ = true;
+        workSinceCheckpoint_ = 0;
+        KeepMemoryBounded();
+    }
+    if (jumpPending_) {
+        jumpPending_ = false;
+        JumpTowards(replayEnd_);
+    }
+}
+
+void History::HandleEdit(HistoryEdit edit) {
+    std::optional<std::size_t> target;
+    if (edit == HistoryEdit::Undo)
+        target = UndoTarget();
+    else if (!redo_.empty())
+        target = redo_.back();
+    if (!target) {
+        Beep();
+        return;
+    }
+    if (edit == HistoryEdit::Undo)
+        redo_.push_back(present_);
+    else
+        redo_.pop_back();
+    GoTo(*target);
+}
+
+std::optional<std::size_t> History::UndoTarget() const {
+    // The splash's key is never taken back: without it the program would be in the splash.
+    if (present_ < 2) return std::nullopt;
+    const KeystrokeCode last = keys_[present_ - 1];
+    std::size_t start = present_ - 1;
+    while (start > 1 && keys_[start - 1] == last) --start;
+    for (std::size_t at = start; at >= 1; --at)
+        if (landings_[at]) return at;
+    return std::nullopt;
+}
+
+void History::GoTo(std::size_t target) {
+    muted_ = true;
+    JumpTowards(target);
+}
+
+void History::JumpTowards(std::size_t target) {
+    for (;;) {
+        const Checkpoint* c = CheckpointAtOrBefore(target);
+        if (c == nullptr || (c->Position <= present_ && present_ <= target)) break;
+        const auto index = static_cast<std::size_t>(c - checkpoints_.data());
+        if (RestoreCheckpoint(*c, *session_)) {
+            present_ = c->Position;
+            replayEnd_ = target;
+            scanCode_.reset();
+            workSinceCheckpoint_ = 0;
+            throw Rewound{};
+        }
+        ForgetCheckpoint(index);  // read from a file that did not hold it whole
+    }
+    replayEnd_ = std::max(target, present_);
+}
+
+void History::AddKey(KeystrokeCode code) {
+    if (present_ < keys_.size()) DropAfter(present_);
+    keys_.push_back(code);
+    landings_.push_back(false);
+    ++present_;
+}
+
+void History::DropAfter(std::size_t position) {
+    keys_.resize(position);
+    landings_.resize(position + 1);
+    redo_.clear();
+    while (!checkpoints_.empty() && checkpoints_.back().Position > position)
+        ForgetCheckpoint(checkpoints_.size() - 1);
+}
+
+void History::Beep() {
+    ::Beep(session_->state());
+}
+
+const Checkpoint* History::CheckpointAtOrBefore(std::size_t position) const {
+    const auto after =
+        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), position,
+                         [](std::size_t p, const Checkpoint& c) { return p < c.Position; });
+    return after == checkpoints_.begin() ? nullptr : &*(after - 1);
+}
+
+void History::AddCheckpoint(Checkpoint checkpoint) {
+    const auto at =
+        std::upper_bound(checkpoints_.begin(), checkpoints_.end(), checkpoint.Position,
+                         [](std::size_t p, const Checkpoint& c) { return p < c.Position; });
+    checkpointBytes_ += sizeof(Checkpoint) + checkpoint.Values.size();
+    checkpoints_.insert(at, std::move(checkpoint));
+}
+
+void History::ForgetCheckpoint(std::size_t index) {
+    Checkpoint& c = checkpoints_[index];
+    std::size_t freed = sizeof(Checkpoint) + c.Values.size();
+    // Packed bytes no other checkpoint shares go with it.
+    for (const PackedBytes& p : c.Tiles)
+        if (p && p.use_count() == 1) freed += p->size();
+    for (const PackedBytes& p : c.Regions)
+        if (p && p.use_count() == 1) freed += p->size();
+    checkpointBytes_ -= std::min(freed, checkpointBytes_);
+    checkpoints_.erase(checkpoints_.begin() + static_cast<long>(index));
+}
+
+void History::KeepMemoryBounded() {
+    while (checkpointBytes_ > CheckpointMemoryBudget && checkpoints_.size() > NewestKept + 2) {
+        // Every other one between the first and the newest few.
+        for (std::size_t i = checkpoints_.size() - NewestKept - 1; i >= 1; i -= 2) {
+            ForgetCheckpoint(i);
+            if (i < 2) break;
+        }
+    }
+}

@@ -1,0 +1,248 @@
+// The file: a header (its kind, its format, the program's version), the journal it stands for
+// (how many units of it, and their hash), the keys, the landings as bits, the redos, every
+// packed block once, the checkpoints naming their blocks by number, and last a checksum of all
+// that comes before it. Numbers are little-endian. Every count is checked against the bytes
+// that are left before anything is made of that size, so a huge or cut file is refused at once.
+#include "core/history_file.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "platform/files/data_file.h"
+#include "platform/files/safe_file.h"
+
+#ifndef KEYPAINT_VERSION
+#define KEYPAINT_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr char Magic[8] = {'K', 'P', 'H', 'I', 'S', 'T', '\r', '\n'};
+constexpr std::uint32_t FormatVersion = 1;
+constexpr std::uint32_t NoBlock = 0xFFFFFFFFu;
+constexpr std::size_t MaxFileBytes = std::size_t{512} << 20;
+
+// A checksum over 8 bytes at a time: garbling and truncation, not malice, are what it is for
+// (a file made on purpose can only give values RestoreCheckpoint checks anyway).
+std::uint64_t Checksum(std::span<const std::uint8_t> bytes) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, bytes.data() + i, 8);
+        h = (h ^ w) * 0x100000001B3ull;
+        h ^= h >> 29;
+    }
+    for (; i < bytes.size(); ++i) h = (h ^ bytes[i]) * 0x100000001B3ull;
+    return h ^ (h >> 32);
+}
+
+class Writer {
+  public:
+    void U8(std::uint8_t v) { bytes.push_back(v); }
+    void U32(std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void U64(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    void Bytes(std::span<const std::uint8_t> b) {
+        U64(b.size());
+        bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    std::vector<std::uint8_t> bytes;
+};
+
+class Reader {
+  public:
+    explicit Reader(std::span<const std::uint8_t> b) : bytes_(b) {}
+    bool Ok() const { return ok_; }
+    std::size_t Left() const { return bytes_.size() - at_; }
+
+    std::uint64_t Number(int width) {
+        if (!ok_ || Left() < static_cast<std::size_t>(width)) {
+            ok_ = false;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int i = 0; i < width; ++i) v |= std::uint64_t{bytes_[at_ + i]} << (8 * i);
+        at_ += static_cast<std::size_t>(width);
+        return v;
+    }
+    std::uint8_t U8() { return static_cast<std::uint8_t>(Number(1)); }
+    std::uint32_t U32() { return static_cast<std::uint32_t>(Number(4)); }
+    std::uint64_t U64() { return Number(8); }
+    // A count of things of `each` bytes, no more than the bytes left could hold.
+    std::size_t Count(std::size_t each) {
+        const std::uint64_t n = U64();
+        if (!ok_ || n > Left() / each) {
+            ok_ = false;
+            return 0;
+        }
+        return static_cast<std::size_t>(n);
+    }
+    std::span<const std::uint8_t> Bytes() {
+        const std::size_t n = Count(1);
+        if (!ok_) return {};
+        const auto b = bytes_.subspan(at_, n);
+        at_ += n;
+        return b;
+    }
+
+  private:
+    std::span<const std::uint8_t> bytes_;
+    std::size_t at_ = 0;
+    bool ok_ = true;
+};
+
+std::string Version() {
+    return KEYPAINT_VERSION;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record) {
+    Writer w;
+    w.bytes.assign(std::begin(Magic), std::end(Magic));
+    w.U32(FormatVersion);
+    const std::string version = Version();
+    w.Bytes({reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
+    w.U64(record.JournalUnits);
+    w.U64(record.JournalHash);
+    w.U64(record.Keys.size());
+    for (const KeystrokeCode k : record.Keys) {
+        w.U8(static_cast<std::uint8_t>(k));
+        w.U8(static_cast<std::uint8_t>(k >> 8));
+    }
+    std::vector<std::uint8_t> landings((record.Landings.size() + 7) / 8);
+    for (std::size_t i = 0; i < record.Landings.size(); ++i)
+        if (record.Landings[i]) landings[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+    w.U64(record.Landings.size());
+    w.Bytes(landings);
+    w.U64(record.Present);
+    w.U64(record.Redo.size());
+    for (const std::size_t r : record.Redo) w.U64(r);
+
+    // Every block once, however many checkpoints share it.
+    std::map<const std::vector<std::uint8_t>*, std::uint32_t> numbers;
+    std::vector<const std::vector<std::uint8_t>*> blocks;
+    const auto number = [&](const PackedBytes& p) {
+        if (!p) return NoBlock;
+        const auto [at, added] =
+            numbers.emplace(p.get(), static_cast<std::uint32_t>(blocks.size()));
+        if (added) blocks.push_back(p.get());
+        return at->second;
+    };
+    std::vector<std::uint32_t> refs;
+    for (const Checkpoint& c : record.Checkpoints) {
+        for (const PackedBytes& p : c.Tiles) refs.push_back(number(p));
+        for (const PackedBytes& p : c.Regions) refs.push_back(number(p));
+    }
+    w.U64(blocks.size());
+    for (const auto* b : blocks) w.Bytes(*b);
+    w.U64(record.Checkpoints.size());
+    std::size_t next = 0;
+    for (const Checkpoint& c : record.Checkpoints) {
+        w.U64(c.Position);
+        w.Bytes(c.Values);
+        for (int i = 0; i < TileCount + RegionCount; ++i) w.U32(refs[next++]);
+    }
+    w.U64(Checksum(w.bytes));
+    return std::move(w.bytes);
+}
+
+std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < sizeof(Magic) + 8 || std::memcmp(bytes.data(), Magic, sizeof(Magic)) != 0)
+        return std::nullopt;
+    const auto body = bytes.first(bytes.size() - 8);
+    if (Reader(bytes.last(8)).U64() != Checksum(body)) return std::nullopt;
+    Reader r(body.subspan(sizeof(Magic)));
+    if (r.U32() != FormatVersion) return std::nullopt;
+    const auto version = r.Bytes();
+    if (!r.Ok() || std::string(version.begin(), version.end()) != Version()) return std::nullopt;
+
+    HistoryRecord record;
+    record.JournalUnits = r.U64();
+    record.JournalHash = r.U64();
+    record.Keys.resize(r.Count(2));
+    for (KeystrokeCode& k : record.Keys) {
+        const std::uint8_t low = r.U8();
+        k = static_cast<KeystrokeCode>(low | (r.U8() << 8));
+        if (k > (ExtendedKeystroke | 0xFF)) return std::nullopt;
+    }
+    const std::uint64_t landingCount = r.U64();
+    const auto landings = r.Bytes();
+    if (!r.Ok() || landingCount != record.Keys.size() + 1 ||
+        landings.size() != (landingCount + 7) / 8)
+        return std::nullopt;
+    record.Landings.resize(landingCount);
+    for (std::size_t i = 0; i < landingCount; ++i)
+        record.Landings[i] = (landings[i / 8] >> (i % 8)) & 1;
+    record.Present = r.U64();
+    record.Redo.resize(r.Count(8));
+    for (std::size_t& to : record.Redo) to = r.U64();
+
+    std::vector<PackedBytes> blocks(r.Count(8));
+    for (PackedBytes& b : blocks) {
+        const auto packed = r.Bytes();
+        b = std::make_shared<const std::vector<std::uint8_t>>(packed.begin(), packed.end());
+    }
+    constexpr std::size_t refsEach = 4 * (TileCount + RegionCount);
+    record.Checkpoints.resize(r.Count(8 + 8 + refsEach));
+    for (Checkpoint& c : record.Checkpoints) {
+        c.Position = r.U64();
+        const auto values = r.Bytes();
+        c.Values.assign(values.begin(), values.end());
+        const auto block = [&](std::uint32_t n, PackedBytes& p) {
+            if (n == NoBlock) return true;
+            if (n >= blocks.size()) return false;
+            p = blocks[n];
+            return true;
+        };
+        for (PackedBytes& p : c.Tiles)
+            if (!block(r.U32(), p)) return std::nullopt;
+        for (PackedBytes& p : c.Regions)
+            if (!block(r.U32(), p)) return std::nullopt;
+    }
+    if (!r.Ok() || r.Left() != 0 || record.Present > record.Keys.size()) return std::nullopt;
+    return record;
+}
+
+std::string HistoryCacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/keypaint";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return {};
+    return std::string(home) + "/.cache/keypaint";
+}
+
+std::string HistoryCachePath(const std::string& journalPath) {
+    const std::string folder = HistoryCacheFolder();
+    if (folder.empty()) return {};
+    char* full = ::realpath(journalPath.c_str(), nullptr);
+    const std::string name = full != nullptr ? full : journalPath;
+    std::free(full);
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(name.data()), name.size());
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(Checksum(bytes)));
+    return folder + "/" + hex + ".history";
+}
+
+std::optional<HistoryRecord> LoadHistory(const std::string& cachePath) {
+    if (cachePath.empty()) return std::nullopt;
+    std::string text;
+    if (!ReadDataFile(cachePath, MaxFileBytes, text).Problem.empty()) return std::nullopt;
+    return DecodeHistory({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+std::string SaveHistory(const std::string& cachePath, const HistoryRecord& record) {
+    if (cachePath.empty()) return "no cache folder";
+    const std::string folder = cachePath.substr(0, cachePath.rfind('/'));
+    if (std::string problem = MakePrivateFolder(folder); !problem.empty()) return problem;
+    OutputFile file(cachePath, FileMode::ReplacePrivate);
+    file.Write(EncodeHistory(record));
+    const FileResult written = file.Commit();
+    return written ? std::string() : written.Error;
+}

@@ -1,0 +1,80 @@
+// What a screen, a keyboard, a clock and a speaker must do. The graphics kernel and the console
+// sit on one device, chosen once at start: the SDL window for keypaint, the browser's for the
+// web page, the headless one (a buffer in memory and a virtual clock) for tests, the replay
+// tool and the benchmark.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/device/keymap.h"
+
+struct Screen;
+
+// Where the program is, as far as a close of the window is concerned: starting up or showing the
+// splash (closing ends at once), drawing (closing asks "Really Quit?" first), showing the help
+// window (closing types ESC there, which closes it and asks), asking whether to quit (closing
+// ends at once).
+enum class ProgramPhase : std::uint8_t { Starting, Drawing, HelpWindow, QuitDialog };
+
+// A short summary of the program's state in words, which a device may show outside the picture
+// (the window's title). The session is one; the device only ever reads it.
+class StatusSource {
+  public:
+    virtual std::string Status() const = 0;
+
+  protected:
+    ~StatusSource() = default;
+};
+
+class Device {
+  public:
+    virtual ~Device() = default;
+
+    // Starts showing `screen` (which outlives the device's use of it). False when there is no
+    // display to show it on.
+    virtual bool Open(const Screen& screen) = 0;
+    // Stops showing the screen; the terminal the program was started from is as it was.
+    virtual void Close() = 0;
+
+    // Keys arrive as the bytes of the PC keyboard's basic read (see keymap.h). KeyWaiting
+    // consumes nothing; ReadByte waits for a byte. Both show the screen first if it changed.
+    virtual bool KeyWaiting() = 0;
+    virtual std::uint8_t ReadByte() = 0;
+
+    // Waits that many milliseconds, showing the screen if it changed.
+    virtual void Sleep(int milliseconds) = 0;
+    // Starts a square-wave tone of that frequency; 0 silences.
+    virtual void Tone(int hertz) = 0;
+    // One line of text for the user, outside the picture.
+    virtual void Print(std::string_view line) = 0;
+    // One line about something that went wrong or was put right (a file refused, no sound),
+    // kept apart from the program's own lines: the window writes it on standard error.
+    virtual void Report(std::string_view /*line*/) {}
+    // Told when the background colour is set (the screen already shows it).
+    virtual void BackgroundSet(int /*colour*/) {}
+    // Told where the program is, so the window's close button can do what fits there.
+    virtual void PhaseChanged(ProgramPhase /*phase*/) {}
+    // Given the summary to show, or none. The device reads it as often as it likes, from its
+    // waits, and the source outlives every read.
+    virtual void SetStatusSource(const StatusSource* /*source*/) {}
+};
+
+// Thrown by a device when the program must end now with this exit code: the window was closed
+// where closing ends at once, a stop signal came, or the display went away.
+struct ProgramExit {
+    int Code = 0;
+};
+
+// Thrown by ReadByte while drawing, instead of a byte, when the window's close button was
+// pressed: the key loop asks whether to quit and then reads again.
+struct CloseRequest {};
+
+// Thrown by ReadByte and KeyWaiting instead of a byte when the next keystroke typed is one of
+// keypaint's own two, Alt-Backspace (take back a step) or Shift-Alt-Backspace (put it back),
+// which the keyboard's basic read never delivers. The keystroke is taken: the program never
+// reads it as a key.
+struct UndoKey {
+    HistoryEdit Edit = HistoryEdit::Undo;
+};

@@ -1,0 +1,360 @@
+// The window device's waits. Every key read, key test and delay handles SDL's events and shows
+// the picture if it changed, so the window stays responsive and a drawing is on screen within a
+// frame. A key read sleeps in SDL_WaitEvent (no CPU while the user thinks); a delay waits for
+// events until just before its end and sleeps the last stretch on the monotonic clock.
+#include "platform/devices/sdl/sdl_device.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/device/close_button.h"
+#include "platform/devices/sdl/display_problem.h"
+#include "platform/devices/sdl/screenshot.h"
+#include "platform/devices/sdl/sdl_audio.h"
+#include "platform/devices/sdl/sdl_keys.h"
+#include "platform/devices/sdl/sdl_video.h"
+#include "platform/devices/sdl/stop_signals.h"
+#include "platform/devices/sdl/window_loss.h"
+#include "platform/devices/sdl/window_title.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A delay hands over to a plain sleep this long before its end, because an event wait is only
+// good to the millisecond.
+constexpr auto SleepMargin = std::chrono::milliseconds(2);
+constexpr auto PumpInterval = std::chrono::milliseconds(1);
+
+// Keeps what the libraries under SDL say while they look for a display or a sound card (the
+// Wayland client library and ALSA complain on standard error when they find none) away from
+// the terminal: having none is an answer, and the program reports it in its own words.
+class QuietStandardError {
+  public:
+    QuietStandardError() : saved_(::dup(STDERR_FILENO)) {
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        if (saved_ < 0) return;
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+  private:
+    int saved_;
+};
+
+// SDL falls back to drawing into memory when it finds no display. That is no window for a
+// person, so it counts as no display, unless asked for by name in SDL_VIDEODRIVER.
+bool ShowsOnADisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string_view name = driver;
+    if (name != "offscreen" && name != "dummy") return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return asked != nullptr && name == asked;
+}
+
+// The title has a dash and middle dots, and Xlib gives a window its UTF-8 name only in a
+// locale of UTF-8 text: the C locale a program starts in becomes the user's, or C.UTF-8 when
+// that is not UTF-8 either. Only the character type changes; messages and numbers stay.
+void UseUtf8Text() {
+    if (std::setlocale(LC_CTYPE, "") != nullptr && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0)
+        return;
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) std::setlocale(LC_CTYPE, "C");
+}
+
+void ReportLine(std::string_view line) {
+    std::string text = "keypaint: ";
+    text += line;
+    text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+}  // namespace
+
+struct SdlDevice::Parts {
+    const Screen* screen = nullptr;
+    bool open = false;
+    SdlWindow window;
+    SdlSpeaker speaker;
+    KeyTranslator keys;
+    WindowTitle title;
+    std::deque<std::uint8_t> bytes;
+    // Undos and redos, each with the number of bytes taken before it is due.
+    std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
+    std::uint64_t bytesTaken = 0;
+    CloseButton closeButton;
+    Clock::time_point lastPump;
+
+    // The speaker's trouble, once a session: after it the program goes on silent.
+    void ReportSpeaker() {
+        if (std::optional<std::string> problem = speaker.TakeProblem()) ReportLine(*problem);
+    }
+
+    // Shows what changed (picture and title) and lets the speaker close an idle device.
+    // Returns the milliseconds until one of them wants this again, or -1 (wait for events).
+    int Refresh() {
+        int wake = window.Show(!bytes.empty());
+        int titleWake = -1;
+        if (std::optional<std::string> text = title.Update(Clock::now(), titleWake))
+            window.SetTitle(*text);
+        for (const int w : {titleWake, speaker.Idle()})
+            if (w >= 0 && (wake < 0 || w < wake)) wake = w;
+        return wake;
+    }
+
+    // Handles every event that is waiting, without blocking. The display is asked at most once
+    // a millisecond, then the queue drained as it stands (SDL_PollEvent would ask the display
+    // again for every event): asking costs a few system calls, and the splash screen tests for
+    // a key every millisecond.
+    void Pump() {
+        const Clock::time_point now = Clock::now();
+        if (now - lastPump >= PumpInterval) {
+            SDL_PumpEvents();
+            lastPump = now;
+        }
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+            Handle(event);
+        EndIfGone();
+    }
+
+    // Waits up to `milliseconds` (-1: no limit) for an event and handles it.
+    void Wait(int milliseconds) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
+        EndIfGone();
+    }
+
+    // A lost display and a stop signal end the program as a close that ends at once does.
+    static void EndIfGone() {
+        if (WindowLost() || StopSignalled()) throw ProgramExit{0};
+    }
+
+    void Handle(const SDL_Event& event) {
+        switch (event.type) {
+            case SDL_QUIT:  // also how a lost display and a stop signal wake the wait
+                EndIfGone();
+                closeButton.Pressed(bytes);
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeButton.Pressed(bytes);
+                window.WindowEvent(event.window);
+                break;
+            case SDL_KEYDOWN:
+                switch (keys.KeyDown(event.key, bytes)) {
+                    case WindowKey::ToggleFullScreen:
+                        window.ToggleFullScreen();
+                        break;
+                    case WindowKey::SaveScreenshot:
+                        SaveScreenshotNow();
+                        break;
+                    case WindowKey::Undo:
+                        edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
+                        break;
+                    case WindowKey::Redo:
+                        edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Redo);
+                        break;
+                    case WindowKey::None:
+                        break;
+                }
+                break;
+            case SDL_TEXTINPUT:
+                keys.TextInput(event.text, bytes);
+                break;
+            case SDL_KEYUP:
+                keys.KeyUp();
+                break;
+            case SDL_AUDIODEVICEREMOVED:
+                if (event.adevice.iscapture == 0) speaker.DeviceRemoved(event.adevice.which);
+                break;
+            default:
+                break;
+        }
+    }
+
+    // An undo or a redo typed before the next byte is handed over first.
+    void TakeEdit() {
+        if (edits.empty() || edits.front().first > bytesTaken) return;
+        const HistoryEdit edit = edits.front().second;
+        edits.pop_front();
+        throw UndoKey{edit};
+    }
+
+    // The title says what became of it for a few seconds; a failure is told on standard
+    // error too, where it stays.
+    void SaveScreenshotNow() {
+        if (screen == nullptr) return;
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        const SavedScreenshot saved =
+            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local);
+        if (!saved.Path.empty()) {
+            title.Notice("saved " + std::filesystem::path(saved.Path).filename().string(),
+                         Clock::now());
+        } else {
+            const std::string problem = "could not save the picture: " + saved.Error;
+            title.Notice(problem, Clock::now());
+            ReportLine(problem);
+        }
+    }
+};
+
+SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {
+    WatchStopSignals();
+}
+
+SdlDevice::~SdlDevice() {
+    Close();
+}
+
+bool SdlDevice::Open(const Screen& screen) {
+    Parts& p = *parts_;
+    if (p.open) return true;
+    // Ctrl-C in the terminal must not end the program: SDL must not turn SIGINT into a quit.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_APP_NAME, "keypaint");
+    // The close button is one window event; SDL must not add a quit event of its own to it.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A paint program left alone is idle: let the screen saver come.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The window's surface goes straight to the display (X11's shared memory), not through an
+    // OpenGL texture: only changed rectangles are sent, and SDL need not open a test OpenGL
+    // window to decide.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    UseUtf8Text();
+    std::string problem;
+    {
+        QuietStandardError quiet;
+        PrepareForWindowLoss();
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            problem = NoDisplayProblem(DisplayVariablesFromEnvironment(), SDL_GetError());
+        } else if (!ShowsOnADisplay()) {  // SDL's error is about something else then
+            problem = NoDisplayProblem(DisplayVariablesFromEnvironment(), "");
+        } else if (!p.window.Open(screen)) {
+            problem = std::string("no window: ") + SDL_GetError();
+        } else {
+            SDL_StartTextInput();
+            p.speaker.Open();
+        }
+        if (!problem.empty()) SDL_Quit();
+    }
+    if (!problem.empty()) {
+        ReportLine(problem);
+        return false;
+    }
+    p.ReportSpeaker();
+    p.screen = &screen;
+    p.bytes.clear();
+    p.edits.clear();
+    p.bytesTaken = 0;
+    p.open = true;
+    return true;
+}
+
+void SdlDevice::Close() {
+    Parts& p = *parts_;
+    if (!p.open) return;
+    p.speaker.Close();
+    p.window.Close();
+    if (!WindowLost()) SDL_Quit();  // it would take down a lost window and wait forever
+    p.screen = nullptr;
+    p.open = false;
+}
+
+bool SdlDevice::KeyWaiting() {
+    Parts& p = *parts_;
+    if (!p.open) return false;
+    p.Pump();
+    const bool close = p.closeButton.Next(p.bytes, false);
+    p.Refresh();
+    p.TakeEdit();
+    return close || !p.bytes.empty();
+}
+
+std::uint8_t SdlDevice::ReadByte() {
+    Parts& p = *parts_;
+    if (!p.open) throw ProgramExit{0};  // no keyboard without the window
+    for (;;) {
+        p.Pump();
+        p.closeButton.Next(p.bytes, true);
+        const int wake = p.Refresh();
+        p.TakeEdit();
+        if (!p.bytes.empty()) {
+            const std::uint8_t byte = p.bytes.front();
+            p.bytes.pop_front();
+            ++p.bytesTaken;
+            p.closeButton.Took();
+            return byte;
+        }
+        p.Wait(wake);
+    }
+}
+
+void SdlDevice::Sleep(int milliseconds) {
+    Parts& p = *parts_;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    if (!p.open) {
+        std::this_thread::sleep_until(end);
+        return;
+    }
+    for (;;) {
+        p.Pump();
+        const int wake = p.Refresh();
+        const Clock::duration left = end - Clock::now();
+        if (left <= Clock::duration::zero()) return;
+        if (left > SleepMargin) {
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+                left - SleepMargin + std::chrono::milliseconds(1));
+            const int ms = static_cast<int>(wait.count());
+            p.Wait(wake >= 0 && wake < ms ? wake : ms);
+        } else {
+            std::this_thread::sleep_until(end);
+        }
+    }
+}
+
+void SdlDevice::Tone(int hertz) {
+    parts_->speaker.Tone(hertz);
+    parts_->ReportSpeaker();
+}
+
+void SdlDevice::Print(std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void SdlDevice::Report(std::string_view line) {
+    ReportLine(line);
+}
+
+void SdlDevice::SetStatusSource(const StatusSource* source) {
+    parts_->title.SetSource(source);
+}
+
+void SdlDevice::PhaseChanged(ProgramPhase phase) {
+    parts_->closeButton.PhaseChanged(phase);
+}

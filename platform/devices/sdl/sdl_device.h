@@ -1,0 +1,29 @@
+// The window device of keypaint: the picture in an SDL2 window, the keyboard from SDL's key
+// events, real time on a monotonic clock, and the speaker through SDL audio. Only the entry
+// point of keypaint chooses it; nothing here shows SDL to the rest of the program.
+#pragma once
+
+#include <memory>
+
+#include "platform/device/device.h"
+
+class SdlDevice : public Device {
+  public:
+    SdlDevice();
+    ~SdlDevice() override;
+
+    bool Open(const Screen& screen) override;
+    void Close() override;
+    bool KeyWaiting() override;
+    std::uint8_t ReadByte() override;
+    void Sleep(int milliseconds) override;
+    void Tone(int hertz) override;
+    void Print(std::string_view line) override;
+    void Report(std::string_view line) override;
+    void PhaseChanged(ProgramPhase phase) override;
+    void SetStatusSource(const StatusSource* source) override;
+
+  private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};

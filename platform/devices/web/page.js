@@ -1,0 +1,311 @@
+// The page's side of the web device, put in front of the program's generated keypaint.js: the
+// canvas and its scaling, the key handler, the speaker, the text lines of a program that could
+// not start, the line of notes, "Save picture", and the test hook. The program's C++ calls into
+// the object KP; store.js and controls.js add the kept sessions and the other controls.
+'use strict';
+
+var KP = (function () {
+  const Width = 640;
+  const Height = 480;
+  const BarHeight = 76;  // the lines under the canvas
+  const DataFiles = ['vga.drv', 'triplex.jhf', 'small.jhf', 'sans.jhf', 'gothic.jhf'];
+  const ToneGain = 0.12;
+  // A running AudioContext costs a few percent of a core even in silence: after this long with
+  // no tone and no key it is suspended, and a key or a tone wakes it.
+  const QuietMs = 2000;
+
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const params = new URLSearchParams(location.search);
+
+  // The data files are fetched at once, beside the program's own download; a file that is
+  // missing is simply not there, and the program says what it says without it.
+  const dataLoaded = Promise.all(DataFiles.map((name) =>
+    fetch(name).then((r) => (r.ok ? r.arrayBuffer() : null), () => null)));
+
+  let audio = null;
+  let speaker = null;  // the gain every tone goes through
+  let oscillator = null;
+  let toneStartAudio = 0;
+  let toneStartMs = 0;
+  let quietTimer = 0;
+  let audioAllowed = false;  // the context has run: autoplay lets the page sound
+  function wakeAudio() {
+    if (!audio) return;
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
+    clearTimeout(quietTimer);
+    quietTimer = setTimeout(() => {
+      if (audio && !oscillator && audio.state === 'running') audio.suspend();
+    }, QuietMs);
+  }
+  let wakeKey = null;
+  const notes = new Set();
+  const channel = new MessageChannel();
+  const yieldQueue = [];
+  channel.port1.onmessage = () => { const r = yieldQueue.shift(); if (r) r(); };
+
+  const kp = {
+    // Filled only with ?test in the address: what the program read, when it sounded, whether it
+    // ended, whether it waits for a key, the notes said; `hold` keeps keys back and finish(ms) lets them through and stops the run where
+    // keypaint-replay's would.
+    test: params.has('test') ? {
+      bytes: [], tones: [], presents: [], notes: [], ended: null, stopped: false, waiting: false,
+      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
+      finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
+    } : null,
+
+    open() {
+      canvas.hidden = false;
+      $('controls').hidden = false;
+      if (kp.showPlay) kp.showPlay();
+      fit();
+      canvas.focus();
+      showFocusHint();
+      // Made now, not at the first tone: a context made late starts late and stretches the
+      // first beep. Where autoplay is not allowed yet it starts suspended; the first key
+      // resumes it.
+      try {
+        audio = new AudioContext({ latencyHint: 'interactive' });
+        const seeRunning = () => { if (audio && audio.state === 'running') audioAllowed = true; };
+        audio.onstatechange = seeRunning;
+        speaker = audio.createGain();
+        speaker.gain.value = ToneGain;
+        speaker.connect(audio.destination);
+        seeRunning();
+        wakeAudio();
+      } catch (e) {
+        audio = null;
+      }
+    },
+
+    close() {
+      canvas.hidden = true;
+      $('controls').hidden = true;
+      $('hint').hidden = true;
+      clearTimeout(quietTimer);
+      if (audio) audio.close();
+      audio = null;
+      speaker = null;
+      oscillator = null;
+    },
+
+    // Puts rows y .. y + rows - 1 of the picture (RGBA at `pointer`) on the canvas.
+    present(pointer, y, rows) {
+      const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
+      context.putImageData(new ImageData(pixels, Width, Height), 0, 0, 0, y, Width, rows);
+      if (kp.test && kp.test.presents.length < 1000) kp.test.presents.push(performance.now());
+      if (kp.store) kp.store.pictureChanged();
+    },
+
+    // A tone sounds for as long as the program lets it, to the sample on the audio clock. A
+    // context that was asleep starts it once it is awake (its clock stood still meanwhile), a
+    // little late but as long as it should be. Where autoplay is still blocked, it is silent.
+    tone(hertz) {
+      const record = kp.test ? { t: performance.now(), hz: hertz } : null;
+      if (record) {
+        kp.test.tones.push(record);
+        // A test waits for this line rather than asking the page, since a question from a test
+        // counts as the user's gesture, which lets the page sound.
+        console.debug('keypaint-test: tone ' + hertz);
+      }
+      if (!audio || !audioAllowed) return;
+      wakeAudio();
+      if (hertz > 0) {
+        if (oscillator) {
+          oscillator.frequency.setValueAtTime(hertz, audio.currentTime);
+          return;
+        }
+        oscillator = audio.createOscillator();
+        oscillator.type = 'square';
+        oscillator.frequency.value = hertz;
+        oscillator.connect(speaker);
+        toneStartAudio = audio.currentTime;
+        oscillator.start(toneStartAudio);
+        // Timed from here: setting up the nodes can take milliseconds of its own.
+        toneStartMs = performance.now();
+        if (record) record.t = toneStartMs;
+      } else if (oscillator) {
+        const end = toneStartAudio + (performance.now() - toneStartMs) / 1000;
+        oscillator.stop(end);
+        if (record) record.audioLength = (end - toneStartAudio) * 1000;
+        oscillator = null;
+      }
+    },
+
+    // One line under the canvas, said once: what the page could not do.
+    note(line) {
+      if (notes.has(line)) return;
+      notes.add(line);
+      $('note').textContent = [...notes].join(' ');
+      if (kp.test) kp.test.notes.push(line);
+    },
+
+    // Keys go to the program only while nothing else on the page has the keyboard (a
+    // control, the share field, the list of pictures, the time-lapse being played).
+    keysForProgram() {
+      const focus = document.activeElement;
+      return !canvas.hidden && !kp.overlayOpen && (focus === canvas || focus === document.body || focus === null);
+    },
+    overlayOpen: false,
+
+    print(line) {
+      $('terminal').textContent += line + '\n';
+      console.log(line);
+    },
+
+    ended(code) {
+      $('ended').hidden = false;
+      if (kp.test) kp.test.ended = code;
+    },
+
+    waitKey() {
+      if (kp.test) kp.test.waiting = true;
+      return new Promise((resolve) => { wakeKey = resolve; });
+    },
+
+    wake() {
+      const w = wakeKey;
+      wakeKey = null;
+      if (kp.test) kp.test.waiting = false;
+      if (w) w();
+    },
+
+    // One trip through the browser's task queue without a timer's 4 ms clamp: input and
+    // drawing get their turn.
+    yieldOnce() {
+      return new Promise((resolve) => { yieldQueue.push(resolve); channel.port2.postMessage(0); });
+    },
+
+    dataFiles: DataFiles,
+    dataLoaded,
+  };
+
+  // The largest whole number of device pixels per picture pixel that fits, with room for the
+  // line below; crisp at any zoom and on any display.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / Width,
+      (window.innerHeight - BarHeight) * ratio / Height)));
+    canvas.style.width = (Width * scale / ratio) + 'px';
+    canvas.style.height = (Height * scale / ratio) + 'px';
+  }
+  window.addEventListener('resize', fit);
+
+  function showFocusHint() {
+    $('hint').hidden = canvas.hidden || document.hasFocus();
+  }
+  window.addEventListener('focus', showFocusHint);
+  window.addEventListener('blur', showFocusHint);
+  canvas.addEventListener('mousedown', () => canvas.focus());
+
+  const Flags = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16, numLock: 32, capsLock: 64, repeat: 128 };
+  window.addEventListener('keydown', (e) => {
+    // Before the program opens and after it ends, keys are the browser's; keys typed into the
+    // page's controls are theirs.
+    if (!kp.keysForProgram()) return;
+    wakeAudio();  // the first key is what lets the page make sound at all
+    const flags = (e.shiftKey ? Flags.shift : 0) | (e.ctrlKey ? Flags.ctrl : 0) |
+      (e.altKey ? Flags.alt : 0) | (e.metaKey ? Flags.meta : 0) |
+      (e.getModifierState('AltGraph') ? Flags.altGraph : 0) |
+      (e.getModifierState('NumLock') ? Flags.numLock : 0) |
+      (e.getModifierState('CapsLock') ? Flags.capsLock : 0) | (e.repeat ? Flags.repeat : 0);
+    // Exports are called directly: emscripten's ccall would wait for the suspended program.
+    stringToUTF8(e.code || '', _keypaint_key_text(0), 64);
+    stringToUTF8(e.key || '', _keypaint_key_text(1), 64);
+    const answer = _keypaint_key_down(flags);
+    if (answer & 1) e.preventDefault();
+    if (answer & 2) savePicture();
+    kp.wake();
+  }, true);
+  // Alt's release is what opens the menu bar in some browsers.
+  window.addEventListener('keyup', (e) => {
+    if (kp.keysForProgram() && (e.code === 'AltLeft' || e.code === 'AltRight')) e.preventDefault();
+  }, true);
+
+  // "Save picture" and Print Screen: the picture as the window saves it, a PNG of 4 bits a
+  // pixel with the 16 colours as shown, compressed by the browser's own deflate.
+  const crcTable = new Uint32Array(256).map((_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let c = 0xFFFFFFFF;
+    for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 255] ^ (c >>> 8);
+    return (c ^ 0xFFFFFFFF) >>> 0;
+  }
+  function chunk(type, data) {
+    const out = new Uint8Array(12 + data.length);
+    const view = new DataView(out.buffer);
+    view.setUint32(0, data.length);
+    for (let i = 0; i < 4; i++) out[4 + i] = type.charCodeAt(i);
+    out.set(data, 8);
+    view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
+    return out;
+  }
+  async function encodePng(indices, palette) {
+    const rowBytes = Width / 2;
+    const raw = new Uint8Array(Height * (rowBytes + 1));
+    for (let y = 0; y < Height; y++) {
+      const at = y * (rowBytes + 1);  // filter byte 0: none
+      for (let x = 0; x < Width; x += 2) {
+        raw[at + 1 + x / 2] = (indices[y * Width + x] << 4) | indices[y * Width + x + 1];
+      }
+    }
+    const deflated = new Uint8Array(await new Response(
+      new Blob([raw]).stream().pipeThrough(new CompressionStream('deflate'))).arrayBuffer());
+    const header = new Uint8Array(13);
+    const view = new DataView(header.buffer);
+    view.setUint32(0, Width);
+    view.setUint32(4, Height);
+    header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette, deflate, no filtering, no interlace
+    const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
+    return new Blob([signature, chunk('IHDR', header), chunk('PLTE', palette),
+      chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
+  }
+  function two(n) { return String(n).padStart(2, '0'); }
+  // keypaint-YYYY-MM-DD-HHMMSS.EXT, in local time, for what the page saves now.
+  kp.fileName = (ext) => {
+    const d = new Date();
+    return `keypaint-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.${ext}`;
+  };
+  kp.download = (blob, name) => {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  };
+  async function savePicture() {
+    const pixels = _keypaint_picture_pixels();
+    const colours = _keypaint_picture_palette();
+    if (!pixels || !colours) return;
+    // Copied at once: the program goes on drawing while the browser compresses.
+    const indices = HEAPU8.slice(pixels, pixels + Width * Height);
+    const palette = HEAPU8.slice(colours, colours + 48);
+    kp.download(await encodePng(indices, palette), kp.fileName('png'));
+  }
+  $('save').addEventListener('click', (e) => {
+    e.preventDefault();
+    savePicture();
+    canvas.focus();
+  });
+
+  return kp;
+})();
+
+Module.preRun = Module.preRun || [];
+Module.preRun.push(() => {
+  addRunDependency('keypaint-data');
+  KP.dataLoaded.then((files) => {
+    KP.dataFiles.forEach((name, i) => {
+      if (files[i]) FS.writeFile(name, new Uint8Array(files[i]));  // into the current folder
+    });
+    removeRunDependency('keypaint-data');
+  });
+});
+Module.onAbort = (what) => KP.print('keypaint stopped: ' + what);

@@ -1,0 +1,278 @@
+// The web device's waits. A key read with no key waiting suspends the program (Asyncify) on a
+// promise that the page's key handler resolves, so waiting costs the page nothing; a delay
+// sleeps on the browser's timers and finishes its last millisecond on message round trips,
+// since a timer wakes up to a millisecond late, and a timer set again at once would be clamped
+// to 4 ms. Every wait
+// puts the picture on the canvas first if it changed.
+#include "platform/devices/web/web_device.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "platform/device/screen.h"
+
+// The page's side of the device lives in page.js (the object KP); these are its entry points.
+// clang-format off
+EM_JS(void, kp_open, (), { KP.open(); });
+EM_JS(void, kp_close, (), { KP.close(); });
+EM_JS(void, kp_present, (const void* rgba, int y, int rows), { KP.present(rgba, y, rows); });
+EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
+EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
+EM_JS(void, kp_ended, (int code), { KP.ended(code); });
+EM_JS(double, kp_now, (), { return performance.now(); });
+EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
+EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
+EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
+EM_JS(void, kp_test_stopped, (), { KP.test.stopped = true; });
+EM_ASYNC_JS(void, kp_wait_key, (), { await KP.waitKey(); });
+EM_ASYNC_JS(void, kp_wait_forever, (), { await new Promise(() => {}); });
+EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
+// clang-format on
+
+namespace {
+
+constexpr double FrameMs = 16;
+// A browser's timer fires up to a millisecond late; the last stretch of a delay is waited out
+// on message round trips instead.
+constexpr double TimerMarginMs = 1;
+constexpr int PreciseFromMs = 10;
+constexpr std::uint32_t Opaque = 0xFF000000u;
+
+}  // namespace
+
+WebDevice* WebDevice::current_ = nullptr;
+
+WebDevice::WebDevice() : rgba_(std::size_t{ScreenWidth} * ScreenHeight), last_(rgba_.size()) {
+    current_ = this;
+}
+
+WebDevice::~WebDevice() {
+    if (current_ == this) current_ = nullptr;
+}
+
+bool WebDevice::Open(const Screen& screen) {
+    screen_ = &screen;
+    shown_ = false;
+    bytes_.clear();
+    edits_.clear();
+    kp_open();
+    return true;
+}
+
+void WebDevice::Close() {
+    if (screen_ == nullptr) return;
+    Tone(0);
+    kp_close();
+    screen_ = nullptr;
+}
+
+void WebDevice::Show(bool catchingUp) {
+    if (screen_ == nullptr) return;
+    const double now = kp_now();
+    if (catchingUp && now - lastShow_ < FrameMs) return;
+    if (!shown_ || shownVersion_ != screen_->Version) {
+        Present();
+        shownVersion_ = screen_->Version;
+        shown_ = true;
+    }
+    lastShow_ = now;
+    // A burst of keys is worked through with a pause once a frame, so the page shows it.
+    if (catchingUp) kp_yield();
+}
+
+void WebDevice::Present() {
+    // Only the rows that changed since the canvas was last drawn are converted and put: the
+    // help window's stars change a few rows every 10 ms.
+    const std::uint8_t* pixels = screen_->Pixels.data();
+    int first = 0;
+    int last = ScreenHeight - 1;
+    const bool coloursSame =
+        shownPalette_ == screen_->Palette && shownBackground_ == screen_->Background;
+    if (shown_ && coloursSame) {
+        const auto same = [&](int y) {
+            return std::memcmp(pixels + y * ScreenWidth, last_.data() + y * ScreenWidth,
+                               ScreenWidth) == 0;
+        };
+        while (first <= last && same(first)) ++first;
+        while (last >= first && same(last)) --last;
+        if (first > last) return;
+    }
+    // The canvas takes RGBA bytes: R in the lowest byte of each little-endian word.
+    std::uint32_t lookup[ColourCount];
+    for (int i = 0; i < ColourCount; ++i) {
+        const Rgb c = screen_->Shown(i);
+        lookup[i] = Opaque | std::uint32_t{c.B} << 16 | std::uint32_t{c.G} << 8 | c.R;
+    }
+    const std::size_t from = std::size_t(first) * ScreenWidth;
+    const std::size_t to = std::size_t(last + 1) * ScreenWidth;
+    for (std::size_t i = from; i < to; ++i) rgba_[i] = lookup[pixels[i] & 15];
+    std::memcpy(last_.data() + from, pixels + from, to - from);
+    shownPalette_ = screen_->Palette;
+    shownBackground_ = screen_->Background;
+    kp_present(rgba_.data(), first, last + 1 - first);
+}
+
+bool WebDevice::Held() const {
+    return kp_test_held() != 0;
+}
+
+void WebDevice::StopIfDone(bool reading) {
+    const int stopMs = kp_test_stop_ms();
+    if (stopMs < 0 || Held() || !bytes_.empty() || !edits_.empty()) return;
+    // A key read would only wait out the rest of the pause, as the replay's clock skips it.
+    if (!reading && sleptMs_ - sleptAtLastByte_ < stopMs) return;
+    Show(false);
+    kp_test_stopped();
+    kp_wait_forever();
+}
+
+void WebDevice::TakeEdit() {
+    if (edits_.empty() || edits_.front().first > bytesTaken_ || Held()) return;
+    const HistoryEdit edit = edits_.front().second;
+    edits_.pop_front();
+    throw UndoKey{edit};
+}
+
+bool WebDevice::KeyWaiting() {
+    StopIfDone(false);
+    const bool waiting = (!bytes_.empty() || !edits_.empty()) && !Held();
+    Show(waiting);
+    TakeEdit();
+    return waiting;
+}
+
+std::uint8_t WebDevice::ReadByte() {
+    if (screen_ == nullptr) throw ProgramExit{0};  // no keyboard without the page's canvas
+    for (;;) {
+        StopIfDone(true);
+        if (!edits_.empty() && !Held()) Show(true);
+        TakeEdit();
+        if (!bytes_.empty() && !Held()) {
+            Show(true);
+            const std::uint8_t byte = bytes_.front();
+            bytes_.pop_front();
+            ++bytesTaken_;
+            sleptAtLastByte_ = sleptMs_;
+            kp_test_byte(byte);
+            return byte;
+        }
+        Show(false);
+        kp_wait_key();
+    }
+}
+
+void WebDevice::Sleep(int milliseconds) {
+    if (milliseconds <= 0) return;
+    sleptMs_ += milliseconds;
+    const double end = kp_now() + milliseconds;
+    Show(false);
+    // Short delays (the splash's 1 ms polling) are not worth a busy last millisecond.
+    const bool precise = milliseconds >= PreciseFromMs;
+    for (double left = end - kp_now(); left > 0; left = end - kp_now()) {
+        if (!precise) {
+            emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+        } else if (left > TimerMarginMs + 1) {
+            emscripten_sleep(static_cast<unsigned>(std::floor(left - TimerMarginMs)));
+        } else {
+            kp_yield();
+        }
+    }
+}
+
+void WebDevice::Tone(int hertz) {
+    kp_tone(hertz);
+}
+
+void WebDevice::Print(std::string_view line) {
+    kp_print(std::string(line).c_str());
+}
+
+BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {
+    BrowserKeyResult result = TranslateBrowserKey(event);
+    if (screen_ == nullptr) return result;
+    if (result.Edit != HistoryEdit::NoEdit)
+        edits_.emplace_back(bytesTaken_ + bytes_.size(), result.Edit);
+    bytes_.insert(bytes_.end(), result.Bytes.begin(), result.Bytes.end());
+    return result;
+}
+
+void WebDevice::Ended(int exitCode) {
+    kp_ended(exitCode);
+}
+
+// What the page's handlers call. The key handler runs between the program's steps or while it
+// waits, never in the middle of one, since the page has one thread.
+namespace {
+
+enum KeyFlag : int {
+    FlagShift = 1,
+    FlagCtrl = 2,
+    FlagAlt = 4,
+    FlagMeta = 8,
+    FlagAltGraph = 16,
+    FlagNumLock = 32,
+    FlagCapsLock = 64,
+    FlagRepeat = 128,
+};
+enum KeyAnswer : int { AnswerBlock = 1, AnswerSavePicture = 2 };
+
+std::uint8_t ShownPalette[ColourCount * 3];
+constexpr std::size_t KeyTextBytes = 64;
+char KeyText[2][KeyTextBytes];
+
+}  // namespace
+
+extern "C" {
+
+// The page writes the event's code and key here (UTF-8, NUL-ended) before it calls
+// keypaint_key_down: a call with strings would need the stack of a program that is suspended.
+EMSCRIPTEN_KEEPALIVE char* keypaint_key_text(int which) {
+    return KeyText[which == 0 ? 0 : 1];
+}
+
+// Returns AnswerBlock when the browser's own meaning of the key must not happen, and
+// AnswerSavePicture for the page's Print Screen.
+EMSCRIPTEN_KEEPALIVE int keypaint_key_down(int flags) {
+    WebDevice* device = WebDevice::Current();
+    if (device == nullptr) return 0;
+    BrowserKeyEvent event;
+    event.Code = KeyText[0];
+    event.Key = KeyText[1];
+    event.Shift = (flags & FlagShift) != 0;
+    event.Ctrl = (flags & FlagCtrl) != 0;
+    event.Alt = (flags & FlagAlt) != 0;
+    event.Meta = (flags & FlagMeta) != 0;
+    event.AltGraph = (flags & FlagAltGraph) != 0;
+    event.NumLock = (flags & FlagNumLock) != 0;
+    event.CapsLock = (flags & FlagCapsLock) != 0;
+    event.Repeat = (flags & FlagRepeat) != 0;
+    const BrowserKeyResult result = device->KeyDown(event);
+    return (result.BlockDefault ? AnswerBlock : 0) |
+           (result.Action == PageKey::SavePicture ? AnswerSavePicture : 0);
+}
+
+// The picture for "Save picture": the colour index of every pixel, row by row, or null when
+// nothing is shown.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* keypaint_picture_pixels() {
+    const WebDevice* device = WebDevice::Current();
+    if (device == nullptr || device->Shown() == nullptr) return nullptr;
+    return device->Shown()->Pixels.data();
+}
+
+// The 16 colours as shown (index 0 in the background colour), three bytes each.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* keypaint_picture_palette() {
+    const WebDevice* device = WebDevice::Current();
+    if (device == nullptr || device->Shown() == nullptr) return nullptr;
+    for (int i = 0; i < ColourCount; ++i) {
+        const Rgb c = device->Shown()->Shown(i);
+        ShownPalette[i * 3] = c.R;
+        ShownPalette[i * 3 + 1] = c.G;
+        ShownPalette[i * 3 + 2] = c.B;
+    }
+    return ShownPalette;
+}
+
+}  // extern "C"

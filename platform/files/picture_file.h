@@ -1,0 +1,17 @@
+// Writing the screen to a picture file, by the file's extension: .pgm holds the colour index of
+// every pixel (P5, maximum 15), .ppm and .png the colours as shown, background applied.
+#pragma once
+
+#include <string>
+
+#include "platform/files/safe_file.h"
+
+struct Screen;
+
+enum class PictureFormat { Unknown, Pgm, Ppm, Png };
+
+PictureFormat PictureFormatFor(const std::string& path);
+
+// Replaces the file whole; fails when the extension is unknown or the file cannot be written,
+// saying why.
+FileResult WritePicture(const std::string& path, const Screen& screen);

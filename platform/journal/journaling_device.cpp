@@ -1,0 +1,101 @@
+// The pause written before a key is the time from the byte before it to the moment the program
+// could see this one: read at once, or found waiting by a key test (the splash and the help
+// window poll). That is what the headless device's pauses mean, so a replay keeps the timing.
+//
+// The quit dialog a close of the window opened is left out of the journal: it gives back the
+// picture and the state it found, and a replay has no close to open it with.
+#include "platform/journal/journaling_device.h"
+
+#include <chrono>
+
+#include "platform/journal/journal.h"
+
+namespace {
+
+std::int64_t SteadyMilliseconds() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+JournalingDevice::JournalingDevice(Device& inner, JournalStart start, Clock clock)
+    : DeviceFilter(inner),
+      start_(std::move(start)),
+      clock_(clock ? std::move(clock) : SteadyMilliseconds) {
+    lastRead_ = clock_();
+}
+
+JournalingDevice::~JournalingDevice() = default;
+
+bool JournalingDevice::Open(const Screen& screen) {
+    const bool open = Inner().Open(screen);
+    if (open && start_) {
+        journal_ = start_();
+        start_ = nullptr;
+    }
+    lastRead_ = clock_();
+    return open;
+}
+
+void JournalingDevice::Close() {
+    Inner().Close();
+    if (journal_ != nullptr) journal_->Sync();
+}
+
+bool JournalingDevice::KeyWaiting() {
+    bool waiting = false;
+    try {
+        waiting = Inner().KeyWaiting();
+    } catch (const UndoKey& key) {
+        RecordHistoryKey(key.Edit);
+        throw;
+    }
+    if (waiting && !seenAt_) seenAt_ = clock_();
+    return waiting;
+}
+
+std::uint8_t JournalingDevice::ReadByte() {
+    std::uint8_t byte = 0;
+    try {
+        byte = Inner().ReadByte();
+    } catch (const CloseRequest&) {
+        closeDialog_ = true;
+        seenAt_.reset();  // what a key test saw was the close
+        throw;
+    } catch (const UndoKey& key) {
+        RecordHistoryKey(key.Edit);
+        throw;
+    }
+    // The dialog's time counts into the pause before the next key journaled: a replay, which
+    // has no dialog, waits that long there.
+    if (closeDialog_) return byte;
+    const std::int64_t idle = TakeIdle();
+    if (journal_ != nullptr) journal_->Record(byte, idle);
+    return byte;
+}
+
+std::int64_t JournalingDevice::TakeIdle() {
+    const std::int64_t now = clock_();
+    const std::int64_t seen = seenAt_.value_or(now);
+    seenAt_.reset();
+    const std::int64_t idle = seen - lastRead_;
+    lastRead_ = now;
+    return idle;
+}
+
+void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
+    // Typed in a quit dialog a close opened, it is left out with the dialog.
+    if (closeDialog_) return;
+    const std::int64_t idle = TakeIdle();
+    if (journal_ != nullptr) journal_->RecordHistoryKey(edit, idle);
+}
+
+std::string JournalingDevice::JournalPath() const {
+    return journal_ != nullptr && journal_->Keeping() ? journal_->Path() : std::string();
+}
+
+void JournalingDevice::PhaseChanged(ProgramPhase phase) {
+    if (phase == ProgramPhase::Drawing) closeDialog_ = false;
+    Inner().PhaseChanged(phase);
+}

@@ -1,0 +1,50 @@
+// A device that keeps a journal of another: every byte the program reads through it goes into
+// the session journal before the program gets it, with the time the program waited for it.
+// Everything else passes straight through, so the program does exactly what it would do on
+// the device underneath. The window uses it; so could any device.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/device/device_filter.h"
+
+class Journal;
+
+class JournalingDevice : public DeviceFilter {
+  public:
+    // Milliseconds on a clock that only goes forward.
+    using Clock = std::function<std::int64_t()>;
+
+    // Gives the journal, or null when none can be written (then bytes only pass through).
+    using JournalStart = std::function<std::unique_ptr<Journal>()>;
+
+    // The journal is started when the device underneath opens, so a start without a display
+    // leaves the last session's journal where it is.
+    JournalingDevice(Device& inner, JournalStart start, Clock clock = {});
+    ~JournalingDevice() override;
+
+    bool Open(const Screen& screen) override;
+    void Close() override;
+    bool KeyWaiting() override;
+    std::uint8_t ReadByte() override;
+    void PhaseChanged(ProgramPhase phase) override;
+
+    // The file the journal is written to; empty while none is.
+    std::string JournalPath() const;
+
+  private:
+    // The pause before the keystroke just read, and the clock's time for the next one.
+    std::int64_t TakeIdle();
+    void RecordHistoryKey(HistoryEdit edit);
+
+    JournalStart start_;
+    std::unique_ptr<Journal> journal_;
+    Clock clock_;
+    std::int64_t lastRead_ = 0;           // when the last byte was read, or the device opened
+    std::optional<std::int64_t> seenAt_;  // when a key test first found the next byte waiting
+    bool closeDialog_ = false;            // in the quit dialog a close opened
+};

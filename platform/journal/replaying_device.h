@@ -1,0 +1,28 @@
+// A device that first types a key script at the program, at full speed, and then hands over to
+// another device: `keypaint --resume`. While the script lasts, time is virtual (a delay passes
+// at once), the speaker is silent and nothing is shown; the device underneath sees only the
+// program's phases and printed lines. The first key read or key test after the script goes to
+// it, and it shows the picture the script drew.
+#pragma once
+
+#include <span>
+
+#include "platform/device/device_filter.h"
+#include "platform/devices/headless/headless_device.h"
+
+class ReplayingDevice : public DeviceFilter {
+  public:
+    ReplayingDevice(Device& inner, std::span<const ScriptStep> steps);
+
+    bool Open(const Screen& screen) override;
+    bool KeyWaiting() override;
+    std::uint8_t ReadByte() override;
+    void Sleep(int milliseconds) override;
+    void Tone(int hertz) override;
+
+    bool Replaying() const { return replaying_; }
+
+  private:
+    HeadlessDevice script_;
+    bool replaying_;
+};

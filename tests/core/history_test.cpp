@@ -1,0 +1,284 @@
+// Undo and redo against the keys they leave: after them the program must be exactly where those
+// keys alone put it — the picture, every value of the state record, the kernel's settings, the
+// regions put aside and the read the key loop waits in. Checkpoints are checked the same way:
+// putting one back and typing on must give what one straight run gives.
+#include "core/history.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+#include "platform/kernel/graph.h"
+#include "shell/program.h"
+#include "tests/headless.h"
+
+namespace {
+
+// The program's whole state, as a test reads it: every field by name, so a field a checkpoint
+// forgot shows here as a difference.
+void ExpectSameProgram(Session& a, Session& b, const std::string& context) {
+    SCOPED_TRACE(context);
+    EXPECT_TRUE(a.screen() == b.screen()) << "the pictures differ";
+    const PaintState& s = a.state();
+    const PaintState& t = b.state();
+    const auto same = [](const SavedRegion& x, const SavedRegion& y) {
+        return std::equal(x.Bytes().begin(), x.Bytes().end(), y.Bytes().begin(), y.Bytes().end());
+    };
+    EXPECT_EQ(s.CursorX, t.CursorX);
+    EXPECT_EQ(s.CursorY, t.CursorY);
+    EXPECT_EQ(s.PrevX, t.PrevX);
+    EXPECT_EQ(s.PrevY, t.PrevY);
+    EXPECT_EQ(s.Step, t.Step);
+    EXPECT_EQ(s.DrawColor, t.DrawColor);
+    EXPECT_EQ(s.LineWidth, t.LineWidth);
+    EXPECT_EQ(s.LineStyle, t.LineStyle);
+    EXPECT_EQ(s.PenDown, t.PenDown);
+    EXPECT_EQ(s.EraseMode, t.EraseMode);
+    EXPECT_EQ(s.SavedPenDown, t.SavedPenDown);
+    EXPECT_EQ(s.SavedWidth, t.SavedWidth);
+    EXPECT_EQ(s.SavedColor, t.SavedColor);
+    EXPECT_EQ(s.CursorVisible, t.CursorVisible);
+    EXPECT_EQ(s.PanelShown, t.PanelShown);
+    EXPECT_EQ(s.PanelSaved, t.PanelSaved);
+    EXPECT_EQ(s.LastOrientation, t.LastOrientation);
+    EXPECT_EQ(s.LastWidth, t.LastWidth);
+    EXPECT_EQ(s.StrokeDone, t.StrokeDone);
+    EXPECT_EQ(s.Key, t.Key);
+    EXPECT_EQ(s.SpriteX, t.SpriteX);
+    EXPECT_EQ(s.SpriteY, t.SpriteY);
+    EXPECT_EQ(s.DialogBox.X1, t.DialogBox.X1);
+    EXPECT_EQ(s.DialogCaption.Text, t.DialogCaption.Text);
+    EXPECT_EQ(s.MarkerBackground, t.MarkerBackground);
+    EXPECT_EQ(s.RandomSeed, t.RandomSeed);
+    EXPECT_EQ(s.Waiting, t.Waiting);
+    EXPECT_TRUE(same(s.PanelImage, t.PanelImage)) << "the picture under the panel differs";
+    EXPECT_TRUE(same(s.CursorSprite, t.CursorSprite));
+    EXPECT_TRUE(s.HelpImage.Empty() && t.HelpImage.Empty() && s.DialogImage.Empty() &&
+                t.DialogImage.Empty());
+    const Graph& g = a.graph();
+    const Graph& h = b.graph();
+    EXPECT_EQ(g.GetColor(), h.GetColor());
+    EXPECT_TRUE(g.GetLineSettings() == h.GetLineSettings());
+    EXPECT_TRUE(g.GetFillSettings() == h.GetFillSettings());
+    EXPECT_TRUE(g.GetTextSettings() == h.GetTextSettings());
+    EXPECT_TRUE(g.GetViewPort() == h.GetViewPort());
+}
+
+int Beeps(const ScriptRun& run) {
+    int beeps = 0;
+    for (const ToneEvent& tone : run.device.Tones()) beeps += tone.Hertz == 800;
+    return beeps;
+}
+
+struct UndoCase {
+    const char* kind;
+    const char* typed;   // with undos and redos
+    const char* leaves;  // the keys they leave
+    int extraBeeps = 0;  // beeps of an undo or redo with nothing to do
+};
+
+// The first key ends the splash and is never taken back.
+const UndoCase UndoCases[] = {
+    {"moves with the pen down", "Space Right*5 Down*3 Alt-Backspace", "Space Right*5"},
+    {"moves with the pen up", "Space F7 Right*5 Alt-Backspace Down", "Space F7 Down"},
+    {"a colour", "Space r r g g Alt-Backspace Right", "Space r r Right"},
+    {"widths", "Space F5*4 Right Alt-Backspace Alt-Backspace Right", "Space Right"},
+    {"styles", "Space F4 F4 Right Alt-Backspace Alt-Backspace Down", "Space Down"},
+    {"into erase mode", "Space Right F6 Left Alt-Backspace Alt-Backspace", "Space Right"},
+    {"out of erase mode", "Space F6 F5 Right F6 Alt-Backspace Down", "Space F6 F5 Right Down"},
+    {"F2 and its place in the sequence", "Space F2 F2 F2 Alt-Backspace F2", "Space F2"},
+    {"Delete", "Space Right*10 x x Delete Alt-Backspace", "Space Right*10 x x"},
+    {"the panel", "Space Down*60 x x Right Alt-Backspace Alt-Backspace", "Space Down*60"},
+    {"F10", "Space F10 Right Alt-Backspace Alt-Backspace", "Space"},
+    {"Backspace", "Space Right*3 Backspace Backspace Alt-Backspace", "Space Right*3"},
+    {"the step keys", "Space = = + + Right - - Alt-Backspace Alt-Backspace Right",
+     "Space = = + + Right"},
+    {"F1 and the key that closed it", "Space Right F1 w Alt-Backspace", "Space Right"},
+    {"F1 closed by a move", "Space Right F1 Down Alt-Backspace", "Space Right"},
+    {"ESC and the N that answered", "Space Right Esc x n Alt-Backspace", "Space Right"},
+    {"a key the end of a pass threw away", "Space r Alt-Backspace g", "Space g"},
+    {"nothing to take back", "Space Alt-Backspace", "Space", 1},
+    {"back to the first key after the splash", "Space r r Right Alt-Backspace*3 Down", "Space Down",
+     1},
+    {"ignored while the help window is up", "Space F1 Alt-Backspace w", "Space F1 w"},
+    {"redo", "Space Right*3 Down*2 Alt-Backspace Alt-Backspace Shift-Alt-Backspace",
+     "Space Right*3"},
+    {"redo, spelt the other way", "Space Right*3 Alt-Backspace Alt-Shift-Backspace Left",
+     "Space Right*3 Left"},
+    {"redo after a new key", "Space Right*3 Alt-Backspace Down Shift-Alt-Backspace", "Space Down",
+     1},
+    {"redo of a help window", "Space Right F1 w Alt-Backspace Shift-Alt-Backspace Down",
+     "Space Right F1 w Down"},
+};
+
+TEST(Undo, EachKindOfStepIsTakenBackWhole) {
+    for (const UndoCase& c : UndoCases) {
+        auto typed = RunSession(c.typed);
+        auto leaves = RunSession(c.leaves);
+        ASSERT_TRUE(typed->ended && leaves->ended) << c.kind;
+        ExpectSameProgram(*typed->session, *leaves->session, c.kind);
+        EXPECT_EQ(Beeps(*typed), Beeps(*leaves) + c.extraBeeps) << c.kind;
+    }
+}
+
+// The keys a run of keystrokes, undos and redos leaves, worked out without the program: a step
+// is the last run of one keystroke, and an undo goes back to the last place before it where the
+// key loop waits while drawing — everywhere but right after F1, which leaves the help window up.
+struct KeyModel {
+    std::vector<std::string> keys;
+    std::size_t present = 0;
+    std::vector<std::size_t> redo;
+
+    bool Landing(std::size_t p) const { return p >= 1 && keys[p - 1] != "F1"; }
+
+    void Type(const std::string& word) {
+        if (word == "Alt-Backspace")
+            Undo();
+        else if (word == "Shift-Alt-Backspace")
+            Redo();
+        else {
+            if (present < keys.size()) {
+                keys.resize(present);
+                redo.clear();
+            }
+            keys.push_back(word);
+            ++present;
+        }
+    }
+    void Undo() {
+        if (!Landing(present)) return;
+        std::size_t start = present - 1;
+        while (start > 1 && keys[start - 1] == keys[present - 1]) --start;
+        for (std::size_t at = start; present >= 2 && at >= 1; --at) {
+            if (Landing(at)) {
+                redo.push_back(present);
+                present = at;
+                return;
+            }
+        }
+    }
+    void Redo() {
+        if (!Landing(present) || redo.empty()) return;
+        present = redo.back();
+        redo.pop_back();
+    }
+    std::string Left() const {
+        std::string script;
+        for (std::size_t i = 0; i < present; ++i) script += keys[i] + " ";
+        return script;
+    }
+};
+
+TEST(Undo, RandomSessionsLeaveTheKeysAModelOfStepsSays) {
+    const char* words[] = {"Right", "Left", "Down",     "PgUp",      "Home", "r",  "g",
+                           "w",     "F4",   "Shift-F4", "F5",        "F6",   "F7", "F2",
+                           "F10",   "x",    "Delete",   "Backspace", "=",    "+",  "-",
+                           "_",     "F1",   "Space",    "Alt-Minus"};
+    std::mt19937 random(17);
+    for (int session = 0; session < 40; ++session) {
+        KeyModel model;
+        std::string typed;
+        const auto type = [&](const std::string& word) {
+            typed += word + " ";
+            model.Type(word);
+        };
+        type("Space");
+        for (int op = 0; op < 50; ++op) {
+            const unsigned roll = random() % 10;
+            if (roll < 2) {
+                type("Alt-Backspace");
+            } else if (roll < 3) {
+                type("Shift-Alt-Backspace");
+            } else {
+                const std::string word = words[random() % std::size(words)];
+                for (unsigned n = 1 + random() % 3; n > 0; --n) type(word);
+            }
+        }
+        // A help window left open takes the next key: close it, as a person would.
+        type("w");
+        auto run = RunSession(typed);
+        auto left = RunSession(model.Left());
+        ExpectSameProgram(*run->session, *left->session, typed);
+    }
+}
+
+// A long session with the panel hidden and shown, both pens, erase mode and the cursor hidden
+// and shown, so its checkpoints hold every region and value there is.
+std::string LongSession(unsigned seed, int keys) {
+    const char* words[] = {"Right", "Down", "Left", "Up",  "End",    "F5",       "Shift-F5",
+                           "F4",    "F6",   "F7",   "F10", "x",      "r",        "b",
+                           "=",     "F2",   "-",    "F1",  "Delete", "Backspace"};
+    std::mt19937 random(seed);
+    std::string script = "Space ";
+    for (int i = 0; i < keys; ++i) script += std::string(words[random() % std::size(words)]) + " ";
+    return script + "w";
+}
+
+TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
+    for (unsigned seed : {1u, 2u}) {
+        const std::string script = LongSession(seed, 1600);
+        ScriptRun straight;
+        straight.session = std::make_unique<Session>(straight.device, KEYPAINT_BUILD_DIR);
+        straight.session->history().SetCheckpointSpacing(200);
+        ASSERT_TRUE(straight.device.Type(script));
+        EXPECT_THROW(RunKeypaint(*straight.session), ScriptEnded);
+        const HistoryRecord record = straight.session->history().Record();
+        ASSERT_GE(record.Checkpoints.size(), 3u);
+        for (const Checkpoint& c : record.Checkpoints) {
+            HistoryRecord one = record;
+            one.Checkpoints = {c};
+            ScriptRun resumed;
+            resumed.session = std::make_unique<Session>(resumed.device, KEYPAINT_BUILD_DIR);
+            resumed.session->history().Resume(std::move(one));
+            EXPECT_THROW(RunKeypaint(*resumed.session), ScriptEnded);
+            ExpectSameProgram(*resumed.session, *straight.session,
+                              "from the checkpoint at " + std::to_string(c.Position));
+        }
+    }
+}
+
+TEST(Checkpoints, PackedBytesUnpackToThemselvesAndNothingElse) {
+    const std::vector<std::vector<std::uint8_t>> rows = {
+        {},
+        {7},
+        {1, 2, 3},
+        std::vector<std::uint8_t>(300, 4),
+        {5, 5, 6, 7, 7, 7, 8},
+        [] {
+            std::vector<std::uint8_t> v;
+            for (int i = 0; i < 1000; ++i) v.push_back(static_cast<std::uint8_t>(i * 7 % 5));
+            return v;
+        }(),
+    };
+    for (const auto& bytes : rows) {
+        const std::vector<std::uint8_t> packed = PackBytes(bytes);
+        std::vector<std::uint8_t> out(bytes.size());
+        EXPECT_TRUE(UnpackBytes(packed, out));
+        EXPECT_EQ(out, bytes);
+        std::vector<std::uint8_t> longer(bytes.size() + 1);
+        EXPECT_FALSE(UnpackBytes(packed, longer)) << "packed bytes give more than they hold";
+        if (!packed.empty()) {
+            std::vector<std::uint8_t> cut(packed.begin(), packed.end() - 1);
+            EXPECT_FALSE(UnpackBytes(cut, out)) << "a cut run still unpacks";
+        }
+    }
+}
+
+TEST(Undo, GoesOnAcrossAResumeOfTheSameKeys) {
+    // The first run's history, given to a second run of the same keys, keeps its undo and its
+    // redo: the second run takes back the first one's steps.
+    auto first = RunSession("Space Right*4 Down*2 Alt-Backspace");
+    HistoryRecord record = first->session->history().Record();
+    ScriptRun second;
+    second.session = std::make_unique<Session>(second.device, KEYPAINT_BUILD_DIR);
+    second.session->history().Resume(std::move(record));
+    ASSERT_TRUE(second.device.Type("Alt-Backspace Left"));
+    EXPECT_THROW(RunKeypaint(*second.session), ScriptEnded);
+    auto leaves = RunSession("Space Left");
+    ExpectSameProgram(*second.session, *leaves->session, "undo after a resume");
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+// Files written whole or not at all: new files never replace one, replaced files change in one
+// step, and every failure (no folder, a file for a folder, a
+// read-only folder, a full disk) says why and leaves no half-written file behind.
+#include "platform/files/safe_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t Nobody = 65534;
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::span<const std::uint8_t> Bytes(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Every name in the folder, sorted: temporary files left behind show up here.
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A disk with `diskRoom` bytes left: the write that reaches it is cut short, the next fails.
+std::size_t diskRoom = 0;
+ssize_t WriteToFullDisk(int fd, const void* data, std::size_t size) {
+    if (diskRoom == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(size, diskRoom));
+    if (n > 0) diskRoom -= static_cast<std::size_t>(n);
+    return n;
+}
+
+TEST(SafeFile, ANewFileNeverReplacesOne) {
+    const TempFolder folder;
+    const std::string path = folder / "picture.png";
+    ASSERT_TRUE(WriteNewFile(path, Bytes("first")));
+    EXPECT_EQ(ReadText(path), "first");
+
+    const FileResult again = WriteNewFile(path, Bytes("second"));
+    EXPECT_FALSE(again);
+    EXPECT_EQ(again.Errno, EEXIST);
+    EXPECT_EQ(again.Error, "cannot create '" + path + "': " + std::strerror(EEXIST));
+    EXPECT_EQ(ReadText(path), "first");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"picture.png"});
+}
+
+TEST(SafeFile, AReplacedFileChangesWholeAndLeavesNoTemporaryFile) {
+    const TempFolder folder;
+    const std::string path = folder / "font.jhf";
+    ASSERT_TRUE(ReplaceFile(path, Bytes("made")));
+    EXPECT_EQ(ReadText(path), "made");
+    ASSERT_TRUE(ReplaceFile(path, Bytes("made again, and longer")));
+    EXPECT_EQ(ReadText(path), "made again, and longer");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
+
+    // Until Commit the old file is what the path shows; dropped, the new one never appears.
+    {
+        OutputFile file(path, FileMode::Replace);
+        ASSERT_TRUE(file.Write(std::string_view("half")));
+        EXPECT_EQ(ReadText(path), "made again, and longer");
+    }
+    EXPECT_EQ(ReadText(path), "made again, and longer");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
+}
+
+TEST(SafeFile, AFileDroppedBeforeCommitIsGone) {
+    const TempFolder folder;
+    {
+        OutputFile file(folder / "new.png", FileMode::CreateNew);
+        ASSERT_TRUE(file.Write(std::string_view("half a picture")));
+        // A kill now would leave no torn picture under the name.
+        EXPECT_FALSE(fs::exists(folder.Path() / "new.png"));
+    }
+    EXPECT_TRUE(Names(folder.Path()).empty());
+}
+
+// The places a file cannot be written, for each way of writing one. Nothing may be left there,
+// and a file that was replaced keeps its old bytes.
+TEST(SafeFile, AFolderThatCannotTakeTheFileSaysWhy) {
+    const TempFolder folder;
+    fs::create_directory(folder.Path() / "read-only");
+    WriteText(folder / "read-only/kept.keys", "old");
+    fs::permissions(folder.Path() / "read-only", fs::perms(0555));
+    fs::permissions(folder.Path(), fs::perms(0755));  // so that "nobody" can reach it
+    WriteText(folder / "a-file", "not a folder");
+
+    const struct {
+        const char* name;
+        std::string path;
+        int error;
+    } places[] = {
+        {"missing folder", folder / "no-such-folder/file", ENOENT},
+        {"folder is a file", folder / "a-file/file", ENOTDIR},
+        {"read-only folder", folder / "read-only/new.keys", EACCES},
+    };
+    const struct {
+        const char* name;
+        FileMode mode;
+        const char* verb;
+    } modes[] = {
+        {"new", FileMode::CreateNew, "cannot create"},
+        {"replace", FileMode::Replace, "cannot write"},
+    };
+    for (const auto& place : places) {
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(std::string(place.name) + ", " + mode.name);
+            const bool asNobody = place.error == EACCES && ::geteuid() == 0;
+            if (!asNobody) {
+                OutputFile file(place.path, mode.mode);
+                EXPECT_FALSE(file.Write(std::string_view("bytes")));
+                const FileResult result = file.Commit();
+                EXPECT_EQ(result.Errno, place.error);
+                EXPECT_EQ(result.Error, std::string(mode.verb) + " '" + place.path +
+                                            "': " + std::strerror(place.error));
+            } else {
+                // root writes into any folder: try it as a user the folder refuses.
+                const pid_t child = ::fork();
+                ASSERT_GE(child, 0);
+                if (child == 0) {
+                    if (::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) ::_exit(255);
+                    OutputFile file(place.path, mode.mode);
+                    file.Write(std::string_view("bytes"));
+                    ::_exit(file.Commit().Errno);
+                }
+                int status = 0;
+                ASSERT_EQ(::waitpid(child, &status, 0), child);
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), place.error);
+            }
+        }
+    }
+    EXPECT_EQ(ReadText(folder / "read-only/kept.keys"), "old");
+    EXPECT_EQ(Names(folder.Path() / "read-only"), std::vector<std::string>{"kept.keys"});
+    EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"a-file", "read-only"}));
+}
+
+TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
+    const TempFolder folder;
+    const std::string picture = folder / "picture.png";
+    const std::string font = folder / "font.jhf";
+    WriteText(font, "the old font");
+    const std::string big(1000, 'x');
+
+    for (const std::size_t room : {std::size_t(0), std::size_t(10), std::size_t(999)}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        diskRoom = room;
+        const FileResult created = WriteNewFile(picture, Bytes(big), WriteToFullDisk);
+        EXPECT_EQ(created.Errno, ENOSPC);
+        EXPECT_EQ(created.Error, "cannot write '" + picture + "': " + std::strerror(ENOSPC));
+        diskRoom = room;
+        const FileResult replaced = ReplaceFile(font, Bytes(big), WriteToFullDisk);
+        EXPECT_EQ(replaced.Errno, ENOSPC);
+        EXPECT_EQ(ReadText(font), "the old font");
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
+    }
+}
+
+TEST(SafeFile, RenameRotatesAJournal) {
+    const TempFolder folder;
+    WriteText(folder / "session.keys", "this session");
+    WriteText(folder / "session.1.keys", "the one before");
+    ASSERT_TRUE(RenameFile(folder / "session.keys", folder / "session.1.keys"));
+    EXPECT_EQ(ReadText(folder / "session.1.keys"), "this session");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"session.1.keys"});
+
+    const FileResult missing = RenameFile(folder / "session.keys", folder / "session.1.keys");
+    EXPECT_EQ(missing.Errno, ENOENT);
+    EXPECT_NE(missing.Error.find("session.keys"), std::string::npos);
+}
+
+}  // namespace
