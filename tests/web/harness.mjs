@@ -16,10 +16,12 @@ const ContentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` on a free port of 127.0.0.1 until close() is called.
-export async function serve(root) {
+// Serves `root` on a free port of 127.0.0.1 (or on `port`) until close() is called.
+export async function serve(root, port = 0) {
   const server = http.createServer((request, response) => {
     let file = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, 'http://h').pathname)));
     if (file.endsWith(path.sep)) file += 'index.html';
@@ -39,7 +41,7 @@ export async function serve(root) {
       response.end(data);
     });
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
     // A browser keeps its connections open for a minute; they are not waited for.

@@ -11,6 +11,7 @@ import {
   Width, Height, serve, launch, parseScript, expandRepeats, canvasRgb, replayRgb, compareRgb, playScript,
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
+import { addAppChecks } from './app_test.mjs';
 
 const [site, replay, docs] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-web-test-'));
@@ -182,6 +183,7 @@ check("without a valid driver file the page shows the program's two failure line
 });
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work });
+addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, site, work });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).

@@ -309,3 +309,10 @@ Module.preRun.push(() => {
   });
 });
 Module.onAbort = (what) => KP.print('keypaint stopped: ' + what);
+
+// The page's files are kept for the next visit, offline too (sw.js, written by the build).
+if ('serviceWorker' in navigator) {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {});
+  });
+}
