@@ -178,7 +178,37 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     }
   });
 
+  check('a link of a 100,000-key session opens on its picture, well inside the address limits', async () => {
+    // A session with few runs, the hardest to pack: every key other than the one before.
+    const words = ['Right', 'Down', 'Left', 'Up', 'F5', 'Shift-F5', 'r', 'g', 'b', 'y', 'F4', 'PgDn', 'Home', 'End'];
+    let seed = 7;
+    const lines = ['Space'];
+    for (let keys = 1; keys < 100000;) {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      const count = 1 + (seed >> 16) % 3;
+      lines.push(words[(seed >> 8) % words.length] + (count > 1 ? `*${count}` : ''));
+      keys += count;
+    }
+    const text = lines.join('\n') + '\n';
+    await openWaiting(page, fresh);
+    const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    // Chromium takes addresses up to 2 MB, Firefox up to 1 MB.
+    expect(link.length < 512 * 1024, `the link is ${link.length} characters`);
+    const visitor = await page.context().newPage();
+    try {
+      await openWaiting(visitor, link);
+      expect((await kept(visitor)).keys >= 100000, 'the whole session was opened');
+      const file = path.join(work, 'long.keys');
+      fs.writeFileSync(file, text);
+      expectSamePicture(await canvasRgb(visitor), [file]);
+    } finally {
+      await visitor.close();
+    }
+    console.log(`    (a link of 100,000 keys: ${link.length} characters)`);
+  });
+
   check('broken links open a new picture with one line, and change nothing kept', async () => {
+    await openWaiting(page, fresh);
     const good = await page.evaluate(() => KP.store.makeLink('Space r r Right*10'));
     const unknown = await page.evaluate(() => KP.store.makeLink('Space Bogus Right'));
     const bomb = await page.evaluate(() => KP.store.makeLink('Right '.repeat(3 << 20)));
