@@ -177,15 +177,15 @@ export async function openWaiting(page, address) {
   await waitReady(page);
 }
 export async function waitReady(page) {
-  await page.waitForFunction(() => window.KP && KP.test && !document.getElementById('screen').hidden &&
-    (KP.test.waiting || KP.store.current().keys === 0), null, { timeout: 30000 });
+  await page.waitForFunction(() => window.KP && KP.store && !document.getElementById('screen').hidden &&
+    ((KP.test && KP.test.waiting) || KP.store.current().keys === 0), null, { timeout: 30000 });
 }
 
 // Types keys (playwright's names) and waits until the page has kept all of them.
 export async function typeKept(page, keys) {
   const before = await page.evaluate(() => KP.store.current().keys);
   for (const key of keys) await page.keyboard.press(key);
-  await page.waitForFunction((n) => KP.store.current().keys >= n && KP.test.waiting, before + keys.length,
+  await page.waitForFunction((n) => KP.store.current().keys >= n && (!KP.test || KP.test.waiting), before + keys.length,
     { timeout: 30000 });
 }
 
