@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/history_file.h"
 #include "core/session.h"
 #include "platform/devices/web/kept_session.h"
 #include "platform/devices/web/web_device.h"
@@ -36,19 +37,25 @@ std::int64_t Keystrokes(const std::vector<ScriptStep>& steps) {
 ResumeScript KeptScript() {
     const std::optional<std::string> path = KeptScriptPath();
     if (!path) return {};
-    ResumeScript script = LoadResumeScript(*path, "");
+    ResumeScript script;
+    if (const ScriptFileText file = ReadScriptFile(*path); file.Ok())
+        script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath));
+    else
+        script.Error = file.Error;
     if (script.Error.empty() && Keystrokes(script.Steps) > MostKeystrokes)
         script.Error = "more than " + std::to_string(MostKeystrokes) + " keystrokes";
     if (!script.Error.empty()) {
         KeptScriptRefused(script.Error);
         return {};
     }
-    KeptScriptTaken(script.Shortened ? std::optional(WriteKeyScript(script.Steps)) : std::nullopt);
+    KeptScriptTaken(script.Shortened ? std::optional(WriteKeyScript(script.Steps)) : std::nullopt,
+                    script.History.JournalUnits);
     return script;
 }
 
 constexpr const char* MovieScriptPath = "/movie.keys";
 std::vector<std::uint8_t> movieBytes;
+Session* running = nullptr;
 
 }  // namespace
 
@@ -69,6 +76,12 @@ extern "C" __attribute__((used)) const std::uint8_t* keypaint_movie_bytes() {
     return movieBytes.data();
 }
 
+// The page keeps the session's undo history now and then, while the program waits for a key,
+// so that the next opening of the session starts at its last checkpoint.
+extern "C" __attribute__((used)) void keypaint_keep_history() {
+    if (running != nullptr) KeepHistory(EncodeHistory(running->history().Record()));
+}
+
 int main() {
     ResumeScript kept = KeptScript();
     WebDevice device;
@@ -77,7 +90,9 @@ int main() {
     ReplayingDevice replaying(journaling, kept.Tail);
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));
+    running = &session;
     const int code = RunKeypaint(session);
+    running = nullptr;
     device.Ended(code);
     return code;
 }

@@ -61,6 +61,20 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expectSamePicture(await canvasRgb(page), [file, scriptFile('undo1.keys', 'Alt-Backspace')]);
   });
 
+  check('a session opens at its last checkpoint, from the undo history kept beside its script', async () => {
+    const text = 'Space F5*3 Right*250 Down*200 b b Left*300 F4 Up*150 Alt-Backspace';
+    await openWaiting(page, fresh);
+    await typeKept(page, parseScript(text).keys);
+    await page.evaluate(() => KP.store.saveHistory());
+    await openWaiting(page, again);
+    const from = await page.evaluate(() => KP.test.fromHistory);
+    expect(from > 900, `the history stood for ${from} keys`);
+    const file = scriptFile('history.keys', text);
+    expectSamePicture(await canvasRgb(page), [file]);
+    await typeKept(page, ['Alt+Backspace', 'Shift+Alt+Backspace', 'Alt+Backspace']);
+    expectSamePicture(await canvasRgb(page), [file, scriptFile('more.keys', 'Alt-Backspace Shift-Alt-Backspace Alt-Backspace')]);
+  });
+
   check('a restart of the browser on the same profile opens on the last picture', async () => {
     const profile = fs.mkdtempSync(path.join(work, 'profile-'));
     let browser = await launch([], profile);

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 // clang-format off
-EM_JS(void, kp_store_taken, (const char* rewritten, int length), {
-    KP.store.taken(rewritten ? HEAPU8.subarray(rewritten, rewritten + length) : null);
+EM_JS(void, kp_store_taken, (const char* rewritten, int length, double fromHistory), {
+    KP.store.taken(rewritten ? HEAPU8.subarray(rewritten, rewritten + length) : null, fromHistory);
+});
+EM_JS(void, kp_store_history, (const std::uint8_t* bytes, int length), {
+    KP.store.keepHistory(HEAPU8.slice(bytes, bytes + length));
 });
 EM_JS(void, kp_store_refused, (const char* why), { KP.store.refused(UTF8ToString(why)); });
 // clang-format on
@@ -23,9 +26,14 @@ std::optional<std::string> KeptScriptPath() {
     return ScriptPath;
 }
 
-void KeptScriptTaken(const std::optional<std::string>& rewritten) {
+void KeptScriptTaken(const std::optional<std::string>& rewritten, std::uint64_t fromHistory) {
     kp_store_taken(rewritten ? rewritten->data() : nullptr,
-                   rewritten ? static_cast<int>(rewritten->size()) : 0);
+                   rewritten ? static_cast<int>(rewritten->size()) : 0,
+                   static_cast<double>(fromHistory));
+}
+
+void KeepHistory(std::span<const std::uint8_t> bytes) {
+    kp_store_history(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 void KeptScriptRefused(std::string_view why) {

@@ -1,6 +1,7 @@
 // The page's kept sessions (KP.store): every session's key script in IndexedDB, written piece by
 // piece as the program's journal writes it, so a reload, a closed tab or a restarted browser
-// opens on the same picture; which session this tab has open; the share links. Nothing read
+// opens on the same picture, with the undo history kept beside it so that a long session opens
+// at its last checkpoint; which session this tab has open; the share links. Nothing read
 // from storage or from a link is ever anything but the text of a key script, which the program
 // reads as one.
 'use strict';
@@ -19,7 +20,9 @@ KP.store = (function () {
   const ThumbWidth = 160;
   const ThumbHeight = 120;
   const ThumbAfterMs = 1500;         // a new small picture once the screen has been still this long
+  const HistoryEveryKeys = 1000;     // the undo history is kept again after this many new keys
   const OpenPath = '/open.keys';     // the script the program opens on (kept_session.h)
+  const HistoryPath = '/open.history';  // and the history kept for it
   const JournalPath = '/journal.keys';
 
   const CannotKeep = 'This browser does not let the page keep the picture: it is lost when the page closes.';
@@ -31,6 +34,8 @@ KP.store = (function () {
   let source = null;    // what the program opens on: 'kept', 'link' or nothing
   let current = fresh();
   let thumbTimer = 0;
+  let historyKeys = 0;  // the session's keys when its history was last kept
+  let historyKept = Promise.resolve();  // its last write
   // The journal's pieces not yet confirmed by IndexedDB, the first `inFlight` of them in the
   // transaction under way. They are also in localStorage, which is written at once, so a reload
   // or a crashed tab in the middle of a burst of keys loses none of them.
@@ -92,12 +97,15 @@ KP.store = (function () {
 
   function openDb() {
     const opening = new Promise((resolve, reject) => {
-      const r = indexedDB.open(DbName, 1);
-      r.onupgradeneeded = () => {
+      const r = indexedDB.open(DbName, 2);
+      r.onupgradeneeded = (e) => {
         const d = r.result;
-        d.createObjectStore('sessions', { keyPath: 'id' });
-        d.createObjectStore('pieces', { autoIncrement: true }).createIndex('session', 'session');
-        d.createObjectStore('thumbs');
+        if (e.oldVersion < 1) {
+          d.createObjectStore('sessions', { keyPath: 'id' });
+          d.createObjectStore('pieces', { autoIncrement: true }).createIndex('session', 'session');
+          d.createObjectStore('thumbs');
+        }
+        d.createObjectStore('histories');
       };
       r.onsuccess = () => resolve(r.result);
       r.onerror = () => reject(r.error);
@@ -128,10 +136,11 @@ KP.store = (function () {
   }
 
   async function readSession(id) {
-    const tx = db.transaction(['sessions', 'pieces'], 'readonly');
-    const [meta, pieces] = await Promise.all([request(tx.objectStore('sessions').get(id)),
-      request(tx.objectStore('pieces').index('session').getAll(id))]);
-    return { meta, pieces };
+    const tx = db.transaction(['sessions', 'pieces', 'histories'], 'readonly');
+    const [meta, pieces, history] = await Promise.all([request(tx.objectStore('sessions').get(id)),
+      request(tx.objectStore('pieces').index('session').getAll(id)),
+      request(tx.objectStore('histories').get(id))]);
+    return { meta, pieces, history };
   }
 
   function forget(tx, id) {
@@ -142,6 +151,7 @@ KP.store = (function () {
     }
     tx.objectStore('sessions').delete(id);
     tx.objectStore('thumbs').delete(id);
+    tx.objectStore('histories').delete(id);
     const index = tx.objectStore('pieces').index('session');
     index.openKeyCursor(IDBKeyRange.only(id)).onsuccess = (e) => {
       const cursor = e.target.result;
@@ -171,7 +181,7 @@ KP.store = (function () {
   // The session written again as one piece: after a rewrite, and to keep reading it quick.
   function rewrite(session) {
     if (!keeping) return;
-    const tx = db.transaction(['sessions', 'pieces', 'thumbs'], 'readwrite');
+    const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
     const index = tx.objectStore('pieces').index('session');
     index.openKeyCursor(IDBKeyRange.only(session.id)).onsuccess = (e) => {
       const cursor = e.target.result;
@@ -252,7 +262,7 @@ KP.store = (function () {
 
   async function remove(id) {
     if (!db || id === current.id) return;
-    const tx = db.transaction(['sessions', 'pieces', 'thumbs'], 'readwrite');
+    const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
     forget(tx, id);
     await done(tx);
   }
@@ -271,7 +281,7 @@ KP.store = (function () {
     let text = validMeta(meta) ? assemble(pieces) : null;
     if (text !== null && later !== null) text = assemble(later, text);
     if (text === null) {
-      const tx = db.transaction(['sessions', 'pieces', 'thumbs'], 'readwrite');
+      const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
       forget(tx, id);
       done(tx).catch(() => {});
       KP.note(Garbled);
@@ -280,6 +290,11 @@ KP.store = (function () {
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
       linkBytes: Math.min(meta.linkBytes, text.length) };
     source = 'kept';
+    // The program checks the history against the script's keys; bytes of any other kind are none.
+    if (read.history && read.history.bytes instanceof Uint8Array) {
+      FS.writeFile(HistoryPath, read.history.bytes);
+      historyKeys = Number(read.history.keys) || 0;
+    }
     if (pieces.length > 1 || later !== null) rewrite(current);
     return true;
   }
@@ -451,6 +466,15 @@ KP.store = (function () {
       // the list keeps the picture's older small picture
     }
   });
+  // Asks the program for its history, which it hands to keepHistory; done once it is kept.
+  function saveHistory() {
+    if (keeping && current.keys > 0 && typeof _keypaint_keep_history === 'function') _keypaint_keep_history();
+    return historyKept;
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden' && current.keys > historyKeys) saveHistory();
+  });
+
   function moveLastThumbs() {
     try {
       for (const key of Object.keys(localStorage).filter((k) => k.startsWith(LastThumb))) {
@@ -477,9 +501,10 @@ KP.store = (function () {
     tabLink: TabLink,
 
     // The program read the script it was given; `rewritten` is what it goes on from, when it
-    // left something out.
-    taken(rewritten) {
-      if (FS.analyzePath(OpenPath).exists) FS.unlink(OpenPath);
+    // left something out; `fromHistory` how many of its keys the kept history gave at once.
+    taken(rewritten, fromHistory) {
+      for (const path of [OpenPath, HistoryPath]) if (FS.analyzePath(path).exists) FS.unlink(path);
+      if (KP.test) KP.test.fromHistory = fromHistory;
       if (rewritten) {
         current.text = toText(rewritten);
         current.linkBytes = Math.min(current.linkBytes, current.text.length);
@@ -491,9 +516,9 @@ KP.store = (function () {
     // The program could not read it: a link says so, a kept session is dropped.
     refused(why) {
       console.log('keypaint: the script to open on was refused: ' + why);
-      if (FS.analyzePath(OpenPath).exists) FS.unlink(OpenPath);
+      for (const path of [OpenPath, HistoryPath]) if (FS.analyzePath(path).exists) FS.unlink(path);
       if (source === 'kept' && keeping) {
-        const tx = db.transaction(['sessions', 'pieces', 'thumbs'], 'readwrite');
+        const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
         forget(tx, current.id);
         done(tx).catch(() => {});
       }
@@ -509,7 +534,18 @@ KP.store = (function () {
       thumbTimer = setTimeout(() => {
         thumbTimer = 0;
         keepThumb();
+        if (current.keys - historyKeys >= HistoryEveryKeys) saveHistory();
       }, ThumbAfterMs);
+    },
+
+    saveHistory,
+    // The program's history bytes (from keypaint_keep_history), kept for the open session.
+    keepHistory(bytes) {
+      historyKeys = current.keys;
+      if (!keeping) return;
+      const tx = db.transaction(['histories'], 'readwrite');
+      tx.objectStore('histories').put({ bytes, keys: current.keys }, current.id);
+      historyKept = done(tx).catch(() => {});
     },
   };
 })();
