@@ -103,12 +103,19 @@ std::string Version() {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record) {
+std::vector<std::uint8_t> SealHistory(std::span<const std::uint8_t> fields) {
     Writer w;
     w.bytes.assign(std::begin(Magic), std::end(Magic));
     w.U32(FormatVersion);
     const std::string version = Version();
     w.Bytes({reinterpret_cast<const std::uint8_t*>(version.data()), version.size()});
+    w.bytes.insert(w.bytes.end(), fields.begin(), fields.end());
+    w.U64(Checksum(w.bytes));
+    return std::move(w.bytes);
+}
+
+std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record) {
+    Writer w;
     w.U64(record.JournalUnits);
     w.U64(record.JournalHash);
     w.U64(record.Keys.size());
@@ -149,8 +156,7 @@ std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record) {
         w.Bytes(c.Values);
         for (int i = 0; i < TileCount + RegionCount; ++i) w.U32(refs[next++]);
     }
-    w.U64(Checksum(w.bytes));
-    return std::move(w.bytes);
+    return SealHistory(w.bytes);
 }
 
 std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) {

@@ -15,6 +15,9 @@
 
 // The bytes of a history file.
 std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record);
+// A history file of these fields: the header before them, the checksum after (EncodeHistory
+// writes the fields; the fuzzer seals bytes of its own, to reach past the checksum).
+std::vector<std::uint8_t> SealHistory(std::span<const std::uint8_t> fields);
 // The record in a history file's bytes; nothing for bytes that are not a whole file of this
 // version. Outside input: whatever the bytes, this returns, and its checkpoints may still be
 // refused when they are put back (RestoreCheckpoint checks every value).

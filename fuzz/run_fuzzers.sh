@@ -12,13 +12,14 @@ seconds=${1:-30}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KEYPAINT_FUZZ_BUILD:-$root/build-fuzz}
 
-# Target, longest input, dictionary. A key stream of 1 KiB is hundreds of commands; the font
+# Target, longest input, dictionary (if any). A key stream of 1 KiB is hundreds of commands; the font
 # limit lets the smallest real face through whole.
 targets=(
     "fuzz_key_loop 1024 key_loop.dict"
     "fuzz_driver_file 2048 driver_file.dict"
     "fuzz_stroke_font 16384 stroke_font.dict"
     "fuzz_key_script 4096 key_script.dict"
+    "fuzz_history_file 65536"
 )
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done
@@ -45,7 +46,7 @@ for t in "${targets[@]}"; do
     # New inputs go to a scratch folder; the committed seeds stay as they are.
     mkdir -p "$work/$name"
     (cd "$build" && "./$name" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
-        -dict="$root/fuzz/$dict" -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
+        ${dict:+-dict="$root/fuzz/$dict"} -artifact_prefix="$artifacts/$name-" -print_final_stats=1 \
         "$work/$name" "$root/fuzz/corpus/$name" >"$work/$name.log" 2>&1) &
     pids+=($!)
 done

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     if (const int code = LoadScripts(options.Scripts, steps); code != 0) return code;
 
     HeadlessDevice device(&std::cout);
+    // Why the program could not start (a missing or refused driver, a font it fell back from)
+    // goes to standard error, as the window says it; the two lines stay with the events.
+    device.SetReportStream(&std::cerr);
     device.Add(steps);
     steps.clear();
     Session session(device, DataFolder());

@@ -3,6 +3,7 @@
 #include "platform/device/typed_text.h"
 
 #include <array>
+#include <optional>
 
 namespace {
 
@@ -30,42 +31,65 @@ constexpr std::array<char16_t, 128> UpperHalfCharacters = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
-// Reads one UTF-8 character at `at`, moving past it; a malformed sequence reads as one
-// unknown character, so it is dropped without taking the next one with it.
+constexpr char32_t Unknown = 0xFFFD;
+
+// What may follow a lead byte: how many continuation bytes, and the range of the first of them.
+// The ranges are UTF-8's own (RFC 3629): they leave out the overlong forms (E0 80..9F, F0
+// 80..8F), the surrogates (ED A0..BF) and everything above U+10FFFF (F4 90..BF), so each code
+// point has exactly one spelling; C0, C1 and F5..FF never lead.
+struct Lead {
+    int extra;
+    unsigned char low;
+    unsigned char high;
+    char32_t bits;
+};
+
+std::optional<Lead> LeadOf(unsigned char b) {
+    if (b >= 0xC2 && b <= 0xDF) return Lead{1, 0x80, 0xBF, b & 0x1Fu};
+    if (b == 0xE0) return Lead{2, 0xA0, 0xBF, b & 0x0Fu};
+    if (b == 0xED) return Lead{2, 0x80, 0x9F, b & 0x0Fu};
+    if (b >= 0xE1 && b <= 0xEF) return Lead{2, 0x80, 0xBF, b & 0x0Fu};
+    if (b == 0xF0) return Lead{3, 0x90, 0xBF, b & 0x07u};
+    if (b == 0xF4) return Lead{3, 0x80, 0x8F, b & 0x07u};
+    if (b >= 0xF1 && b <= 0xF3) return Lead{3, 0x80, 0xBF, b & 0x07u};
+    return std::nullopt;
+}
+
+// Reads one UTF-8 character at `at`, moving past it. A malformed sequence reads as one unknown
+// character and ends at the first byte that cannot continue it, so it is dropped without
+// taking the next character with it, and no byte of it is ever read as a character of its own
+// meaning (an overlong "/" is no "/").
 char32_t NextCharacter(std::string_view s, std::size_t& at) {
-    constexpr char32_t Unknown = 0xFFFD;
     const auto lead = static_cast<unsigned char>(s[at++]);
-    int extra = 0;
-    char32_t c = 0;
     if (lead < 0x80) return lead;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        c = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        c = lead & 0x07;
-    } else {
-        return Unknown;
-    }
-    for (; extra > 0; --extra) {
+    const std::optional<Lead> form = LeadOf(lead);
+    if (!form) return Unknown;
+    char32_t c = form->bits;
+    unsigned char low = form->low;
+    unsigned char high = form->high;
+    for (int extra = form->extra; extra > 0; --extra) {
         if (at >= s.size()) return Unknown;
         const auto next = static_cast<unsigned char>(s[at]);
-        if ((next & 0xC0) != 0x80) return Unknown;
-        c = (c << 6) | (next & 0x3F);
+        if (next < low || next > high) return Unknown;
+        c = (c << 6) | (next & 0x3Fu);
         ++at;
+        low = 0x80;
+        high = 0xBF;
     }
     return c;
 }
 
 }  // namespace
 
+std::u32string TypedCharacters(std::string_view utf8) {
+    std::u32string characters;
+    for (std::size_t at = 0; at < utf8.size();) characters += NextCharacter(utf8, at);
+    return characters;
+}
+
 std::vector<std::uint8_t> TypedTextBytes(std::string_view utf8) {
     std::vector<std::uint8_t> bytes;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const char32_t c = NextCharacter(utf8, at);
+    for (const char32_t c : TypedCharacters(utf8)) {
         if (c >= FirstPrintable && c <= LastPrintable) {
             bytes.push_back(static_cast<std::uint8_t>(c));
             continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -10,3 +11,7 @@
 // character code page 437 has (é, ß, £, ...) is its byte there; anything else, and control
 // characters, give nothing.
 std::vector<std::uint8_t> TypedTextBytes(std::string_view utf8);
+// The characters of the text, in order. What is not UTF-8 (an overlong form, a surrogate, a code
+// point above U+10FFFF, a sequence cut short, a stray byte) reads as U+FFFD, one for each
+// longest run of bytes that could have begun a character, as Unicode recommends.
+std::u32string TypedCharacters(std::string_view utf8);

@@ -1,20 +1,12 @@
-// The bounded reader of script files: plain read(2) calls on one descriptor, so a folder, a
-// device or a pipe is read the same way and every failure comes back with the system's reason.
+// A script file's refusal in the words keypaint-replay and --resume put after "cannot read the
+// script 'NAME': ". Reading itself is the bounded reader's, which takes pipes and devices too.
 #include "platform/files/script_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 
-namespace {
+#include "platform/files/bounded_read.h"
 
-ScriptFileText Failed(const std::string& why) {
-    return {{}, why};
-}
+namespace {
 
 std::string Size(std::size_t bytes) {
     constexpr std::size_t MiB = std::size_t{1} << 20;
@@ -22,40 +14,27 @@ std::string Size(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
+std::string Why(const BoundedRead& read, std::size_t limit) {
+    switch (read.Fault) {
+        case ReadFault::None:
+            break;
+        case ReadFault::Folder:
+            return "it is a folder";
+        case ReadFault::TooLarge:
+            return "it is longer than " + Size(limit);
+        case ReadFault::Missing:
+        case ReadFault::NotAFile:
+        case ReadFault::System:
+            return std::strerror(read.Errno);
+    }
+    return {};
+}
+
 }  // namespace
 
 ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit) {
-    const bool standardInput = path == "-";
-    const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Failed(std::strerror(errno));
-    struct FdCloser {
-        int fd;
-        bool own;
-        ~FdCloser() {
-            if (own) ::close(fd);
-        }
-    } closer{fd, !standardInput};
-
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) return Failed("it is a folder");
-
     ScriptFileText result;
-    std::string& text = result.Text;
-    constexpr std::size_t Chunk = 64 * 1024;
-    for (;;) {
-        // One byte beyond the limit tells a file that is too long from one that just fits.
-        const std::size_t room = std::min(Chunk, limit + 1 - text.size());
-        const std::size_t used = text.size();
-        text.resize(used + room);
-        const ssize_t got = ::read(fd, text.data() + used, room);
-        if (got < 0 && errno == EINTR) {
-            text.resize(used);
-            continue;
-        }
-        if (got < 0) return Failed(std::strerror(errno));
-        text.resize(used + static_cast<std::size_t>(got));
-        if (got == 0) break;
-        if (text.size() > limit) return Failed("it is longer than " + Size(limit));
-    }
+    const BoundedRead read = ReadBounded(path, limit, FileKinds::Streams, result.Text);
+    result.Error = Why(read, limit);
     return result;
 }

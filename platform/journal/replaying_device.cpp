@@ -11,26 +11,24 @@ bool ReplayingDevice::Open(const Screen& screen) {
     return Inner().Open(screen) && script_.Open(screen);
 }
 
-bool ReplayingDevice::KeyWaiting() {
+template <typename Result>
+Result ReplayingDevice::Keys(Result (Device::*call)()) {
     if (replaying_) {
         try {
-            return script_.KeyWaiting();
+            return (script_.*call)();
         } catch (const ScriptEnded&) {
             replaying_ = false;
         }
     }
-    return Inner().KeyWaiting();
+    return (Inner().*call)();
+}
+
+bool ReplayingDevice::KeyWaiting() {
+    return Keys(&Device::KeyWaiting);
 }
 
 std::uint8_t ReplayingDevice::ReadByte() {
-    if (replaying_) {
-        try {
-            return script_.ReadByte();
-        } catch (const ScriptEnded&) {
-            replaying_ = false;
-        }
-    }
-    return Inner().ReadByte();
+    return Keys(&Device::ReadByte);
 }
 
 void ReplayingDevice::Sleep(int milliseconds) {

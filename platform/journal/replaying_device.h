@@ -23,6 +23,10 @@ class ReplayingDevice : public DeviceFilter {
     bool Replaying() const { return replaying_; }
 
   private:
+    // A key read or key test from the script while it lasts, from the device underneath after.
+    template <typename Result>
+    Result Keys(Result (Device::*call)());
+
     HeadlessDevice script_;
     bool replaying_;
 };

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <string>
+
 #include "core/paint_state.h"
 #include "tests/headless.h"
 
@@ -50,12 +54,39 @@ TEST(StatusTitle, NamesEveryPartOfTheState) {
     }
 }
 
-TEST(StatusTitle, EveryPaletteColourHasItsOwnName) {
-    const char* names[] = {"black",     "blue",         "green",       "cyan",
-                           "red",       "purple",       "brown",       "light grey",
-                           "dark grey", "light blue",   "light green", "light cyan",
-                           "light red", "light purple", "yellow",      "white"};
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(ColourName(i), names[i]) << i;
+// The title after each colour key of the help panel's legend, typed at the program: it names
+// the colour as the legend does (in the title's spelling, "grey"), and no two colours read
+// alike. The legend prints Ctrl-P, light purple's key, as 'P'.
+TEST(StatusTitle, NamesTheColourEachLegendKeyChose) {
+    const struct {
+        const char* key;
+        const char* name;
+    } legend[] = {
+        {"b", "blue"},
+        {"g", "green"},
+        {"p", "purple"},
+        {"r", "red"},
+        {"w", "white"},
+        {"y", "yellow"},
+        {"d", "dark grey"},
+        {"c", "cyan"},
+        {"n", "brown"},
+        {"Ctrl-b", "light blue"},
+        {"Ctrl-g", "light green"},
+        {"Ctrl-p", "light purple"},
+        {"Ctrl-r", "light red"},
+        {"l", "light grey"},
+        {"Ctrl-c", "light cyan"},
+    };
+    std::set<std::string> titles;
+    for (const auto& entry : legend) {
+        SCOPED_TRACE(entry.key);
+        const auto run = RunSession(entry.key);  // the key that ends the splash is a command
+        const std::string title = StatusTitle(run->session->state(), Black);
+        EXPECT_EQ(title.substr(0, title.find(" · ")), entry.name) << title;
+        titles.insert(title);
+    }
+    EXPECT_EQ(titles.size(), std::size(legend));
 }
 
 // What the device is given is the session itself, reading the live state and background.

@@ -287,6 +287,23 @@ else
     fail "no light cyan stroke after Ctrl-Break"
 fi
 
+# Alt-Backspace takes the run of Down back, and Shift-Alt-Backspace puts it back: keys the
+# program itself never reads.
+# none_of RRGGBB X1 Y1 X2 Y2: no pixel of the colour in the rectangle (captures afresh).
+none_of() { capture_window && [ "$(count_colour "$@")" -eq 0 ]; }
+xdotool key alt+BackSpace
+if wait_for 20 none_of 55FFFF 328 203 330 208; then
+    pass "Alt-Backspace takes back the last run of keys"
+else
+    fail "the light cyan band is still there after Alt-Backspace: $(count_colour 55FFFF 328 203 330 208) pixels"
+fi
+xdotool key shift+alt+BackSpace
+if wait_for 20 at_least 18 55FFFF 328 203 330 208; then
+    pass "Shift-Alt-Backspace puts it back"
+else
+    fail "no light cyan band after Shift-Alt-Backspace"
+fi
+
 # Print Screen saves the picture as shown, and the program's keys never see it.
 xdotool key Print
 picture_saved() { ls "$work"/pictures/keypaint-*.png >/dev/null 2>&1; }
@@ -492,13 +509,14 @@ if setxkbmap -query | grep -q '^layout: *de$'; then
     else
         fail "German layout: expected [$expected], got [$got]"
     fi
-    # AltGr+Q is @ there. SDL 2.26 tells AltGr (ISO_Level3_Shift) as the right Alt, and the
-    # program reads Alt-Q (00 10): a known fault, told here but not failed on until it is fixed.
-    probe_keys "key at"
-    if [ "$got" = 40 ]; then
-        pass "AltGr+Q types @ on a German layout"
+    # AltGr+Q is @ there, AltGr+7 {; SDL tells AltGr (ISO_Level3_Shift) as the right Alt, and
+    # the left Alt stays Alt (Alt-Q, 00 10).
+    expected="40 7B 00 10"
+    probe_keys "key at braceleft alt+q"
+    if [ "$got" = "$expected" ]; then
+        pass "AltGr types its characters on a German layout"
     else
-        echo "KNOWN FAULT: AltGr+Q on a German layout reads [$got], not [40]"
+        fail "AltGr on a German layout: expected [$expected], got [$got]"
     fi
 else
     fail "no German layout: $(setxkbmap -query | tr '\n' ' ')"
@@ -528,17 +546,21 @@ same_as() {
     [ "$(compare -metric AE "$capture" "$1" null: 2>&1)" = 0 ]
 }
 
-# settled FILE: waits until two captures a moment apart agree, and keeps the last in FILE.
-# (After journal_ends: the keys are read, what is left is their drawing.)
+# shows_picture PPM: the window shows that 640x480 picture, every pixel (captures afresh).
+shows_picture() {
+    capture_window || return 1
+    convert "$capture" -crop "$((640 * scale))x$((480 * scale))+$left+$top" +repage \
+        -sample '640x480!' "ppm:$work/unscaled.ppm" 2>/dev/null || return 1
+    [ "$(compare -metric AE "$work/unscaled.ppm" "$1" null: 2>&1)" = 0 ]
+}
+
+# settled JOURNAL FILE: waits until the window shows what keypaint-replay draws from JOURNAL,
+# so every key the window has read is drawn, and keeps that capture in FILE. (After
+# journal_ends: the journal holds the keys typed.)
 settled() {
-    local until=$((SECONDS + 20))
-    capture_window && cp "$capture" "$1"
-    while [ "$SECONDS" -lt "$until" ]; do
-        sleep 0.3
-        same_as "$1" && return 0
-        cp "$capture" "$1"
-    done
-    return 1
+    local drawn="$work/replayed.ppm"
+    "$build/keypaint-replay" --screen "$drawn" "$1" >/dev/null 2>&1 || return 1
+    wait_for 20 shows_picture "$drawn" && cp "$capture" "$2"
 }
 
 dialog_shown() { shows FFFFFF 200 302 440 330; }
@@ -567,7 +589,7 @@ xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
 xdotool key r r Right Right Right Right Right Right Down Down Down
 wait_for 20 journal_ends "$journal" "Down*3" || fail "journal: $(tr '\n' ' ' <"$journal")"
-settled "$work/drawn.ppm"
+settled "$journal" "$work/drawn.ppm" || fail "the window does not show what the keys drew"
 "$closer" "$window"
 if wait_for 20 dialog_shown; then
     pass "closing the window opens the quit dialog"
@@ -582,7 +604,8 @@ else
 fi
 xdotool key g g Left Left Left Left Up Up
 wait_for 20 journal_ends "$journal" "Up*2" || fail "journal: $(tr '\n' ' ' <"$journal")"
-settled "$work/before-close.ppm"
+settled "$journal" "$work/before-close.ppm" ||
+    fail "the window does not show what the keys drew"
 "$closer" "$window"
 wait_for 20 dialog_shown || fail "no quit dialog after the second close"
 xdotool key y
@@ -657,7 +680,8 @@ xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
 xdotool key w w Up Up Up Up Right Right Right Right F5 F5 Down Down
 wait_for 20 journal_ends "$work/killed.keys" "Down*2" || fail "journal: $(tr '\n' ' ' <"$work/killed.keys")"
-settled "$work/before-kill.ppm"
+settled "$work/killed.keys" "$work/before-kill.ppm" ||
+    fail "the window does not show what the keys drew"
 kill -KILL "$pid"
 wait_exit "$pid" 20
 start_keypaint --resume "$work/killed.keys"

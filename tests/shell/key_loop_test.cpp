@@ -141,12 +141,18 @@ TEST(KeyLoop, StepKeysAndTheirLimits) {
     }
 }
 
-TEST(KeyLoop, StepHasNoUpperLimit) {
-    Started h;
-    std::string keys;
-    for (int i = 0; i < 1000; ++i) keys += "+ w ";
-    h.loop(keys);
-    EXPECT_EQ(h.state.Step, 1 + 4 * 1000);
+// Only lowering the step has limits: '+' adds 4 and '=' adds 1 from any step, past the screen,
+// 16 bits and 32 bits alike, and never beeps.
+TEST(KeyLoop, RaisingTheStepIsNeverRefused) {
+    for (const std::int64_t from : {std::int64_t{1}, std::int64_t{640}, std::int64_t{65535},
+                                    std::int64_t{2147483647}, std::int64_t{5'000'000'000}}) {
+        SCOPED_TRACE(from);
+        Started h;
+        h.state.Step = from;
+        h.loop("+ w = w + w =");
+        EXPECT_EQ(h.state.Step, from + 10);
+        EXPECT_EQ(h.tonesAt(800), 0);
+    }
 }
 
 TEST(KeyLoop, F2PicksBackgroundsFromTheRandomSequence) {

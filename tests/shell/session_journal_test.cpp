@@ -4,8 +4,6 @@
 // which replays silently and leaves out the ESC Y a session ended with.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -19,19 +17,11 @@
 #include "platform/kernel/graph.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<std::uint8_t> BytesOf(const std::vector<ScriptStep>& steps) {
     std::vector<std::uint8_t> bytes;

@@ -6,12 +6,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/driver_file.h"
+#include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 
@@ -32,7 +31,7 @@ std::filesystem::path EmptyFolder(const char* name) {
 TEST(StartUp, WithoutADriverPrintsTwoLinesPausesAndExitsWithZero) {
     const auto dir = EmptyFolder("keypaint-no-driver");
     auto broken = EmptyFolder("keypaint-bad-driver");
-    std::ofstream(broken / "vga.drv") << "not a driver\n";
+    WriteFile(broken / "vga.drv", "not a driver\n");
     for (const auto& folder : {dir, broken}) {
         SCOPED_TRACE(folder.string());
         auto run = RunSession("r", folder.string());
@@ -45,8 +44,7 @@ TEST(StartUp, WithoutADriverPrintsTwoLinesPausesAndExitsWithZero) {
 }
 
 std::string BuiltFile(const char* name) {
-    std::ifstream file(std::filesystem::path(KEYPAINT_BUILD_DIR) / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    return ReadFile(std::filesystem::path(KEYPAINT_BUILD_DIR) / name);
 }
 
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
@@ -56,29 +54,41 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-// A folder holding the built driver and fonts, with one of them replaced: by `text`, or by a
-// folder of that name, or left out.
-enum class Put { Text, Folder, Nothing };
-std::filesystem::path DataFolder(const char* name, const char* file, Put put,
-                                 const std::string& text = "") {
+constexpr const char* DataFiles[] = {"vga.drv", "triplex.jhf", "small.jhf", "sans.jhf",
+                                     "gothic.jhf"};
+
+// A folder holding copies of the built driver and fonts.
+std::filesystem::path DataFolder(const char* name) {
     const auto dir = EmptyFolder(name);
-    for (const char* f : {"vga.drv", "triplex.jhf", "small.jhf", "sans.jhf", "gothic.jhf"})
-        std::ofstream(dir / f, std::ios::binary) << BuiltFile(f);
-    std::filesystem::remove(dir / file);
-    if (put == Put::Text) std::ofstream(dir / file, std::ios::binary) << text;
-    if (put == Put::Folder) std::filesystem::create_directory(dir / file);
+    for (const char* f : DataFiles) WriteFile(dir / f, BuiltFile(f));
     return dir;
+}
+
+// One way a data file is refused, and the reason the program gives: the file replaced by
+// `text`, or by a folder of its name, or left out.
+enum class Put { Text, Folder, Nothing };
+struct Refusal {
+    Put put;
+    std::string text;
+    const char* reason;
+};
+
+// Runs `script` on the built files with `file` put there as `refusal` says; `path` is where
+// the file was.
+std::unique_ptr<ScriptRun> RunRefused(const char* file, const Refusal& refusal,
+                                      std::string_view script, std::string& path) {
+    const auto dir = DataFolder("keypaint-refused");
+    std::filesystem::remove(dir / file);
+    if (refusal.put == Put::Text) WriteFile(dir / file, refusal.text);
+    if (refusal.put == Put::Folder) std::filesystem::create_directory(dir / file);
+    path = (dir / file).string();
+    return RunSession(script, dir.string());
 }
 
 TEST(StartUp, ARefusedDriverFileIsToldWithItsReasonBesideTheTwoLines) {
     const std::string real = BuiltFile("vga.drv");
     ASSERT_FALSE(real.empty());
-    struct Case {
-        Put put;
-        std::string text;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const Refusal refusals[] = {
         {Put::Nothing, "", "is missing"},
         {Put::Folder, "", "is a folder, not a file"},
         {Put::Text, real + std::string(DriverFileMaxBytes, '#'), "is larger than 65536 bytes"},
@@ -97,27 +107,21 @@ TEST(StartUp, ARefusedDriverFileIsToldWithItsReasonBesideTheTwoLines) {
          "is not valid: line 23: the file ends where \"end\" belongs"},
         {Put::Text, real + "more\n", "is not valid: line 23: \"more\" after \"end\""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        const auto dir = DataFolder("keypaint-driver-reasons", "vga.drv", c.put, c.text);
-        auto run = RunSession("r", dir.string());
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.reason);
+        std::string path;
+        const auto run = RunRefused("vga.drv", refusal, "r", path);
         EXPECT_EQ(run->exitCode, 0);
         EXPECT_EQ(run->events.str(), FailureLines);  // the program's own lines, unchanged
         EXPECT_EQ(run->device.Reports(),
-                  std::vector<std::string>{"the display driver " + (dir / "vga.drv").string() +
-                                           " " + c.reason});
+                  std::vector<std::string>{"the display driver " + path + " " + refusal.reason});
     }
 }
 
 TEST(StartUp, AFontReplacedByTheBuiltInFaceIsToldWithItsReason) {
     const std::string real = BuiltFile("small.jhf");
     ASSERT_FALSE(real.empty());
-    struct Case {
-        Put put;
-        std::string text;
-        const char* reason;
-    };
-    const Case cases[] = {
+    const Refusal refusals[] = {
         {Put::Nothing, "", "is missing"},
         {Put::Folder, "", "is a folder, not a file"},
         {Put::Text, real + std::string(1 << 20, '#'), "is larger than 1048576 bytes"},
@@ -128,20 +132,18 @@ TEST(StartUp, AFontReplacedByTheBuiltInFaceIsToldWithItsReason) {
         {Put::Text, real.substr(0, real.rfind('\n', real.size() / 2) + 1),
          "is not valid: it ends after 45 of its 97 glyphs"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.reason);
-        const auto dir = DataFolder("keypaint-font-reasons", "small.jhf", c.put, c.text);
-        auto run = RunSession("r Right", dir.string());
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.reason);
+        std::string path;
+        const auto run = RunRefused("small.jhf", refusal, "r Right", path);
         EXPECT_TRUE(run->ended);  // the program runs on
         EXPECT_EQ(run->events.str().find("Program terminated"), std::string::npos);
-        EXPECT_EQ(
-            run->device.Reports(),
-            std::vector<std::string>{"the font " + (dir / "small.jhf").string() + " " + c.reason +
-                                     "; its text is drawn in the built-in 8x8 face"});
+        EXPECT_EQ(run->device.Reports(),
+                  std::vector<std::string>{"the font " + path + " " + refusal.reason +
+                                           "; its text is drawn in the built-in 8x8 face"});
     }
     // The built files themselves are taken without a word.
-    auto run = RunSession("r");
-    EXPECT_TRUE(run->device.Reports().empty());
+    EXPECT_TRUE(RunSession("r")->device.Reports().empty());
 }
 
 // Opening takes a face parsed before while its file is unchanged; a file written again in
@@ -149,14 +151,12 @@ TEST(StartUp, AFontReplacedByTheBuiltInFaceIsToldWithItsReason) {
 TEST(StartUp, AFontWrittenAgainIsReadAgain) {
     const std::string real = BuiltFile("sans.jhf");
     ASSERT_FALSE(real.empty());
-    const auto dir = EmptyFolder("keypaint-font-again");
-    for (const char* f : {"vga.drv", "triplex.jhf", "small.jhf", "sans.jhf", "gothic.jhf"})
-        std::filesystem::copy_file(KEYPAINT_BUILD_DIR "/" + std::string(f), dir / f);
+    const auto dir = DataFolder("keypaint-font-again");
     const auto sans = dir / "sans.jhf";
     EXPECT_TRUE(RunSession("r", dir.string())->device.Reports().empty());
-    std::ofstream(sans, std::ios::binary | std::ios::trunc) << real.substr(0, real.size() / 2);
+    WriteFile(sans, real.substr(0, real.size() / 2));
     EXPECT_EQ(RunSession("r", dir.string())->device.Reports().size(), 1u);
-    std::ofstream(sans, std::ios::binary | std::ios::trunc) << real;
+    WriteFile(sans, real);
     EXPECT_TRUE(RunSession("r", dir.string())->device.Reports().empty());
 }
 

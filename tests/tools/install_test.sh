@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install into a fresh prefix: the program, its driver and fonts in the data folder, the
-# launcher that starts it there from any folder, keypaint-replay reading that data folder from
-# any folder, the desktop entry, icon and man page.
+# cmake --install into a fresh prefix: the program in libexec/keypaint, its driver and fonts in
+# the data folder, the launcher that starts it there from any folder, keypaint-replay reading
+# that data folder from any folder, the desktop entry, icon, man pages and documents.
 # Usage: install_test.sh BUILD_DIR
 set -u
 build=$(cd "$1" && pwd)
@@ -23,12 +23,19 @@ check() {  # check NAME COMMAND...
 
 cmake --install "$build" --prefix "$prefix" > /dev/null || { echo "0 passed, 1 failed"; exit 1; }
 data="$prefix/share/keypaint"
-for f in keypaint vga.drv triplex.jhf small.jhf sans.jhf gothic.jhf; do
+for f in vga.drv triplex.jhf small.jhf sans.jhf gothic.jhf; do
     check "the data folder holds $f" test -f "$data/$f"
 done
+check "the program is in libexec/keypaint" test -x "$prefix/libexec/keypaint/keypaint"
 check "the launcher is executable" test -x "$prefix/bin/keypaint"
 check "the icon is installed" test -f "$prefix/share/icons/hicolor/scalable/apps/keypaint.svg"
-check "the man page is installed" test -f "$prefix/share/man/man1/keypaint.1"
+for page in keypaint keypaint-replay; do
+    check "the man page $page.1 is installed, compressed" \
+        gzip -t "$prefix/share/man/man1/$page.1.gz"
+done
+for f in README.md NOTICE copyright changelog.Debian.gz; do
+    check "the documents hold $f" test -f "$prefix/share/doc/keypaint/$f"
+done
 desktop="$prefix/share/applications/keypaint.desktop"
 check "the desktop entry names the launcher" grep -qx "Exec=$prefix/bin/keypaint" "$desktop"
 check "the desktop entry resumes the last picture" grep -qx "Exec=$prefix/bin/keypaint --resume" "$desktop"
@@ -64,7 +71,7 @@ check "...with the installed driver" test "$out" = $'1000 sound 800\n1020 nosoun
 # The options reach the program through the launcher: --version and --help on standard output
 # with 0, an unknown option on standard error with 2.
 out=$("$prefix/bin/keypaint" --version 2>/dev/null)
-check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.1"
+check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.2"
 out=$("$prefix/bin/keypaint" --help 2>/dev/null)
 check "keypaint --help prints the usage and exits with 0" test "$?" -eq 0 -a "${out:0:15}" = "usage: keypaint"
 out=$("$prefix/bin/keypaint" --bogus 2>&1 >/dev/null)
@@ -72,9 +79,11 @@ check "keypaint --bogus names it on standard error and exits with 2" \
     test "$?" -eq 2 -a "${out%%$'\n'*}" = "keypaint: unknown option '--bogus'"
 
 rm "$data/vga.drv"
-out=$(echo Space | "$prefix/bin/keypaint-replay" 2>&1)
+out=$(echo Space | "$prefix/bin/keypaint-replay" 2>"$prefix/replay.err")
 check "keypaint-replay without the installed driver gives the two lines" \
     test "$out" = $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0'
+check "...and says why on standard error" \
+    test "$(cat "$prefix/replay.err")" = "keypaint: the display driver /vga.drv is missing"
 
 out=$("$prefix/bin/keypaint" 2>"$prefix/keypaint.err")
 code=$?

@@ -147,17 +147,22 @@ cd "$work"
 out=$(echo "wait:500" | "$replay")
 check "from another folder it reads the build folder's driver" \
     $'1000 sound 800\n1020 nosound\n1020 end' "$out"
+# Without a driver it could start from, the program's two lines go with the events, and
+# standard error names the file and the reason, as the window does.
+two_lines=$'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0'
 echo "not a driver" > "$work/folder/vga.drv"
-out=$(cd "$work/folder" && echo "Space" | "$replay")
+out=$(cd "$work/folder" && echo "Space" | "$replay" 2> "$work/err")
 check "a driver in the current folder comes first, and a broken one gives the two lines" \
-    $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0' \
-    "$out"
+    "$two_lines" "$out"
+check "...and standard error names the driver and what is wrong with it" \
+    "keypaint: the display driver $work/folder/vga.drv is not valid: line 1: it does not start with \"keypaint-driver 1\"" \
+    "$(cat "$work/err")"
 mkdir "$work/alone"
 cp "$replay" "$work/alone/"
-out=$(echo "Space" | "$work/alone/keypaint-replay")
-check "without a driver anywhere: the two lines and exit 0" \
-    $'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.\n300 exit 0' \
-    "$out"
+out=$(echo "Space" | "$work/alone/keypaint-replay" 2> "$work/err")
+check "without a driver anywhere: the two lines and exit 0" "$two_lines" "$out"
+check "...and standard error names the missing driver" \
+    "keypaint: the display driver $work/vga.drv is missing" "$(cat "$work/err")"
 
 echo "$passes passed, $failures failed"
 ((failures == 0))

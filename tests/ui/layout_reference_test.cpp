@@ -6,13 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "platform/files/png_writer.h"
+#include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 
@@ -24,11 +23,6 @@ const fs::path ReferenceDir = fs::path(KEYPAINT_SOURCE_DIR) / "tests" / "referen
 // Where a picture that is missing from the references or differs from its reference is kept
 // for a person to look at.
 const fs::path ActualDir = fs::path(KEYPAINT_BUILD_DIR) / "reference-actual";
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // KEYPAINT_UPDATE_REFERENCES=1 writes the pictures made as the new references; only then does
 // the test write into the source tree.

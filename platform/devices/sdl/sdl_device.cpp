@@ -182,7 +182,7 @@ struct SdlDevice::Parts {
                 keys.TextInput(event.text, bytes);
                 break;
             case SDL_KEYUP:
-                keys.KeyUp();
+                keys.KeyUp(bytes);
                 break;
             case SDL_AUDIODEVICEREMOVED:
                 if (event.adevice.iscapture == 0) speaker.DeviceRemoved(event.adevice.which);

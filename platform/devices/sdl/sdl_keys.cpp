@@ -1,9 +1,12 @@
-// One keystroke is delivered exactly once: either by its text (a plain character key) or by
-// its position (everything else), never both. SDL sends a key's SDL_TEXTINPUT right after its
-// SDL_KEYDOWN, so the key down decides what happens to the text that follows it.
+// One keystroke is delivered exactly once: either by its text (a plain character key, or one
+// typed with AltGr) or by its position (everything else), never both. SDL sends a key's
+// SDL_TEXTINPUT right after its SDL_KEYDOWN, so the key down decides what happens to the text
+// that follows it, except with the right Alt alone, where the text itself decides.
 #include "platform/devices/sdl/sdl_keys.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/device/typed_text.h"
@@ -91,7 +94,8 @@ Modifiers ModifiersOf(Uint16 mod) {
     Modifiers mods;
     mods.Shift = (mod & KMOD_SHIFT) != 0;
     mods.Ctrl = (mod & KMOD_CTRL) != 0;
-    // AltGr on layouts that have one is KMOD_MODE, not Alt: it types characters.
+    // AltGr is KMOD_MODE on some systems, the right Alt on others (X with most layouts): the
+    // translator tells the right Alt's two meanings apart by the text that follows.
     mods.Alt = (mod & KMOD_ALT) != 0;
     mods.NumLock = (mod & KMOD_NUM) != 0;
     mods.CapsLock = (mod & KMOD_CAPS) != 0;
@@ -108,9 +112,21 @@ std::optional<Key> KeyAt(SDL_Scancode scancode, SDL_Keycode keysym) {
     return std::nullopt;
 }
 
+// Whether `text` is what the key types by itself (with Shift or Caps Lock too, for a letter),
+// or nothing: then the right Alt held with it is Alt, not AltGr.
+bool OwnText(std::u32string_view text, SDL_Keycode sym) {
+    if (text.empty()) return true;
+    if (text.size() != 1) return false;
+    const char32_t c = text.front();
+    const auto own = static_cast<char32_t>(sym);
+    if (c == own) return true;
+    return own >= U'a' && own <= U'z' && c == own - U'a' + U'A';
+}
+
 }  // namespace
 
 WindowKey KeyTranslator::KeyDown(const SDL_KeyboardEvent& event, std::deque<std::uint8_t>& bytes) {
+    DeliverByPosition(bytes);  // a right-Alt key that no text followed
     const Modifiers mods = ModifiersOf(event.keysym.mod);
     const std::optional<Key> key = KeyAt(event.keysym.scancode, event.keysym.sym);
     const bool combination = mods.Ctrl || mods.Alt;
@@ -134,11 +150,39 @@ WindowKey KeyTranslator::KeyDown(const SDL_KeyboardEvent& event, std::deque<std:
     }
     if (!textTaken_) return WindowKey::None;  // its SDL_TEXTINPUT follows
 
+    const Uint16 mod = event.keysym.mod;
+    if (TypesCharacter(*key) && (mod & KMOD_RALT) != 0 && (mod & (KMOD_LALT | KMOD_CTRL)) == 0) {
+        rightAlt_ = RightAltKey{*key, mods, event.keysym.sym};
+        textTaken_ = false;  // its text decides
+        return WindowKey::None;
+    }
     for (const std::uint8_t b : KeystrokeBytes(*key, mods)) bytes.push_back(b);
     return WindowKey::None;
 }
 
 void KeyTranslator::TextInput(const SDL_TextInputEvent& event, std::deque<std::uint8_t>& bytes) {
     if (textTaken_) return;
+    if (rightAlt_) {
+        const std::u32string text = TypedCharacters(event.text);
+        if (OwnText(text, rightAlt_->sym)) {
+            DeliverByPosition(bytes);
+        } else {
+            rightAlt_.reset();
+            for (const std::uint8_t b : TypedTextBytes(event.text)) bytes.push_back(b);
+        }
+        textTaken_ = true;  // the key has been delivered; more text of it is not the user's
+        return;
+    }
     for (const std::uint8_t b : TypedTextBytes(event.text)) bytes.push_back(b);
+}
+
+void KeyTranslator::KeyUp(std::deque<std::uint8_t>& bytes) {
+    DeliverByPosition(bytes);
+    textTaken_ = false;
+}
+
+void KeyTranslator::DeliverByPosition(std::deque<std::uint8_t>& bytes) {
+    if (!rightAlt_) return;
+    for (const std::uint8_t b : KeystrokeBytes(rightAlt_->key, rightAlt_->mods)) bytes.push_back(b);
+    rightAlt_.reset();
 }

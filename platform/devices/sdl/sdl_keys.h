@@ -1,12 +1,14 @@
 // SDL's key events to the bytes of the PC keyboard's basic read. Keys that type a character
-// give the character the user's layout types (SDL_TEXTINPUT); Ctrl and Alt combinations and keys
-// without a character go through the keystroke table by key position (SDL scancodes).
+// give the character the user's layout types (SDL_TEXTINPUT), AltGr's included; Ctrl and Alt
+// combinations and keys without a character go through the keystroke table by key position
+// (SDL scancodes).
 #pragma once
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "platform/device/keymap.h"
 
@@ -23,9 +25,21 @@ class KeyTranslator {
     // (Alt-A types "a" too) is dropped.
     void TextInput(const SDL_TextInputEvent& event, std::deque<std::uint8_t>& bytes);
     // Called for every SDL_KEYUP. A key's text comes before its release, so text after it
-    // (typed by an input method, or by a key the keymap gained for a moment) is taken.
-    void KeyUp() { textTaken_ = false; }
+    // (typed by an input method, or by a key the keymap gained for a moment) is taken, and a
+    // right-Alt key still waiting for its text is delivered by position.
+    void KeyUp(std::deque<std::uint8_t>& bytes);
 
   private:
+    // A character key pressed with the right Alt alone: AltGr on layouts that have it, where
+    // SDL tells it as the right Alt. Its text decides: a character other than the key's own
+    // is what AltGr typed; the key's own character (or none) makes it Alt and that key.
+    struct RightAltKey {
+        Key key;
+        Modifiers mods;
+        SDL_Keycode sym;  // the key's character on the layout, without Shift or AltGr
+    };
+    void DeliverByPosition(std::deque<std::uint8_t>& bytes);
+
     bool textTaken_ = false;  // the last key down was delivered by position
+    std::optional<RightAltKey> rightAlt_;
 };

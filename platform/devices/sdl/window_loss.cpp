@@ -33,15 +33,26 @@ using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
 using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
 using SetExitHandler = void (*)(Display*, void (*)(Display*, void*), void*);
 
-Display* watchedDisplay = nullptr;
-Window watchedWindow = 0;
-ErrorHandler previousErrorHandler = nullptr;
-bool errorsTaken = false;
+// Xlib calls the handlers on whichever thread met the error: besides the main thread, SDL
+// sends the wake-up of its event wait from the thread that queued an event (the stop signals'
+// thread, SDL's audio thread). So what the handlers read is atomic, each a single lock-free
+// word, and no lock is taken that could go the wrong way round against Xlib's own. The window
+// is watched as a pair, its connection and its id: the connection is stored before the id, with
+// release, and the handler loads the id first, with acquire, so a handler that recognises the
+// window also sees the connection stored with it, never a pair only half written (the program
+// makes one window a run, so the pair is written once).
+std::atomic<Display*> watchedDisplay{nullptr};
+std::atomic<Window> watchedWindow{0};
+std::atomic<ErrorHandler> previousErrorHandler{nullptr};
+std::atomic<bool> errorsTaken{false};
+static_assert(std::atomic<Display*>::is_always_lock_free &&
+              std::atomic<Window>::is_always_lock_free &&
+              std::atomic<ErrorHandler>::is_always_lock_free);
 
 // Xlib calls the I/O error handler, then the connection's exit handler; both of Xlib's own
 // exit. For the window's connection ours return, which leaves it dead but the program running.
 int OnIoError(Display* display) {
-    if (display == watchedDisplay) return 0;
+    if (display == watchedDisplay.load(std::memory_order_acquire)) return 0;
     // SDL keeps a second connection to the same display, with no way to set its exit handler:
     // when that one breaks first, end here as the program ends, with exit code 0.
     std::fflush(stdout);
@@ -59,19 +70,21 @@ void OnConnectionLost(Display* /*display*/, void* /*data*/) {
 // away, or destroyed as the program ends): no fault, where Xlib's default handler would end
 // the program with exit code 1.
 int OnError(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow && watchedWindow != 0 &&
-        error->resourceid == watchedWindow) {
-        if (display == watchedDisplay) NoteWindowLost();
+    const Window window = watchedWindow.load(std::memory_order_acquire);
+    if (error->error_code == BadWindow && window != 0 && error->resourceid == window) {
+        if (display == watchedDisplay.load(std::memory_order_acquire)) NoteWindowLost();
         return 0;
     }
-    return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+    const ErrorHandler previous = previousErrorHandler.load(std::memory_order_acquire);
+    return previous != nullptr ? previous(display, error) : 0;
 }
 
+// Xlib hands back the handler it had only as ours replaces it, so an error in that instant
+// finds none to pass on to; it is taken before SDL starts, while no other thread uses X.
 void TakeErrors(void* x11) {
     auto setError = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
-    if (errorsTaken || setError == nullptr) return;
-    previousErrorHandler = setError(&OnError);
-    errorsTaken = true;
+    if (setError == nullptr || errorsTaken.exchange(true)) return;
+    previousErrorHandler.store(setError(&OnError), std::memory_order_release);
 }
 #endif
 
@@ -96,8 +109,8 @@ void WatchForWindowLoss(SDL_Window* window) {
     auto setIoError = reinterpret_cast<SetIoErrorHandler>(dlsym(x11, "XSetIOErrorHandler"));
     auto setError = reinterpret_cast<SetErrorHandler>(dlsym(x11, "XSetErrorHandler"));
     if (setExit != nullptr && setIoError != nullptr && setError != nullptr) {
-        watchedDisplay = info.info.x11.display;
-        watchedWindow = info.info.x11.window;
+        watchedDisplay.store(info.info.x11.display, std::memory_order_release);
+        watchedWindow.store(info.info.x11.window, std::memory_order_release);
         setIoError(&OnIoError);
         setExit(watchedDisplay, &OnConnectionLost, nullptr);
         TakeErrors(x11);

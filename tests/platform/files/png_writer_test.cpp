@@ -9,12 +9,11 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/device/screen.h"
+#include "tests/file_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -89,11 +88,6 @@ void Decode(const Bytes& file, DecodedPng& out) {
     png_destroy_read_struct(&png, &info, nullptr);
 }
 
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(PngWriter, ThePngShowsTheScreenThroughItsPalette) {
     const Screen screen = TestScreen();
     DecodedPng png;
@@ -146,8 +140,8 @@ TEST(PngWriter, NetpbmFilesHoldColoursAndIndices) {
 
     const std::string ppmHeader = "P6\n640 480\n255\n";
     const std::string pgmHeader = "P5\n640 480\n15\n";
-    const Bytes colours = ReadFile(ppm);
-    const Bytes indices = ReadFile(pgm);
+    const Bytes colours = ReadFileBytes(ppm);
+    const Bytes indices = ReadFileBytes(pgm);
     ASSERT_EQ(colours.size(), ppmHeader.size() + 3u * ScreenWidth * ScreenHeight);
     ASSERT_EQ(indices.size(), pgmHeader.size() + 1u * ScreenWidth * ScreenHeight);
     EXPECT_EQ(std::string(colours.begin(), colours.begin() + ppmHeader.size()), ppmHeader);

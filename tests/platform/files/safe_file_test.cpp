@@ -11,11 +11,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/file_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -23,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t Nobody = 65534;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::span<const std::uint8_t> Bytes(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -62,13 +52,13 @@ TEST(SafeFile, ANewFileNeverReplacesOne) {
     const TempFolder folder;
     const std::string path = folder / "picture.png";
     ASSERT_TRUE(WriteNewFile(path, Bytes("first")));
-    EXPECT_EQ(ReadText(path), "first");
+    EXPECT_EQ(ReadFile(path), "first");
 
     const FileResult again = WriteNewFile(path, Bytes("second"));
     EXPECT_FALSE(again);
     EXPECT_EQ(again.Errno, EEXIST);
     EXPECT_EQ(again.Error, "cannot create '" + path + "': " + std::strerror(EEXIST));
-    EXPECT_EQ(ReadText(path), "first");
+    EXPECT_EQ(ReadFile(path), "first");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"picture.png"});
 }
 
@@ -76,18 +66,18 @@ TEST(SafeFile, AReplacedFileChangesWholeAndLeavesNoTemporaryFile) {
     const TempFolder folder;
     const std::string path = folder / "font.jhf";
     ASSERT_TRUE(ReplaceFile(path, Bytes("made")));
-    EXPECT_EQ(ReadText(path), "made");
+    EXPECT_EQ(ReadFile(path), "made");
     ASSERT_TRUE(ReplaceFile(path, Bytes("made again, and longer")));
-    EXPECT_EQ(ReadText(path), "made again, and longer");
+    EXPECT_EQ(ReadFile(path), "made again, and longer");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
 
     // Until Commit the old file is what the path shows; dropped, the new one never appears.
     {
         OutputFile file(path, FileMode::Replace);
         ASSERT_TRUE(file.Write(std::string_view("half")));
-        EXPECT_EQ(ReadText(path), "made again, and longer");
+        EXPECT_EQ(ReadFile(path), "made again, and longer");
     }
-    EXPECT_EQ(ReadText(path), "made again, and longer");
+    EXPECT_EQ(ReadFile(path), "made again, and longer");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
 }
 
@@ -107,10 +97,10 @@ TEST(SafeFile, AFileDroppedBeforeCommitIsGone) {
 TEST(SafeFile, AFolderThatCannotTakeTheFileSaysWhy) {
     const TempFolder folder;
     fs::create_directory(folder.Path() / "read-only");
-    WriteText(folder / "read-only/kept.keys", "old");
+    WriteFile(folder / "read-only/kept.keys", "old");
     fs::permissions(folder.Path() / "read-only", fs::perms(0555));
     fs::permissions(folder.Path(), fs::perms(0755));  // so that "nobody" can reach it
-    WriteText(folder / "a-file", "not a folder");
+    WriteFile(folder / "a-file", "not a folder");
 
     const struct {
         const char* name;
@@ -157,7 +147,7 @@ TEST(SafeFile, AFolderThatCannotTakeTheFileSaysWhy) {
             }
         }
     }
-    EXPECT_EQ(ReadText(folder / "read-only/kept.keys"), "old");
+    EXPECT_EQ(ReadFile(folder / "read-only/kept.keys"), "old");
     EXPECT_EQ(Names(folder.Path() / "read-only"), std::vector<std::string>{"kept.keys"});
     EXPECT_EQ(Names(folder.Path()), (std::vector<std::string>{"a-file", "read-only"}));
 }
@@ -166,7 +156,7 @@ TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
     const TempFolder folder;
     const std::string picture = folder / "picture.png";
     const std::string font = folder / "font.jhf";
-    WriteText(font, "the old font");
+    WriteFile(font, "the old font");
     const std::string big(1000, 'x');
 
     for (const std::size_t room : {std::size_t(0), std::size_t(10), std::size_t(999)}) {
@@ -178,17 +168,17 @@ TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
         diskRoom = room;
         const FileResult replaced = ReplaceFile(font, Bytes(big), WriteToFullDisk);
         EXPECT_EQ(replaced.Errno, ENOSPC);
-        EXPECT_EQ(ReadText(font), "the old font");
+        EXPECT_EQ(ReadFile(font), "the old font");
         EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
     }
 }
 
 TEST(SafeFile, RenameRotatesAJournal) {
     const TempFolder folder;
-    WriteText(folder / "session.keys", "this session");
-    WriteText(folder / "session.1.keys", "the one before");
+    WriteFile(folder / "session.keys", "this session");
+    WriteFile(folder / "session.1.keys", "the one before");
     ASSERT_TRUE(RenameFile(folder / "session.keys", folder / "session.1.keys"));
-    EXPECT_EQ(ReadText(folder / "session.1.keys"), "this session");
+    EXPECT_EQ(ReadFile(folder / "session.1.keys"), "this session");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"session.1.keys"});
 
     const FileResult missing = RenameFile(folder / "session.keys", folder / "session.1.keys");

@@ -5,13 +5,13 @@
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/device/device.h"
 #include "platform/kernel/driver_file.h"
+#include "tests/file_text.h"
 #include "tests/platform/kernel/canvas.h"
 #include "tests/temp_folder.h"
 
@@ -41,9 +41,7 @@ class RecordingDevice : public Device {
 class DriverDir : public ::testing::Test {
   protected:
     void SetUp() override { dir_ = folder_.Path(); }
-    void WriteDriver(const std::string& bytes) const {
-        std::ofstream(dir_ / DriverFileName, std::ios::binary) << bytes;
-    }
+    void WriteDriver(const std::string& bytes) const { WriteFile(dir_ / DriverFileName, bytes); }
     std::string Dir() const { return dir_.string(); }
 
   private:
@@ -52,8 +50,7 @@ class DriverDir : public ::testing::Test {
 };
 
 std::string RealDriverText() {
-    std::ifstream file(fs::path(KEYPAINT_BUILD_DIR) / DriverFileName, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    return ReadFile(fs::path(KEYPAINT_BUILD_DIR) / DriverFileName);
 }
 
 TEST_F(DriverDir, MissingDriverFileIsFileNotFound) {

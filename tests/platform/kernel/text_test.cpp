@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/kernel/driver_file.h"
 #include "platform/kernel/stroke_font.h"
+#include "tests/file_text.h"
 #include "tests/platform/kernel/canvas.h"
 #include "tests/platform/kernel/ink.h"
 #include "tests/temp_folder.h"
@@ -23,11 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int TextColour = 14;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // ---------------------------------------------------------------------------------------------
 // Font 0
@@ -308,34 +303,26 @@ std::string WithCrLf(std::string_view text) {
 }
 
 TEST(StrokeFontFile, PlacesPointsFromTheTopLineAndScalesBySize) {
+    // Size 4 at scale 1: a point (gx, gy) of a glyph lands at (x + pen + gx - left, y + gy -
+    // top), the pen moving by right - left.
+    const char* const size4 =
+        "...............\n"
+        "...............\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "e.........e....\n"
+        "eeeee..e..eeeee\n";
     const struct {
         const char* name;
         std::string file;
         int size;
         const char* picture;  // x 10..24, y 20..28
     } rows[] = {
-        // Size 4 at scale 1: a point (gx, gy) of a glyph lands at (x + pen + gx - left, y + gy
-        // - top), the pen moving by right - left.
-        {"size 4", std::string(TinyFace), 4,
-         "...............\n"
-         "...............\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "eeeee..e..eeeee\n"},
-        {"lines ending in CR LF", WithCrLf(TinyFace), 4,
-         "...............\n"
-         "...............\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "e.........e....\n"
-         "eeeee..e..eeeee\n"},
+        {"size 4", std::string(TinyFace), 4, size4},
+        {"lines ending in CR LF", WithCrLf(TinyFace), 4, size4},
         // Half a pixel per unit: positions round half up (the dot's 3.5 to 4).
         {"scale one half", Replace(TinyFace, "scale 1000 1000", "scale 500 500"), 4,
          "...............\n"
@@ -543,7 +530,7 @@ TEST_F(FontFallback, MissingOrMalformedFaceDrawsAsFontZeroAtSizeOne) {
         SCOPED_TRACE(row.name);
         const fs::path file = dir_ / StrokeFontFiles[2];
         fs::remove(file);
-        if (row.present) std::ofstream(file, std::ios::binary) << row.contents;
+        if (row.present) WriteFile(file, row.contents);
         EXPECT_TRUE(DrawsAsFontZero(dir_, 2, 0));
         EXPECT_TRUE(DrawsAsFontZero(dir_, 2, 1));
     }
@@ -556,7 +543,7 @@ TEST_F(FontFallback, DirectoryInPlaceOfTheFileIsNoFont) {
 
 TEST_F(FontFallback, OnlyTheBadFaceFallsBack) {
     fs::copy_file(fs::path(KEYPAINT_BUILD_DIR) / StrokeFontFiles[1], dir_ / StrokeFontFiles[1]);
-    std::ofstream(dir_ / StrokeFontFiles[3], std::ios::binary) << "keypaint-stroke-font 1\n";
+    WriteFile(dir_ / StrokeFontFiles[3], "keypaint-stroke-font 1\n");
     EXPECT_TRUE(DrawsAsFontZero(dir_, 3, 0));
     EXPECT_FALSE(DrawsAsFontZero(dir_, 1, 0));
 }

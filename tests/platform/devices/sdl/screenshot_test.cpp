@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 
 #include "platform/device/screen.h"
+#include "tests/file_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -29,13 +29,9 @@ class Screenshots : public testing::Test {
     std::string Home() const { return (root_ / "home").string(); }
     std::string Path(const std::string& name) const { return (root_ / name).string(); }
 
-    void WriteText(const std::string& path, const std::string& text) const {
+    static void WriteText(const std::string& path, const std::string& text) {
         fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path) << text;
-    }
-    static std::string ReadText(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        WriteFile(path, text);
     }
 
     TempFolder folder_;
@@ -99,9 +95,9 @@ TEST_F(Screenshots, NeverReplacesAPicture) {
               folder + "/keypaint-2026-12-22-103502-1.png");
     EXPECT_EQ(SaveScreenshot(screen, folder, when).Path,
               folder + "/keypaint-2026-12-22-103502-3.png");
-    EXPECT_EQ(ReadText(taken), "keep me");
-    EXPECT_EQ(ReadText(folder + "/keypaint-2026-12-22-103502-2.png"), "and me");
-    EXPECT_TRUE(ReadText(folder + "/keypaint-2026-12-22-103502-1.png").starts_with("\x89PNG"));
+    EXPECT_EQ(ReadFile(taken), "keep me");
+    EXPECT_EQ(ReadFile(folder + "/keypaint-2026-12-22-103502-2.png"), "and me");
+    EXPECT_TRUE(ReadFile(folder + "/keypaint-2026-12-22-103502-1.png").starts_with("\x89PNG"));
 }
 
 TEST_F(Screenshots, MakesTheFolderOrGivesUp) {
@@ -165,7 +161,7 @@ TEST_F(Screenshots, EveryOutcomeIsAPictureOrAReasonAndNoHalfFile) {
         if (c.reason == nullptr) {
             EXPECT_EQ(saved.Error, "");
             EXPECT_EQ(saved.Path, c.folder + "/" + ScreenshotName(when, 0));
-            EXPECT_TRUE(ReadText(saved.Path).starts_with("\x89PNG"));
+            EXPECT_TRUE(ReadFile(saved.Path).starts_with("\x89PNG"));
             fs::remove(saved.Path);
         } else {
             EXPECT_EQ(saved.Path, "");
@@ -176,7 +172,7 @@ TEST_F(Screenshots, EveryOutcomeIsAPictureOrAReasonAndNoHalfFile) {
             EXPECT_EQ(after, before);  // nothing half-written left
         }
     }
-    EXPECT_EQ(ReadText(Path("a-file")), "not a folder");
+    EXPECT_EQ(ReadFile(Path("a-file")), "not a folder");
     fs::permissions(Path("read-only"), fs::perms::owner_all);
 }
 
