@@ -1,5 +1,5 @@
 // The web page's figures for the README, measured in Debian's Chromium on this machine: load to
-// splash drawn, the bytes the page downloads, the CPU the page costs while it waits, the beep's
+// splash drawn on a first visit (nothing kept by the service worker), the bytes the page downloads, the CPU the page costs while it waits, the beep's
 // length and the delays' accuracy. A measurement, never a test: it prints and fails nothing.
 //
 // node measure.mjs SITE_DIR
@@ -50,6 +50,11 @@ for (let i = 0; i < Loads; i++) {
     if (body) sizes[new URL(response.url()).pathname] = body.length;
   };
   page.on('response', listener);
+  // A first visit: nothing kept by the page's service worker.
+  await page.evaluate(async () => {
+    for (const r of await navigator.serviceWorker.getRegistrations()) await r.unregister();
+    for (const k of await caches.keys()) await caches.delete(k);
+  });
   await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => KP.test.tones.length >= 2, null, { timeout: 10000 });
   page.off('response', listener);

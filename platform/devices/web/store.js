@@ -107,7 +107,14 @@ KP.store = (function () {
         }
         d.createObjectStore('histories');
       };
-      r.onsuccess = () => resolve(r.result);
+      r.onsuccess = () => {
+        // A newer page in another tab needs the storage's new layout: this one lets go.
+        r.result.onversionchange = () => {
+          r.result.close();
+          cannotKeep();
+        };
+        resolve(r.result);
+      };
       r.onerror = () => reject(r.error);
       r.onblocked = () => reject(new Error('blocked'));
     });
