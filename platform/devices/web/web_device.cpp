@@ -1,9 +1,9 @@
 // The web device's waits. A key read with no key waiting suspends the program (Asyncify) on a
 // promise that the page's key handler resolves, so waiting costs the page nothing; a delay
-// sleeps on the browser's timers and finishes its last millisecond on message round trips,
-// since a timer wakes up to a millisecond late, and a timer set again at once would be clamped
-// to 4 ms. Every wait
-// puts the picture on the canvas first if it changed.
+// sleeps on the browser's timers alone, which wake it up to a millisecond or so late and never
+// early (waiting out that last millisecond on message round trips kept the page's thread busy
+// a tenth of the time while the help window's stars are drawn). Every wait puts the picture on
+// the canvas first if it changed.
 #include "platform/devices/web/web_device.h"
 
 #include <emscripten.h>
@@ -35,10 +35,6 @@ EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
 namespace {
 
 constexpr double FrameMs = 16;
-// A browser's timer fires up to a millisecond late; the last stretch of a delay is waited out
-// on message round trips instead.
-constexpr double TimerMarginMs = 1;
-constexpr int PreciseFromMs = 10;
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
 }  // namespace
@@ -169,17 +165,8 @@ void WebDevice::Sleep(int milliseconds) {
     sleptMs_ += milliseconds;
     const double end = kp_now() + milliseconds;
     Show(false);
-    // Short delays (the splash's 1 ms polling) are not worth a busy last millisecond.
-    const bool precise = milliseconds >= PreciseFromMs;
-    for (double left = end - kp_now(); left > 0; left = end - kp_now()) {
-        if (!precise) {
-            emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
-        } else if (left > TimerMarginMs + 1) {
-            emscripten_sleep(static_cast<unsigned>(std::floor(left - TimerMarginMs)));
-        } else {
-            kp_yield();
-        }
-    }
+    for (double left = end - kp_now(); left > 0; left = end - kp_now())
+        emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
 }
 
 void WebDevice::Tone(int hertz) {
