@@ -108,11 +108,13 @@ KP.store = (function () {
         d.createObjectStore('histories');
       };
       r.onsuccess = () => {
-        // A newer page in another tab needs the storage's new layout: this one lets go.
+        // A newer page in another tab needs the storage's new layout: this one lets go. The
+        // browser closes it when the site's data is cleared.
         r.result.onversionchange = () => {
           r.result.close();
           cannotKeep();
         };
+        r.result.onclose = cannotKeep;
         resolve(r.result);
       };
       r.onerror = () => reject(r.error);
