@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t KeysPerCheckpoint = 4096;
 constexpr std::int64_t WorkPerCheckpointUs = 4000;
 // Past this, every other older checkpoint goes: undos far back then replay more.
-constexpr std::size_t CheckpointMemoryBudget = std::size_t{40} << 20;
+constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 constexpr std::size_t NewestKept = 8;
 
 // The program's work is summed over many keys, so the coarse clock's few milliseconds of grain

@@ -1,10 +1,12 @@
 // libFuzzer target: the key script reader on any bytes, as keypaint-replay reads a script file.
 // A script either parses into keystrokes and pauses, their repeat counts within the limits, or
-// names the first wrong word, where it stands and why; nothing else may happen.
+// names the first wrong word, where it stands and why; nothing else may happen. Read back as a
+// journal (--resume), at most its last word, with no space after it, is dropped.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/journal/journal_reader.h"
 #include "platform/script/key_script.h"
 
 namespace {
@@ -22,11 +24,28 @@ std::size_t Offset(std::string_view text, int line, int column) {
     }
     return at + static_cast<std::size_t>(column) - 1;
 }
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r';
+}
+
+void CheckJournal(std::string_view text, const KeyScript& script) {
+    const JournalText journal = ReadJournalText(text);
+    Check(journal.Kept <= text.size());
+    if (journal.CutWord.empty()) {
+        Check(journal.Kept == text.size() && journal.Script.Ok == script.Ok);
+        return;
+    }
+    Check(text.substr(journal.Kept) == journal.CutWord && !IsSpace(text.back()));
+    Check(journal.Kept == 0 || IsSpace(text[journal.Kept - 1]));
+    for (char c : journal.CutWord) Check(!IsSpace(c));
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const KeyScript script = ParseKeyScript(text);
+    CheckJournal(text, script);
     if (!script.Ok) {
         // The wrong word stands in the text at the line and column given, and a reason is
         // given for it.
@@ -40,14 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t steps = 0;
     bool lastWasKeys = false;
     for (const ScriptStep& step : script.Steps) {
-        // A pause carries no bytes; a keystroke that delivers nothing is dropped.
-        Check(step.IsWait() ? step.Bytes.empty() : !step.Bytes.empty());
+        // A pause, an undo or a redo carries no bytes; a keystroke that delivers nothing is
+        // dropped.
+        Check(step.IsWait() || step.IsEdit() ? step.Bytes.empty() : !step.Bytes.empty());
         Check(!step.IsWait() || step.WaitMs <= MaxWaitMs);
         Check(step.Repeat >= 1 && step.Repeat <= MaxRepeatCount);
         // A repeated step is one keystroke (a character, or 0 and a scan code); keystrokes in a
         // row without a count share one step.
         if (step.Repeat > 1) Check(step.Bytes.size() <= 2);
-        const bool plainKeys = !step.IsWait() && step.Repeat == 1;
+        const bool plainKeys = !step.IsWait() && !step.IsEdit() && step.Repeat == 1;
         Check(!(plainKeys && lastWasKeys));
         lastWasKeys = plainKeys;
         steps += step.Repeat;

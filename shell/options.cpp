@@ -8,7 +8,7 @@
 #endif
 
 const char* const UsageLine =
-    "usage: keypaint [--record FILE | --resume [FILE]] [--help] [--version]";
+    "usage: keypaint [--record FILE | --resume [N | FILE] | --sessions] [--help] [--version]";
 
 namespace {
 
@@ -17,10 +17,16 @@ constexpr const char* Help =
     "The display driver vga.drv and the font files are read from the current folder;\n"
     "the keys are listed in keypaint(1) and shown by F1 in the program.\n"
     "\n"
-    "  --record FILE   keep the session's journal in FILE\n"
-    "  --resume [FILE] draw a journal's picture again and go on (the last session's)\n"
-    "  --help          show this text and end\n"
-    "  --version       show the version and end\n";
+    "Every session's keys are kept in a journal of its own, in\n"
+    "$XDG_STATE_HOME/keypaint/sessions/ (~/.local/state/keypaint/sessions/).\n"
+    "\n"
+    "  --sessions          list the kept sessions, newest first, and end\n"
+    "  --resume            draw the newest session's picture again and go on with it\n"
+    "  --resume N          the same for the N-th session of that list\n"
+    "  --resume FILE       the same for any journal (a file named 3 is given as ./3)\n"
+    "  --record FILE       keep the session's journal in FILE instead\n"
+    "  --help              show this text and end\n"
+    "  --version           show the version and end\n";
 
 }  // namespace
 
@@ -38,6 +44,8 @@ Options ParseOptions(int argc, const char* const* argv) {
                 options.Error = "--record needs a FILE";
             else
                 options.RecordFile = argv[++i];
+        } else if (arg == "--sessions") {
+            options.Sessions = true;
         } else if (arg == "--resume") {
             options.Resume = true;
             if (hasValue) options.ResumeFile = argv[++i];
@@ -49,6 +57,9 @@ Options ParseOptions(int argc, const char* const* argv) {
     }
     if (options.Error.empty() && options.Resume && !options.RecordFile.empty())
         options.Error = "--record and --resume cannot be used together";
+    if (options.Error.empty() && options.Sessions &&
+        (options.Resume || !options.RecordFile.empty()))
+        options.Error = "--sessions is used alone";
     return options;
 }
 

@@ -13,6 +13,9 @@
 #include "platform/device/device_filter.h"
 #include "platform/devices/headless/headless_device.h"
 #include "platform/files/script_file.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journal_reader.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 
 namespace {
@@ -131,14 +134,6 @@ bool SameSteps(const std::vector<ScriptStep>& a, const std::vector<ScriptStep>& 
     });
 }
 
-// Where line `line`, column `column` (both from 1) is in `text`.
-std::size_t OffsetOf(std::string_view text, int line, int column) {
-    std::size_t at = 0;
-    for (int l = 1; l < line && at < text.size(); ++at)
-        if (text[at] == '\n') ++l;
-    return at + static_cast<std::size_t>(column - 1);
-}
-
 struct EndOfSession {
     std::vector<ScriptStep> Steps;  // without the final quit
     HistoryRecord History;          // as of the last time the key loop waited, before any quit
@@ -216,36 +211,36 @@ ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDi
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
                               const std::string& dataDir, std::optional<HistoryRecord> kept) {
     ResumeScript result;
-    KeyScript script = ParseKeyScript(text);
+    const JournalText journal = ReadJournalText(text);
+    const KeyScript& script = journal.Script;
     if (!script.Ok) {
-        // A kill in the middle of a write leaves the last word cut short: a file that does not
-        // end with a newline, and a word in it the reader does not know.
-        const std::size_t at = OffsetOf(text, script.Error.Line, script.Error.Column);
-        const bool last = at + script.Error.Word.size() == text.size();
-        if (!last) {
-            result.Error = name + ": " + script.Error.Message();
-            return result;
-        }
+        result.Error = name + ": " + script.Error.Message();
+        return result;
+    }
+    if (!journal.CutWord.empty()) {
+        // A kill in the middle of a write leaves the last word cut short.
         result.Notes.push_back("keypaint: " + name + ": dropped the cut last word '" +
-                               script.Error.Word + "' at line " +
-                               std::to_string(script.Error.Line));
+                               journal.CutWord + "' at line " + std::to_string(journal.CutLine));
         result.Shortened = true;
-        script = ParseKeyScript(text.substr(0, at));
-        if (!script.Ok) {
-            result.Error = name + ": " + script.Error.Message();
-            return result;
-        }
+        result.Text = std::string(text.substr(0, journal.Kept));
     }
     // A kept history that is not of these keys is of no use: the journal is the truth.
-    if (kept && (kept->JournalUnits > UnitCount(script.Steps) ||
+    const std::uint64_t units = UnitCount(script.Steps);
+    if (kept && (kept->JournalUnits > units ||
                  HashOfFirstUnits(script.Steps, kept->JournalUnits) != kept->JournalHash))
         kept.reset();
+    result.ReplayedUnits = units - (kept ? kept->JournalUnits : 0);
     EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept));
     result.Steps = std::move(end.Steps);
     if (!SameSteps(result.Steps, script.Steps)) {
         result.Shortened = true;
         result.Notes.push_back("keypaint: " + name +
                                ": resuming before the ESC that quit the session");
+        // The words of the steps, under the line that says when the session started.
+        const std::size_t firstLine = text.find('\n');
+        const std::string_view first = text.substr(0, firstLine == text.npos ? 0 : firstLine + 1);
+        result.Text = std::string(first.starts_with(JournalMark) ? first : std::string_view()) +
+                      WriteKeyScript(result.Steps);
     }
     result.Tail = UnitsAfter(result.Steps, end.History.JournalUnits);
     result.History = std::move(end.History);

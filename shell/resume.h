@@ -18,12 +18,16 @@ struct ResumeScript {
     // Something was left out, so the file must be written again as Steps before the session
     // goes on writing to it.
     bool Shortened = false;
+    std::string Text;                // when Shortened: what the file is to hold instead
     std::vector<std::string> Notes;  // for standard error: what was left out
     std::string Error;               // why there is nothing to resume: the file, or a word
     // The history of the first History.JournalUnits units of Steps, to hand to the session's
     // history, and the steps after those units, for the replaying device.
     HistoryRecord History;
     std::vector<ScriptStep> Tail;
+    // Units of the journal that no kept history stood for, replayed to find its end: many of
+    // them, and the new history is worth keeping at once.
+    std::uint64_t ReplayedUnits = 0;
 };
 
 // Reads the journal at `path`, and the history kept for it when there is one that matches. The

@@ -46,12 +46,18 @@ BoundedRead ReadBounded(const std::string& path, std::size_t limit, FileKinds ki
         const int error = errno;
         return Fault(error == ENOENT ? ReadFault::Missing : ReadFault::System, error);
     }
+    return ReadBoundedFrom(file.Fd, limit, kinds, out);
+}
+
+BoundedRead ReadBoundedFrom(int fd, std::size_t limit, FileKinds kinds, std::string& out) {
+    out.clear();
     // Checked through the descriptor, so a name that turns into something else between a look
     // and the open is judged by what was opened.
     struct stat info {};
-    if (::fstat(file.Fd, &info) != 0) return Fault(ReadFault::System, errno);
+    if (::fstat(fd, &info) != 0) return Fault(ReadFault::System, errno);
     if (S_ISDIR(info.st_mode)) return Fault(ReadFault::Folder);
-    if (regularOnly && !S_ISREG(info.st_mode)) return Fault(ReadFault::NotAFile);
+    if (kinds == FileKinds::RegularOnly && !S_ISREG(info.st_mode))
+        return Fault(ReadFault::NotAFile);
 
     const std::size_t said =
         S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : Chunk;
@@ -62,7 +68,7 @@ BoundedRead ReadBounded(const std::string& path, std::size_t limit, FileKinds ki
             if (text.size() > limit) break;
             text.resize(std::min(text.size() * 2, limit + 1));
         }
-        const ssize_t n = ::read(file.Fd, text.data() + got, text.size() - got);
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return Fault(ReadFault::System, errno);
         if (n == 0) break;

@@ -32,3 +32,5 @@ struct BoundedRead {
 // Reads the file at `path` into `out` (emptied unless the read succeeds), at most `limit` bytes.
 BoundedRead ReadBounded(const std::string& path, std::size_t limit, FileKinds kinds,
                         std::string& out);
+// The same from a descriptor already open, read from where it stands; the caller keeps it.
+BoundedRead ReadBoundedFrom(int fd, std::size_t limit, FileKinds kinds, std::string& out);

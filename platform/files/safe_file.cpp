@@ -7,6 +7,7 @@
 #include "platform/files/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,20 +181,47 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     return file.Commit();
 }
 
-FileResult RenameFile(const std::string& from, const std::string& to) {
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        const int error = errno;
-        return {"cannot rename '" + from + "' to '" + to + "': " + Reason(error), error};
+int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
+                             mode_t mode, FileResult& result, WriteCall write) {
+    if (write == nullptr) write = ::write;
+    std::string temporary;
+    int fd = -1;
+    for (int i = 0; i < TemporaryNameTries && fd < 0; ++i) {
+        temporary = TemporaryName(path);
+        fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) break;
     }
-    SyncFolder(to);
-    return {};
+    if (fd < 0) {
+        result = Failure("cannot write", path, errno);
+        return -1;
+    }
+    const auto fail = [&](const char* what, int error) {
+        result = Failure(what, path, error);
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        return -1;
+    };
+    if (::fchmod(fd, mode) != 0 || ::flock(fd, LOCK_EX) != 0) return fail("cannot write", errno);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail("cannot write", n < 0 ? errno : EIO);
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return fail("cannot write", errno);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
+    SyncFolder(path);
+    result = {};
+    return fd;
 }
 
 std::string MakePrivateFolder(const std::string& folder) {
     for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
         if (slash < folder.size() && folder[slash] != '/') continue;
         const std::string part = folder.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), 0700) == 0)
+            ::chmod(part.c_str(), 0700);  // the umask took something off: the next one needs it
+        else if (errno != EEXIST)
             return "cannot make the folder '" + part + "': " + std::strerror(errno);
     }
     struct stat info {};

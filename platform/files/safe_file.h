@@ -1,7 +1,7 @@
 // Writing files so that a failure never leaves half a file behind and always says why: a new
 // file that must not replace anything, and a file replaced whole through a temporary file beside
-// it. Screenshots, picture files, keypaint-replay's movies, a resumed script cut short and the
-// font converter write through it; the session journal rotates its files with RenameFile.
+// it. Screenshots, picture files, keypaint-replay's movies, the undo history's cache, a resumed
+// journal cut short and the font converter write through it.
 #pragma once
 
 #include <sys/types.h>
@@ -71,9 +71,12 @@ FileResult WriteNewFile(const std::string& path, std::span<const std::uint8_t> b
                         WriteCall write = nullptr);
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        WriteCall write = nullptr);
-// Renames `from` to `to` (replacing it) and syncs the folder: a journal's rotation,
-// session.keys to session.1.keys.
-FileResult RenameFile(const std::string& from, const std::string& to);
+// The same replacement for a file that is written on after it (a resumed journal): the
+// temporary file is given exactly `mode`, whatever the umask, and locked with flock before it
+// is renamed into place, so no other process ever finds it unlocked. Gives its descriptor, open
+// for reading and writing at its end, or -1 with the reason in `result`.
+int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
+                             mode_t mode, FileResult& result, WriteCall write = nullptr);
 
 // Makes `folder` and any missing parents (mode 0700), and makes the folder itself its owner's
 // alone whatever it was. Empty, or why not.

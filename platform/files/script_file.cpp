@@ -38,3 +38,10 @@ ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit) {
     result.Error = Why(read, limit);
     return result;
 }
+
+ScriptFileText ReadScriptFrom(int fd, std::size_t limit) {
+    ScriptFileText result;
+    const BoundedRead read = ReadBoundedFrom(fd, limit, FileKinds::Streams, result.Text);
+    result.Error = Why(read, limit);
+    return result;
+}

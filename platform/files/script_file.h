@@ -18,3 +18,6 @@ struct ScriptFileText {
 
 // Reads the whole file at `path` ("-": standard input), at most `limit` bytes.
 ScriptFileText ReadScriptFile(const std::string& path, std::size_t limit = MaxScriptFileBytes);
+
+// The same from a descriptor already open, read from where it stands; the caller keeps it.
+ScriptFileText ReadScriptFrom(int fd, std::size_t limit = MaxScriptFileBytes);

@@ -1,21 +1,40 @@
 // The session journal: every byte the window program reads from the keyboard, written as a
-// key script line as it is read, so a picture survives a crash, a kill or a lost display and
+// key script word as it is read, so a picture survives a crash, a kill or a lost display and
 // `keypaint --resume` can draw it again. A journal that cannot be written says so once on
 // standard error and keeps nothing more; the program never waits for it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/script/key_script_writer.h"
 
+// Journals are the user's alone, whatever the umask (and their folders, MakePrivateFolder).
+constexpr mode_t PrivateFileMode = 0600;
+
+// The comment line a journal starts with, and that each session resumed in it adds: the words
+// after it were written by the journal, so a last word without a space or newline after it was
+// cut short by a kill.
+constexpr std::string_view JournalMark = "# keypaint session";
+
+// "# keypaint session started 2026-12-25 10:08:03" ("resumed" for a session going on in the
+// file), with its newline.
+std::string JournalHeader(std::string_view what, const std::tm& local);
+
+// True when keypaint journaled into `text` (a line of it starts with the mark).
+bool JournaledByKeypaint(std::string_view text);
+
 class Journal {
   public:
-    // Writes at the end of the file open on `fd`, which it owns (and whose lock it holds).
-    // Problems are told to `errors`, once.
-    Journal(int fd, std::string path, std::ostream& errors);
+    // Appends to the file open on `fd` (for reading and writing), which it owns and whose lock
+    // it holds. `header` is written before the first key. Problems are told to `errors`, once.
+    Journal(int fd, std::string path, std::ostream& errors, std::string header = {});
     // Writes what is held back, syncs and closes.
     ~Journal();
     Journal(const Journal&) = delete;
@@ -28,40 +47,38 @@ class Journal {
     void RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs);
     // Puts what was written on the disk.
     void Sync();
-    // Ends a last line that has no newline (a file written by hand) before the next one.
-    void AppendNewline();
 
     const std::string& Path() const { return path_; }
     bool Keeping() const { return fd_ >= 0; }
 
   private:
-    void Apply(const std::optional<KeyScriptWriter::Edit>& edit);
+    void Append(const std::string& text);
     void Fail(const std::string& what, int error);
 
     int fd_;
     std::string path_;
     std::ostream& errors_;
+    std::string header_;  // still to be written
     KeyScriptWriter writer_;
-    off_t end_ = 0;       // where the next line goes
-    off_t lastLine_ = 0;  // where the last line starts, for a run's next count
+    off_t end_ = 0;  // where the next word goes
 };
 
-// The journal's folder: $XDG_STATE_HOME/keypaint, or ~/.local/state/keypaint when that is unset
-// or not an absolute path. Empty when there is no home either.
+// The folder of keypaint's state: $XDG_STATE_HOME/keypaint, or ~/.local/state/keypaint when
+// that is unset or not an absolute path. Empty when there is no home either.
 std::string JournalFolder();
 
-// The session journal in `folder` (made with mode 0700 if missing): session.keys, with the
-// previous session's file kept as session.1.keys; session-PID.keys while another keypaint
-// writes session.keys. Null, with one line on `errors`, when it cannot be written.
-std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, std::ostream& errors);
+// Opens `path` (not a symbolic link) for reading and writing and takes its lock: -1 with
+// `error` set when it cannot, EWOULDBLOCK when another keypaint holds the lock. With
+// `createNew` the file must not exist yet (EEXIST); EINVAL when it is not a plain file. The file
+// is made 0600.
+int OpenJournalFile(const std::string& path, bool createNew, int& error);
 
-// The journal at `path`: emptied first (keypaint --record), or written on at its end
-// (keypaint --resume). Null, with one line on `errors`, when it cannot be written or another
-// keypaint writes it.
-std::unique_ptr<Journal> OpenJournal(const std::string& path, bool append, std::ostream& errors);
+// The journal at `path` (keypaint --record), emptied first. Null, with one line on `errors`,
+// when it cannot be written or another keypaint writes it.
+std::unique_ptr<Journal> OpenJournal(const std::string& path, std::ostream& errors);
 
-// True while another keypaint writes the journal at `path`.
-bool WrittenByAnotherKeypaint(const std::string& path);
+// Says on `errors` that no journal is kept, and why.
+void ComplainNoJournal(std::ostream& errors, const std::string& problem);
 
 // Puts the open journal on the disk: for an end of the program that skips destructors.
 void SyncOpenJournal();

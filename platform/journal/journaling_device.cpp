@@ -30,10 +30,6 @@ JournalingDevice::~JournalingDevice() = default;
 
 bool JournalingDevice::Open(const Screen& screen) {
     const bool open = Inner().Open(screen);
-    if (open && start_) {
-        journal_ = start_();
-        start_ = nullptr;
-    }
     lastRead_ = clock_();
     return open;
 }
@@ -70,8 +66,7 @@ std::uint8_t JournalingDevice::ReadByte() {
     // The dialog's time counts into the pause before the next key journaled: a replay, which
     // has no dialog, waits that long there.
     if (closeDialog_) return byte;
-    const std::int64_t idle = TakeIdle();
-    if (journal_ != nullptr) journal_->Record(byte, idle);
+    Record({byte, HistoryEdit::NoEdit, TakeIdle()});
     return byte;
 }
 
@@ -87,8 +82,19 @@ std::int64_t JournalingDevice::TakeIdle() {
 void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
     // Typed in a quit dialog a close opened, it is left out with the dialog.
     if (closeDialog_) return;
-    const std::int64_t idle = TakeIdle();
-    if (journal_ != nullptr) journal_->RecordHistoryKey(edit, idle);
+    Record({0, edit, TakeIdle()});
+}
+
+void JournalingDevice::Record(const Keystroke& key) {
+    if (start_) {
+        journal_ = start_();
+        start_ = nullptr;
+    }
+    if (journal_ == nullptr) return;
+    if (key.Edit != HistoryEdit::NoEdit)
+        journal_->RecordHistoryKey(key.Edit, key.IdleMs);
+    else
+        journal_->Record(key.Byte, key.IdleMs);
 }
 
 std::string JournalingDevice::JournalPath() const {

@@ -1,5 +1,7 @@
 // A device that keeps a journal of another: every byte the program reads through it goes into
-// the session journal before the program gets it, with the time the program waited for it.
+// the session journal before the program gets it, with the time the program waited for it. The
+// journal is started at the first key the program reads (the splash only looks for a key, the
+// key loop reads it), so a session closed at the splash leaves no file.
 // Everything else passes straight through, so the program does exactly what it would do on
 // the device underneath. The window uses it; so could any device.
 #pragma once
@@ -22,8 +24,6 @@ class JournalingDevice : public DeviceFilter {
     // Gives the journal, or null when none can be written (then bytes only pass through).
     using JournalStart = std::function<std::unique_ptr<Journal>()>;
 
-    // The journal is started when the device underneath opens, so a start without a display
-    // leaves the last session's journal where it is.
     JournalingDevice(Device& inner, JournalStart start, Clock clock = {});
     ~JournalingDevice() override;
 
@@ -37,9 +37,18 @@ class JournalingDevice : public DeviceFilter {
     std::string JournalPath() const;
 
   private:
+    // A byte read, or an undo or a redo (Edit), with the pause before it.
+    struct Keystroke {
+        std::uint8_t Byte;
+        HistoryEdit Edit;
+        std::int64_t IdleMs;
+    };
+
     // The pause before the keystroke just read, and the clock's time for the next one.
     std::int64_t TakeIdle();
     void RecordHistoryKey(HistoryEdit edit);
+    // Starts the journal if need be and writes the keystroke.
+    void Record(const Keystroke& key);
 
     JournalStart start_;
     std::unique_ptr<Journal> journal_;

@@ -134,6 +134,8 @@ KeyScript ParseKeyScript(std::string_view text) {
     int line = 1;
     std::size_t lineStart = 0;
     std::size_t i = 0;
+    std::string_view lastWord;  // the word read last, and what it reads as
+    ScriptStep lastStep;
     const auto fail = [&](const char* reason, std::size_t start, std::string_view word) {
         script.Ok = false;
         script.Error = {reason, std::string(word), line, static_cast<int>(start - lineStart) + 1};
@@ -160,8 +162,13 @@ KeyScript ParseKeyScript(std::string_view text) {
                text[i] != '#')
             ++i;
         const std::string_view word = text.substr(start, i - start);
-        ScriptStep step;
-        if (const char* problem = ParseWord(word, step)) return fail(problem, start, word);
+        // A run of one key is its word again and again: it is read once.
+        if (word != lastWord) {
+            lastStep = ScriptStep();
+            if (const char* problem = ParseWord(word, lastStep)) return fail(problem, start, word);
+            lastWord = word;
+        }
+        const ScriptStep& step = lastStep;
         if (!step.IsWait() && !step.IsEdit() && step.Bytes.empty()) continue;  // types nothing
         steps += step.Repeat;
         if (steps > MaxScriptSteps)
@@ -173,7 +180,7 @@ KeyScript ParseKeyScript(std::string_view text) {
             !last->IsEdit() && last->Repeat == 1)
             last->Bytes.insert(last->Bytes.end(), step.Bytes.begin(), step.Bytes.end());
         else
-            script.Steps.push_back(std::move(step));
+            script.Steps.push_back(step);
     }
     return script;
 }

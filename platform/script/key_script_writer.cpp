@@ -82,7 +82,7 @@ std::string KeystrokeWord(std::span<const std::uint8_t> bytes) {
     return found != words.end() ? found->second : std::string();
 }
 
-std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Byte(std::uint8_t byte, std::int64_t idleMs) {
+std::string KeyScriptWriter::Byte(std::uint8_t byte, std::int64_t idleMs) {
     if (heldZero_) {
         heldZero_ = false;
         const std::array<std::uint8_t, 2> pair = {0, byte};
@@ -91,30 +91,29 @@ std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Byte(std::uint8_t byte, st
     if (byte == 0) {
         heldZero_ = true;
         heldIdleMs_ = idleMs;
-        return std::nullopt;
+        return {};
     }
     return Keystroke(std::span(&byte, 1), idleMs);
 }
 
-std::optional<KeyScriptWriter::Edit> KeyScriptWriter::HistoryKey(HistoryEdit edit,
-                                                                 std::int64_t idleMs) {
+std::string KeyScriptWriter::HistoryKey(HistoryEdit edit, std::int64_t idleMs) {
     // A 0 held for its scan code has none: it goes first, as a byte of its own.
-    std::string lines = heldZero_ ? Finish()->Line : std::string();
-    lines += WaitPrefix(idleMs) + std::string(HistoryEditWord(edit)) + "\n";
-    lastWord_.clear();
-    return Edit{lines, false};
+    std::string words = Finish();
+    return words + Ended(WaitPrefix(idleMs) + std::string(HistoryEditWord(edit)));
 }
 
-std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Finish() {
-    if (!heldZero_) return std::nullopt;
+std::string KeyScriptWriter::Finish() {
+    if (!heldZero_) return {};
     heldZero_ = false;
-    lastWord_.clear();
-    return Edit{WaitPrefix(heldIdleMs_) + HexWord(0) + "\n", false};
+    return Ended(WaitPrefix(heldIdleMs_) + HexWord(0));
 }
 
-std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Keystroke(std::span<const std::uint8_t> bytes,
-                                                                std::int64_t idleMs) {
-    const std::string prefix = WaitPrefix(idleMs);
+std::string KeyScriptWriter::NewLine() {
+    column_ = 0;
+    return "\n";
+}
+
+std::string KeyScriptWriter::Keystroke(std::span<const std::uint8_t> bytes, std::int64_t idleMs) {
     std::string word = KeystrokeWord(bytes);
     if (word.empty()) {
         // No keystroke gives these bytes together: each one as a byte of its own.
@@ -122,31 +121,25 @@ std::optional<KeyScriptWriter::Edit> KeyScriptWriter::Keystroke(std::span<const 
             if (!word.empty()) word += ' ';
             word += HexWord(b);
         }
-        lastWord_.clear();
-        return Edit{prefix + word + "\n", false};
     }
-    if (prefix.empty() && word == lastWord_ && lastCount_ < MaxRepeatCount) {
-        ++lastCount_;
-        return Edit{lastPrefix_ + word + "*" + std::to_string(lastCount_) + "\n", true};
-    }
-    lastPrefix_ = prefix;
-    lastWord_ = word;
-    lastCount_ = 1;
-    return Edit{prefix + word + "\n", false};
+    return Ended(WaitPrefix(idleMs) + word);
 }
 
-void EditedScript::Apply(const std::optional<KeyScriptWriter::Edit>& edit) {
-    if (!edit) return;
-    if (edit->ReplacesLast)
-        text_.resize(lastLine_);
-    else
-        lastLine_ = text_.size();
-    text_ += edit->Line;
+// The space or newline after a word is written with it: a script that ends in one ends after a
+// whole word.
+std::string KeyScriptWriter::Ended(std::string words) {
+    column_ += words.size();
+    if (column_ >= WrittenLineLength) {
+        column_ = 0;
+        return words + "\n";
+    }
+    ++column_;
+    return words + " ";
 }
 
 std::string WriteKeyScript(std::span<const ScriptStep> steps) {
     KeyScriptWriter writer;
-    EditedScript script;
+    std::string script;
     std::int64_t idle = 0;
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) {
@@ -155,18 +148,18 @@ std::string WriteKeyScript(std::span<const ScriptStep> steps) {
         }
         if (step.IsEdit()) {
             for (int n = 0; n < step.Repeat; ++n) {
-                script.Apply(writer.HistoryKey(step.Edit, idle));
+                script += writer.HistoryKey(step.Edit, idle);
                 idle = 0;
             }
             continue;
         }
         for (int n = 0; n < step.Repeat; ++n) {
             for (std::uint8_t byte : step.Bytes) {
-                script.Apply(writer.Byte(byte, idle));
+                script += writer.Byte(byte, idle);
                 idle = 0;
             }
         }
     }
-    script.Apply(writer.Finish());
-    return script.Text();
+    script += writer.Finish();
+    return script;
 }

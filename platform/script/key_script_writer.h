@@ -1,10 +1,11 @@
 // Writing key scripts: the bytes a program read, turned back into the words keypaint-replay
-// reads. The session journal writes one line per keystroke as the keystroke is read, with the
-// pause before it and a repeat count for a run of the same key ("wait:1200 r", "Right*16").
+// reads. The session journal only ever appends: each keystroke is its word, with the pause
+// before it ("wait:1200 r"), and one space or newline after it, so a run of one key is that
+// word again and again ("Right Right Right") and nothing written is ever rewritten.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 
@@ -18,42 +19,30 @@ std::string KeystrokeWord(std::span<const std::uint8_t> bytes);
 // A pause shorter than this is not written: it is the program's own time or a typist's.
 constexpr std::int64_t ShortestWrittenWaitMs = 100;
 
+// Lines end once they reach this many characters.
+constexpr std::size_t WrittenLineLength = 64;
+
 class KeyScriptWriter {
   public:
-    // What one byte changes in the script: a new line, or the last line again with its repeat
-    // count one higher. Every line ends with a newline.
-    struct Edit {
-        std::string Line;
-        bool ReplacesLast = false;
-    };
-
-    // One byte as the program read it, after `idleMs` of waiting for it. Nothing for the 0
-    // that starts an extended key: its line comes with the scan code.
-    std::optional<Edit> Byte(std::uint8_t byte, std::int64_t idleMs);
+    // The text one byte adds at the end of the script: empty, or a keystroke's word (with the
+    // pause before it) and the space or newline that ends it. A script whose last character is
+    // not a space or a newline was cut in the middle of a word. Nothing for the 0 that starts
+    // an extended key: its word comes with the scan code.
+    std::string Byte(std::uint8_t byte, std::int64_t idleMs);
     // An undo or a redo typed after `idleMs` of waiting, written as its word.
-    std::optional<Edit> HistoryKey(HistoryEdit edit, std::int64_t idleMs);
+    std::string HistoryKey(HistoryEdit edit, std::int64_t idleMs);
     // The 0 of an extended key whose scan code never came, written as a byte of its own.
-    std::optional<Edit> Finish();
+    std::string Finish();
+    // A newline, for a last line that has none (a file written by hand) before the next word.
+    std::string NewLine();
 
   private:
-    std::optional<Edit> Keystroke(std::span<const std::uint8_t> bytes, std::int64_t idleMs);
+    std::string Keystroke(std::span<const std::uint8_t> bytes, std::int64_t idleMs);
+    std::string Ended(std::string words);
 
     bool heldZero_ = false;
     std::int64_t heldIdleMs_ = 0;
-    std::string lastPrefix_;  // the last line's pause, "wait:500 " or empty
-    std::string lastWord_;    // the last line's word; empty when it cannot repeat
-    int lastCount_ = 0;
-};
-
-// The text a run of edits leaves, as the journal's file holds it.
-class EditedScript {
-  public:
-    void Apply(const std::optional<KeyScriptWriter::Edit>& edit);
-    const std::string& Text() const { return text_; }
-
-  private:
-    std::string text_;
-    std::size_t lastLine_ = 0;  // where the last line starts
+    std::size_t column_ = 0;  // how long the last line is so far
 };
 
 // The script for a whole list of steps, as the journal would have written it (pauses of the

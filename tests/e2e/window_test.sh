@@ -537,8 +537,14 @@ start_keypaint() {
     focus "$window" || fail "keypaint $*: no window with the keyboard: $(cat "$err")"
 }
 
-# journal_ends FILE LINE: the journal's last line is LINE (the program has read those keys).
-journal_ends() { [ "$(tail -n 1 "$1" 2>/dev/null)" = "$2" ]; }
+# journal_words FILE: the journal's words on one line, without its comment lines.
+journal_words() { grep -v '^#' "$1" 2>/dev/null | tr '\n' ' ' | sed 's/  */ /g; s/ $//'; }
+# journal_ends FILE WORDS: the journal ends with WORDS (the program has read those keys).
+journal_ends() { [[ " $(journal_words "$1")" == *" $2" ]]; }
+# newest_session: the journal of the newest kept session, as keypaint --sessions lists it.
+newest_session() { "$build/keypaint" --sessions 2>/dev/null | awk 'NR == 1 { print $NF }'; }
+# session_count: how many sessions keypaint --sessions lists.
+session_count() { "$build/keypaint" --sessions 2>/dev/null | wc -l; }
 
 # same_as FILE: the window shows the picture captured in FILE (captures afresh).
 same_as() {
@@ -568,19 +574,19 @@ dialog_shown() { shows FFFFFF 200 302 440 330; }
 help_shown() { at_least 60000 AA0000 125 80 515 410; }
 help_gone() { capture_window && [ "$(count_colour AA0000 125 80 515 410)" -lt 10000 ]; }
 
-# While the splash is shown, closing ends at once.
+# While the splash is shown, closing ends at once, and leaves no session behind.
+before_splash=$(session_count)
 start_keypaint
 splash_shown() { at_least 500 55FFFF 100 250 530 300; }
 panel_shown() { shows FFFF55 7 3 595 147 635 147; }
 wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
 "$closer" "$window"
 wait_exit "$pid" 20
-if [ "$exit_code" -eq 0 ]; then
-    pass "closing during the splash ends at once with exit code 0"
+if [ "$exit_code" -eq 0 ] && [ "$(session_count)" -eq "$before_splash" ]; then
+    pass "closing during the splash ends at once with exit code 0 and leaves no session"
 else
-    fail "closing during the splash: exit code $exit_code: $(cat "$err")"
+    fail "closing during the splash: exit code $exit_code: $(cat "$err"): $(ls -R "$work/state")"
 fi
-journal="$work/state/keypaint/session.keys"
 
 # While drawing, closing asks; N gives back the picture as it was, Y ends with exit code 0.
 start_keypaint
@@ -588,7 +594,9 @@ wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
 xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
 xdotool key r r Right Right Right Right Right Right Down Down Down
-wait_for 20 journal_ends "$journal" "Down*3" || fail "journal: $(tr '\n' ' ' <"$journal")"
+wait_for 20 test -n "$(newest_session)" || fail "no session journal: $(ls -R "$work/state")"
+journal=$(newest_session)
+wait_for 20 journal_ends "$journal" "Down Down Down" || fail "journal: $(journal_words "$journal")"
 settled "$journal" "$work/drawn.ppm" || fail "the window does not show what the keys drew"
 "$closer" "$window"
 if wait_for 20 dialog_shown; then
@@ -603,7 +611,7 @@ else
     fail "the picture changed after N"
 fi
 xdotool key g g Left Left Left Left Up Up
-wait_for 20 journal_ends "$journal" "Up*2" || fail "journal: $(tr '\n' ' ' <"$journal")"
+wait_for 20 journal_ends "$journal" "Up Up" || fail "journal: $(journal_words "$journal")"
 settled "$journal" "$work/before-close.ppm" ||
     fail "the window does not show what the keys drew"
 "$closer" "$window"
@@ -615,15 +623,16 @@ if [ "$exit_code" -eq 0 ]; then
 else
     fail "Y in the close's dialog: exit code $exit_code: $(cat "$err")"
 fi
-if [ "$(stat -c %a "$work/state/keypaint" 2>/dev/null)" = 700 ] && grep -q 'Right\*6' "$journal"; then
-    pass "the session is journaled in a private folder: $(tr '\n' ' ' <"$journal")"
+if [ "$(stat -c %a "$work/state/keypaint" "$work/state/keypaint/sessions" "$journal" 2>&1 |
+    tr '\n' ' ')" = "700 700 600 " ] && [[ "$(journal_words "$journal")" == *"$(printf 'Right %.0s' 1 2 3 4 5 6)Down"* ]]; then
+    pass "the session is journaled in a private folder: $(journal_words "$journal")"
 else
-    fail "journal: $(ls -la "$work/state/keypaint" 2>&1) $(cat "$journal" 2>&1)"
+    fail "journal: $(ls -la "$work/state/keypaint" "$journal" 2>&1) $(cat "$journal" 2>&1)"
 fi
 
 # Resumed, the window opens on the picture as it was before the close; the help window's close
 # closes it and asks, as ESC does there.
-generation=$(cksum <"$work/state/keypaint/session.1.keys" 2>&1)
+kept=$(session_count)
 start_keypaint --resume
 if wait_for 20 same_as "$work/before-close.ppm"; then
     pass "--resume opens on the picture the closed session showed"
@@ -649,25 +658,28 @@ if [ "$exit_code" -eq 0 ]; then
 else
     fail "a second close while asking: exit code $exit_code: $(cat "$err")"
 fi
-if [ "$(cksum <"$work/state/keypaint/session.1.keys" 2>&1)" = "$generation" ] &&
-    grep -q ' F1$' "$journal" && tail -n 1 "$journal" | grep -q ' Esc$'; then
+resumed_words=$(sed -n '/^# keypaint session resumed/,$p' "$journal" | grep -v '^#' | tr -s '\n ' '  ')
+if [ "$(session_count)" = "$kept" ] && [[ " $resumed_words" == *" F1 "*" Esc " ]]; then
     pass "--resume went on in the same journal: the help window's close is its ESC"
 else
-    fail "--resume's journal: $(tr '\n' ' ' <"$journal")"
+    fail "--resume's journal: $(cat "$journal")"
 fi
 
-# SIGTERM and SIGHUP end the program cleanly, its journal complete.
+# SIGTERM and SIGHUP end the program cleanly, its journal complete, even when a second signal
+# comes while the first is handled.
 for signal in TERM HUP; do
     start_keypaint --record "$work/$signal.keys"
     wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
     xdotool key space
     wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
     xdotool key b b Right Right Right
-    wait_for 20 journal_ends "$work/$signal.keys" "Right*3"
+    wait_for 20 journal_ends "$work/$signal.keys" "b b Right Right Right"
     kill -"$signal" "$pid"
+    kill -"$signal" "$pid" 2>/dev/null
+    kill -TERM "$pid" 2>/dev/null
     wait_exit "$pid" 20
-    if [ "$exit_code" -eq 0 ] && grep -q 'Right\*3' "$work/$signal.keys"; then
-        pass "SIG$signal ends with exit code 0 and the journal kept: $(tr '\n' ' ' <"$work/$signal.keys")"
+    if [ "$exit_code" -eq 0 ] && journal_ends "$work/$signal.keys" "b b Right Right Right"; then
+        pass "SIG$signal twice ends with exit code 0 and the journal kept: $(journal_words "$work/$signal.keys")"
     else
         fail "SIG$signal: exit code $exit_code, journal: $(cat "$work/$signal.keys" 2>&1): $(cat "$err")"
     fi
@@ -679,7 +691,7 @@ wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
 xdotool key space
 wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
 xdotool key w w Up Up Up Up Right Right Right Right F5 F5 Down Down
-wait_for 20 journal_ends "$work/killed.keys" "Down*2" || fail "journal: $(tr '\n' ' ' <"$work/killed.keys")"
+wait_for 20 journal_ends "$work/killed.keys" "Down Down" || fail "journal: $(journal_words "$work/killed.keys")"
 settled "$work/killed.keys" "$work/before-kill.ppm" ||
     fail "the window does not show what the keys drew"
 kill -KILL "$pid"
@@ -699,7 +711,9 @@ touch "$work/not-a-folder"
 XDG_STATE_HOME="$work/not-a-folder" start_keypaint
 wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
 xdotool key space
-if wait_for 20 panel_shown && [ "$(wc -l <"$err")" -eq 1 ] &&
+wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
+xdotool key r  # a key the key loop reads: the journal starts at its first
+if wait_for 20 grep -q "not keeping a session journal" "$err" && [ "$(wc -l <"$err")" -eq 1 ] &&
     grep -q "not keeping a session journal" "$err"; then
     pass "an unwritable journal: $(cat "$err")"
 else
@@ -707,6 +721,44 @@ else
 fi
 kill -TERM "$pid"
 wait_exit "$pid" 20
+
+# --- Every session kept: three in a row, each resumable by its number.
+export XDG_STATE_HOME="$work/three"
+keys_of=("g Right Right Right Right" "b Down Down Down Down" "w Left Left Left Left Up Up")
+for n in 0 1 2; do
+    start_keypaint
+    wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
+    xdotool key space
+    wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
+    # shellcheck disable=SC2086 # one key a word
+    xdotool key ${keys_of[$n]}
+    wait_for 20 journal_ends "$(newest_session)" "${keys_of[$n]}" ||
+        fail "session $n: journal: $(journal_words "$(newest_session)")"
+    settled "$(newest_session)" "$work/session-$n.ppm" ||
+        fail "session $n: the window does not show what the keys drew"
+    xdotool key Escape
+    wait_for 20 dialog_shown || fail "session $n: no quit dialog"
+    xdotool key y
+    wait_exit "$pid" 20
+done
+listed=$("$build/keypaint" --sessions)
+if [ "$(printf '%s\n' "$listed" | wc -l)" -eq 3 ] &&
+    [ "$(printf '%s\n' "$listed" | awk '{ print $1 }' | tr '\n' ' ')" = "1 2 3 " ]; then
+    pass "three sessions in a row are all kept: $(printf '%s\n' "$listed" | tr '\n' ' ')"
+else
+    fail "three sessions in a row: --sessions lists $listed"
+fi
+for number in 1 2 3; do
+    start_keypaint --resume "$number"
+    if wait_for 20 same_as "$work/session-$((3 - number)).ppm"; then
+        pass "--resume $number opens on session $number's picture"
+    else
+        fail "--resume $number shows another picture: $(cat "$err")"
+    fi
+    kill -TERM "$pid"
+    wait_exit "$pid" 20
+done
+export XDG_STATE_HOME="$work/state"
 
 # --- The window taken away: each way ends the program with exit code 0.
 
@@ -720,6 +772,8 @@ run_and_lose() {
     xdotool key space
     # The splash waits a second before it takes the key; the help panel shows it did.
     wait_for 20 panel_shown || echo "no help panel" >>"$work/lose-$1.err"
+    xdotool key r
+    wait_for 20 journal_ends "$(newest_session)" "r" || echo "no journal" >>"$work/lose-$1.err"
     case $1 in
         windowclose) xdotool windowclose "$window" ;;
         windowkill) xdotool windowkill "$window" ;;
@@ -732,10 +786,10 @@ run_and_lose() {
 }
 for how in windowclose windowkill server; do
     run_and_lose "$how"
-    if [ "$exit_code" -eq 0 ] && grep -q ' Space$' "$work/state/keypaint/session.keys"; then
+    if [ "$exit_code" -eq 0 ] && [[ "$(journal_words "$(newest_session)")" == *" Space "*" r" ]]; then
         pass "losing the window ($how) ends with exit code 0, the journal kept"
     else
-        fail "losing the window ($how): exit code $exit_code: $(cat "$work/lose-$how.err") journal: $(tr "\n" " " <"$work/state/keypaint/session.keys")"
+        fail "losing the window ($how): exit code $exit_code: $(cat "$work/lose-$how.err") journal: $(journal_words "$(newest_session)")"
     fi
 done
 

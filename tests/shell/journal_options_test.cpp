@@ -1,5 +1,5 @@
-// keypaint's journal options: --record FILE, --resume with and without its FILE, and the
-// command lines that are wrong.
+// keypaint's journal options: --record FILE, --resume with and without its N or FILE,
+// --sessions, and the command lines that are wrong.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,6 +24,9 @@ TEST(JournalOptions, RecordAndResumeTakeTheirFiles) {
     const Options file = Parse({"--resume", "b.keys"});
     EXPECT_TRUE(file.Resume);
     EXPECT_EQ(file.ResumeFile, "b.keys");
+    EXPECT_EQ(Parse({"--resume", "3"}).ResumeFile, "3");
+    EXPECT_TRUE(Parse({"--sessions"}).Sessions);
+    EXPECT_FALSE(Parse({}).Sessions);
 }
 
 TEST(JournalOptions, AWrongCommandLineSaysWhy) {
@@ -36,6 +39,8 @@ TEST(JournalOptions, AWrongCommandLineSaysWhy) {
         {{"--resume", "a.keys", "--record", "b.keys"},
          "--record and --resume cannot be used together"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--sessions", "--resume"}, "--sessions is used alone"},
+        {{"--record", "a.keys", "--sessions"}, "--sessions is used alone"},
         {{"--resume", "a.keys", "b.keys"}, "unexpected argument 'b.keys'"},
     };
     for (const auto& row : rows) {

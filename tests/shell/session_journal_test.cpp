@@ -4,6 +4,7 @@
 // which replays silently and leaves out the ESC Y a session ended with.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -91,7 +92,7 @@ struct JournaledRun {
         EXPECT_TRUE(headless.Type(script)) << script;
         closing = std::make_unique<ClosingDevice>(headless, closeAtRead);
         journaling = std::make_unique<JournalingDevice>(
-            *closing, [this] { return OpenJournal(path, false, errors); },
+            *closing, [this] { return OpenJournal(path, errors); },
             [this] { return headless.Now(); });
         session = std::make_unique<Session>(*journaling, KEYPAINT_BUILD_DIR);
         try {
@@ -100,6 +101,11 @@ struct JournaledRun {
         }
     }
     std::string journal() const { return ReadFile(path); }
+    // The journal without the line it starts with.
+    std::string words() const {
+        const std::string text = journal();
+        return text.starts_with("#") ? text.substr(text.find('\n') + 1) : text;
+    }
 };
 
 std::string RandomSession(std::mt19937& random, int words) {
@@ -139,10 +145,31 @@ TEST(SessionJournal, RandomSessionsReplayToTheSameScreenAndState) {
     }
 }
 
+TEST(SessionJournal, StartsAtTheFirstKeyTheProgramReads) {
+    const struct {
+        const char* typed;
+        const char* journal;  // nullptr: no file
+    } rows[] = {
+        {"", nullptr},                            // ended at the splash
+        {"wait:1500", nullptr},                   // the same, later
+        {"wait:1500 Space", "wait:1500 Space "},  // the splash's key is the key loop's first
+        {"wait:1500 Space wait:300 Shift-F4 r", "wait:1500 Space wait:300 Shift-F4 r "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        JournaledRun run(row.typed);
+        EXPECT_EQ(std::filesystem::exists(run.path), row.journal != nullptr);
+        if (row.journal != nullptr) {
+            EXPECT_EQ(run.words(), row.journal);
+        }
+    }
+}
+
 TEST(SessionJournal, KeepsThePausesAndTheRuns) {
     JournaledRun recorded("wait:2500 Space r r Right Right Right wait:730 F1 wait:400 Esc n");
     // The help window looks for a key every 160 ms: the ESC typed after 400 ms is seen at 480.
-    EXPECT_EQ(recorded.journal(), "wait:2500 Space\nr*2\nRight*3\nwait:730 F1\nwait:480 Esc\nn\n");
+    EXPECT_EQ(recorded.words(),
+              "wait:2500 Space r r Right Right Right wait:730 F1 wait:480 Esc n\n");
 }
 
 TEST(SessionJournal, AQuitDialogOpenedByClosingAndAnsweredNLeavesNoTrace) {
@@ -179,7 +206,7 @@ TEST(SessionJournal, TheTimeInAQuitDialogOpenedByClosingIsAPauseBeforeTheNextKey
     const auto wait = journal.rfind("wait:");
     ASSERT_NE(wait, std::string::npos) << journal;
     EXPECT_GE(std::stoi(journal.substr(wait + 5)), 2000) << journal;
-    EXPECT_EQ(journal.substr(journal.find(' ', wait)), " Right\n") << journal;
+    EXPECT_EQ(journal.substr(journal.find(' ', wait)), " Right ") << journal;
 }
 
 TEST(SessionJournal, YInAQuitDialogOpenedByClosingEndsTheProgram) {

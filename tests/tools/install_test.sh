@@ -54,8 +54,10 @@ check "...and it finds its driver there" test -z "$out"
 # A relative FILE for --record and --resume is where the launcher was started, not its data
 # folder.
 mkdir "$prefix/here" && cd "$prefix/here"
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 3 "$prefix/bin/keypaint" --record mine.keys >/dev/null 2>&1
-check "--record FILE journals to FILE where it was started" test -f "$prefix/here/mine.keys"
+# The journal is opened, and made private, before the window shows.
+printf 'wait:1500 Space r r\n' > mine.keys && chmod 644 mine.keys
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 3 "$prefix/bin/keypaint" --resume mine.keys >/dev/null 2>&1
+check "--resume FILE goes on in FILE where it was started" test "$(stat -c %a mine.keys)" = 600
 out=$("$prefix/bin/keypaint" --resume none.keys 2>&1)
 code=$?
 check "--resume of a missing FILE exits with 2" test "$code" -eq 2

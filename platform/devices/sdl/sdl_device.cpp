@@ -258,6 +258,7 @@ bool SdlDevice::Open(const Screen& screen) {
         } else {
             SDL_StartTextInput();
             p.speaker.Open();
+            WakeOnStopSignals(true);
         }
         if (!problem.empty()) SDL_Quit();
     }
@@ -279,6 +280,7 @@ void SdlDevice::Close() {
     if (!p.open) return;
     p.speaker.Close();
     p.window.Close();
+    WakeOnStopSignals(false);
     if (!WindowLost()) SDL_Quit();  // it would take down a lost window and wait forever
     p.screen = nullptr;
     p.open = false;

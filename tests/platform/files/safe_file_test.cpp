@@ -173,17 +173,34 @@ TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
     }
 }
 
-TEST(SafeFile, RenameRotatesAJournal) {
-    const TempFolder folder;
-    WriteFile(folder / "session.keys", "this session");
-    WriteFile(folder / "session.1.keys", "the one before");
-    ASSERT_TRUE(RenameFile(folder / "session.keys", folder / "session.1.keys"));
-    EXPECT_EQ(ReadFile(folder / "session.1.keys"), "this session");
-    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"session.1.keys"});
-
-    const FileResult missing = RenameFile(folder / "session.keys", folder / "session.1.keys");
-    EXPECT_EQ(missing.Errno, ENOENT);
-    EXPECT_NE(missing.Error.find("session.keys"), std::string::npos);
+TEST(SafeFile, PrivateFilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
+    for (const mode_t umask : {mode_t{0}, mode_t{0277}, mode_t{0777}}) {
+        SCOPED_TRACE("umask " + std::to_string(umask));
+        TempFolder temp;
+        const std::string top = temp / "state";
+        const std::string folder = top + "/keypaint/sessions";
+        const mode_t saved = ::umask(umask);
+        const std::string made = MakePrivateFolder(folder);
+        OutputFile replaced(folder + "/cache", FileMode::ReplacePrivate);
+        replaced.Write("history");
+        const FileResult committed = replaced.Commit();
+        FileResult kept;
+        const std::string text = "Space r ";
+        const int fd = ReplaceFileKeepingItOpen(
+            folder + "/journal.keys",
+            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600, kept);
+        ::umask(saved);
+        ASSERT_EQ(made, "");
+        EXPECT_TRUE(committed) << committed.Error;
+        ASSERT_GE(fd, 0) << kept.Error;
+        ::close(fd);
+        for (const std::string& f : {top, top + "/keypaint", folder})
+            EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_all) << f;
+        for (const std::string& f : {folder + "/cache", folder + "/journal.keys"})
+            EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+                << f;
+        EXPECT_EQ(ReadFile(folder + "/journal.keys"), text);
+    }
 }
 
 }  // namespace

@@ -1,115 +1,233 @@
-// The session journal's file: where it goes, the one generation it keeps, a second keypaint's
-// own file, runs rewritten in place on the disk, and journals that cannot be written, which
-// say so once and let the program go on.
+// The journal's file: it only grows, one whole word at a time, so a kill at any byte or a full
+// disk at any write keeps every key before the one being written; it is private whatever the
+// umask; a journal that cannot be written says so once and lets the program go on.
 #include "platform/journal/journal.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
 
+#include "platform/journal/journal_reader.h"
+#include "platform/journal/sessions.h"
 #include "tests/file_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
 
-// Records the bytes with no pauses.
-void Type(Journal& journal, std::initializer_list<std::uint8_t> bytes) {
-    for (std::uint8_t b : bytes) journal.Record(b, 0);
+using Bytes = std::vector<std::uint8_t>;
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
 }
 
-class JournalFolderTest : public testing::Test {
+// The text without its comment lines: the words the journal wrote.
+std::string Words(const std::string& text) {
+    std::string words;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.starts_with("#")) words += line + "\n";
+    if (!text.empty() && text.back() != '\n' && !words.empty()) words.pop_back();
+    return words;
+}
+
+Bytes BytesOf(std::string_view text) {
+    const JournalText journal = ReadJournalText(text);
+    EXPECT_TRUE(journal.Script.Ok) << text;
+    Bytes bytes;
+    for (const ScriptStep& step : journal.Script.Steps)
+        for (int n = 0; n < step.Repeat; ++n)
+            bytes.insert(bytes.end(), step.Bytes.begin(), step.Bytes.end());
+    return bytes;
+}
+
+// A session's keystrokes, with a pause now and then, runs, extended keys and a long line.
+struct Keystroke {
+    Bytes bytes;
+    std::int64_t idleMs;
+};
+std::vector<Keystroke> SessionKeys() {
+    std::vector<Keystroke> keys = {{{' '}, 1500}, {{'r'}, 0}, {{'r'}, 0}, {{0, 0x44}, 700}};
+    for (int i = 0; i < 14; ++i) keys.push_back({{0, 0x4D}, 0});
+    for (const std::uint8_t c : Bytes{'g', '+', 0x1B, 'n', 0xE1}) keys.push_back({{c}, 120});
+    keys.push_back({{0, 0x3B}, 0});
+    return keys;
+}
+
+// 2026-12-25 10:08:03.
+std::tm StartTime() {
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 11;
+    local.tm_mday = 25;
+    local.tm_hour = 10;
+    local.tm_min = 8;
+    local.tm_sec = 3;
+    return local;
+}
+
+class JournalTest : public testing::Test {
   protected:
     TempFolder temp;
-    std::string folder = temp / "state/keypaint";
     std::ostringstream errors;
+    std::tm started = StartTime();
 };
 
-TEST_F(JournalFolderTest, TheFolderIsMadePrivateAndTheLastSessionIsKeptOnce) {
-    {
-        auto journal = StartSessionJournal(folder, errors);
-        ASSERT_TRUE(journal);
-        Type(*journal, {'r', 'r', 0, 0x4D});
+TEST_F(JournalTest, EverySessionKeepsAPrivateFileOfItsOwnWhateverTheUmask) {
+    for (const mode_t umask : {mode_t{0}, mode_t{0277}, mode_t{0777}}) {
+        SCOPED_TRACE("umask " + std::to_string(umask));
+        const std::string folder = temp / ("umask" + std::to_string(umask) + "/keypaint/sessions");
+        const mode_t saved = ::umask(umask);
+        std::vector<std::unique_ptr<Journal>> windows;  // three at once, started in one second
+        for (int i = 0; i < 3; ++i) {
+            windows.push_back(StartSessionJournal(folder, started, errors));
+            ASSERT_TRUE(windows.back());
+            windows.back()->Record(static_cast<std::uint8_t>('a' + i), 0);
+        }
+        windows.clear();
+        ::umask(saved);
+        const char* names[] = {"2026-12-25-100803.keys", "2026-12-25-100803-2.keys",
+                               "2026-12-25-100803-3.keys"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string path = folder + "/" + names[i];
+            EXPECT_EQ(ReadFile(path), "# keypaint session started 2026-12-25 10:08:03\n" +
+                                          std::string(1, static_cast<char>('a' + i)) + " ");
+            EXPECT_EQ(ModeOf(path), 0600u);
+        }
+        EXPECT_EQ(ModeOf(folder), 0700u);
+        EXPECT_EQ(ModeOf(temp / ("umask" + std::to_string(umask) + "/keypaint")), 0700u);
     }
-    struct stat info {};
-    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(ReadFile(folder + "/session.keys"), "r*2\nRight\n");
-
-    for (std::uint8_t key : {'g', 'b'}) {
-        auto journal = StartSessionJournal(folder, errors);
-        ASSERT_TRUE(journal);
-        journal->Record(key, 1500);
-    }
-    EXPECT_EQ(ReadFile(folder + "/session.keys"), "wait:1500 b\n");
-    EXPECT_EQ(ReadFile(folder + "/session.1.keys"), "wait:1500 g\n");
-    EXPECT_FALSE(std::filesystem::exists(folder + "/session.2.keys"));
     EXPECT_EQ(errors.str(), "");
 }
 
-TEST_F(JournalFolderTest, ASecondKeypaintKeepsAFileOfItsOwn) {
-    auto first = StartSessionJournal(folder, errors);
-    ASSERT_TRUE(first);
-    Type(*first, {'r'});
-    auto second = StartSessionJournal(folder, errors);
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->Path(), folder + "/session-" + std::to_string(::getpid()) + ".keys");
-    Type(*second, {'g'});
-    Type(*first, {'b'});
-    second.reset();
-    first.reset();
-    EXPECT_EQ(ReadFile(folder + "/session.keys"), "r\nb\n");
-    EXPECT_EQ(ReadFile(folder + "/session-" + std::to_string(::getpid()) + ".keys"), "g\n");
-    EXPECT_FALSE(std::filesystem::exists(folder + "/session.1.keys"));
-    EXPECT_TRUE(WrittenByAnotherKeypaint(folder + "/session-" + std::to_string(::getpid()) +
-                                         ".keys") == false);
-}
-
-TEST_F(JournalFolderTest, EachKeyIsInTheFileWhenItIsRecorded) {
-    auto journal = OpenJournal(temp / "live.keys", false, errors);
+TEST_F(JournalTest, EachKeyIsAppendedWhenItIsRecorded) {
+    WriteFile(temp / "live.keys", "old words\n");
+    ::chmod((temp / "live.keys").c_str(), 0644);
+    auto journal = OpenJournal(temp / "live.keys", errors);  // --record empties it
     ASSERT_TRUE(journal);
-    EXPECT_TRUE(WrittenByAnotherKeypaint(temp / "live.keys"));
-    const char* expected[] = {"r\n", "r*2\n", "r*3\n", "r*3\nEsc\n"};
-    const std::uint8_t keys[] = {'r', 'r', 'r', 0x1B};
-    for (int i = 0; i < 4; ++i) {
-        journal->Record(keys[i], 0);
-        EXPECT_EQ(ReadFile(temp / "live.keys"), expected[i]);
+    EXPECT_EQ(ModeOf(temp / "live.keys"), 0600u);
+    std::string before = ReadFile(temp / "live.keys");
+    EXPECT_EQ(before, "");
+    for (const Keystroke& key : SessionKeys()) {
+        for (std::uint8_t b : key.bytes) journal->Record(b, key.idleMs);
+        const std::string now = ReadFile(temp / "live.keys");
+        EXPECT_TRUE(now.starts_with(before)) << before << "\n--\n" << now;
+        EXPECT_GT(now.size(), before.size());
+        before = now;
     }
-    // The 0 of an extended key waits for its scan code.
-    journal->Record(0, 0);
-    EXPECT_EQ(ReadFile(temp / "live.keys"), "r*3\nEsc\n");
-    journal->Record(0x3B, 0);
-    EXPECT_EQ(ReadFile(temp / "live.keys"), "r*3\nEsc\nF1\n");
+    EXPECT_EQ(Words(before),
+              "wait:1500 Space r r wait:700 F10 Right Right Right Right Right Right\n"
+              "Right Right Right Right Right Right Right Right wait:120 g wait:120 +\n"
+              "wait:120 Esc wait:120 n wait:120 0xE1 F1 ");
 }
 
-TEST_F(JournalFolderTest, RecordEmptiesTheFileAndResumeWritesAfterItsLastLine) {
-    WriteFile(temp / "a.keys", "old words\n");
-    OpenJournal(temp / "a.keys", false, errors)->Record('r', 0);
-    EXPECT_EQ(ReadFile(temp / "a.keys"), "r\n");
-
-    WriteFile(temp / "b.keys", "r g");  // written by hand, no newline at the end
-    OpenJournal(temp / "b.keys", true, errors)->Record('b', 0);
-    EXPECT_EQ(ReadFile(temp / "b.keys"), "r g\nb\n");
+TEST_F(JournalTest, AFileWithoutANewlineAtItsEndGetsOneFirst) {
+    WriteFile(temp / "b.keys", "r g");  // written by hand
+    int error = 0;
+    const int fd = OpenJournalFile(temp / "b.keys", false, error);
+    ASSERT_GE(fd, 0) << error;
+    Journal(fd, temp / "b.keys", errors, JournalHeader("resumed", started)).Record('b', 0);
+    EXPECT_EQ(ReadFile(temp / "b.keys"), "r g\n# keypaint session resumed 2026-12-25 10:08:03\nb ");
     EXPECT_EQ(errors.str(), "");
 }
 
-TEST_F(JournalFolderTest, AJournalThatCannotBeWrittenSaysSoOnceAndTheRunGoesOn) {
+// Writes the session to `path` and gives where the file ended after each keystroke.
+std::vector<std::size_t> JournalSession(const std::string& path, std::ostream& errors,
+                                        const std::tm& started) {
+    int error = 0;
+    const int fd = OpenJournalFile(path, true, error);
+    EXPECT_GE(fd, 0) << path << ": " << error;
+    Journal journal(fd, path, errors, JournalHeader("started", started));
+    std::vector<std::size_t> ends;
+    for (const Keystroke& key : SessionKeys()) {
+        for (std::uint8_t b : key.bytes) journal.Record(b, key.idleMs);
+        ends.push_back(ReadFile(path).size());
+    }
+    return ends;
+}
+
+// The bytes of the session's first `count` keystrokes.
+Bytes FirstKeys(std::size_t count) {
+    Bytes bytes;
+    const std::vector<Keystroke> keys = SessionKeys();
+    for (std::size_t i = 0; i < count; ++i)
+        bytes.insert(bytes.end(), keys[i].bytes.begin(), keys[i].bytes.end());
+    return bytes;
+}
+
+std::size_t KeysWithin(const std::vector<std::size_t>& ends, std::size_t length) {
+    return static_cast<std::size_t>(
+        std::count_if(ends.begin(), ends.end(), [&](std::size_t end) { return end <= length; }));
+}
+
+TEST_F(JournalTest, AKillAtAnyByteKeepsEveryKeyBeforeTheOneBeingWritten) {
+    const std::vector<std::size_t> ends = JournalSession(temp / "s.keys", errors, started);
+    const std::string whole = ReadFile(temp / "s.keys");
+    ASSERT_EQ(ends.back(), whole.size());
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+        SCOPED_TRACE(whole.substr(0, length));
+        const std::size_t kept = KeysWithin(ends, length);
+        // A word cut to another key's word ("F1" of "F10") is dropped too.
+        EXPECT_EQ(BytesOf(std::string_view(whole).substr(0, length)), FirstKeys(kept));
+        EXPECT_GE(kept + 1, KeysWithin(ends, length + 1));  // at most the key being written
+    }
+}
+
+TEST_F(JournalTest, AFullDiskKeepsEveryKeyWrittenBeforeIt) {
+    const std::vector<std::size_t> ends = JournalSession(temp / "all.keys", errors, started);
+    // A file size limit makes each write past it fall short, then fail, as a full disk does.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    for (std::size_t limit = 40; limit <= ends.back(); limit += 7) {
+        SCOPED_TRACE("room for " + std::to_string(limit) + " bytes");
+        const std::string path = temp / ("full" + std::to_string(limit) + ".keys");
+        std::ostringstream full;
+        rlimit small = saved;
+        small.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        JournalSession(path, full, started);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        const std::string text = ReadFile(path);
+        EXPECT_EQ(BytesOf(text), FirstKeys(KeysWithin(ends, limit)));
+        EXPECT_TRUE(text.empty() || text.ends_with(' ') || text.ends_with('\n')) << text;
+        const std::string said = full.str();
+        if (limit < ends.back()) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+    }
+}
+
+TEST_F(JournalTest, AJournalThatCannotBeWrittenSaysSoOnceAndTheRunGoesOn) {
     WriteFile(temp / "file", "");
+    ::symlink((temp / "file").c_str(), (temp / "link.keys").c_str());
     struct Case {
         const char* name;
         std::function<std::unique_ptr<Journal>(std::ostream&)> start;
         const char* says;
     } cases[] = {
         {"the folder is a file",
-         [&](std::ostream& e) { return StartSessionJournal(temp / "file", e); }, "is not a folder"},
+         [&](std::ostream& e) { return StartSessionJournal(temp / "file", started, e); },
+         "is not a folder"},
         {"a folder under a file",
-         [&](std::ostream& e) { return StartSessionJournal(temp / "file/keypaint", e); },
+         [&](std::ostream& e) { return StartSessionJournal(temp / "file/keypaint", started, e); },
          "cannot make the folder"},
-        {"no home", [&](std::ostream& e) { return StartSessionJournal("", e); }, "no home"},
+        {"no home", [&](std::ostream& e) { return StartSessionJournal("", started, e); },
+         "no home"},
         {"a folder as the file",
-         [&](std::ostream& e) { return OpenJournal(temp.Path().string(), false, e); },
+         [&](std::ostream& e) { return OpenJournal(temp.Path().string(), e); }, "cannot open"},
+        {"a symbolic link", [&](std::ostream& e) { return OpenJournal(temp / "link.keys", e); },
          "cannot open"},
+        {"a device", [&](std::ostream& e) { return OpenJournal("/dev/null", e); }, "cannot open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,15 +238,12 @@ TEST_F(JournalFolderTest, AJournalThatCannotBeWrittenSaysSoOnceAndTheRunGoesOn) 
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
     }
 
-    // A full disk: the first key fails, says so once, and the rest pass by unwritten.
-    std::ostringstream full;
-    auto journal = OpenJournal("/dev/full", true, full);
-    ASSERT_TRUE(journal);
-    for (int i = 0; i < 100; ++i) journal->Record('r', 0);
-    EXPECT_FALSE(journal->Keeping());
-    const std::string said = full.str();
-    EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    // Another keypaint's file.
+    auto first = OpenJournal(temp / "busy.keys", errors);
+    ASSERT_TRUE(first);
+    std::ostringstream busy;
+    EXPECT_FALSE(OpenJournal(temp / "busy.keys", busy));
+    EXPECT_NE(busy.str().find("is written by another keypaint"), std::string::npos);
 }
 
 TEST(JournalFolderName, FollowsXdgStateHomeThenHome) {

@@ -1,10 +1,12 @@
 // The key script writer: every keystroke of the table written back reads to the same bytes,
-// pauses are written from 100 ms on to the nearest 10 ms, and a run of one key is one word with
-// a repeat count, rewritten in place as the run grows.
+// pauses are written from 100 ms on to the nearest 10 ms, and a run of one key is its word
+// again and again, each word with the space or newline after it, lines ending near 64
+// characters.
 #include "platform/script/key_script_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,9 @@ Bytes ScriptBytes(const std::string& text) {
 // The journal as a file would hold it after these bytes, each read after `idleMs`.
 std::string Journal(const Bytes& bytes, std::int64_t idleMs = 0) {
     KeyScriptWriter writer;
-    EditedScript script;
-    for (std::uint8_t b : bytes) script.Apply(writer.Byte(b, idleMs));
-    script.Apply(writer.Finish());
-    return script.Text();
+    std::string script;
+    for (std::uint8_t b : bytes) script += writer.Byte(b, idleMs);
+    return script + writer.Finish();
 }
 
 TEST(KeyScriptWriter, EveryKeystrokeOfTheTableReadsBackToItsBytes) {
@@ -58,21 +59,21 @@ TEST(KeyScriptWriter, WordsAreTheReadableOnes) {
         Bytes bytes;
         const char* line;
     } rows[] = {
-        {{'r'}, "r\n"},
-        {{'R'}, "R\n"},
-        {{'+'}, "+\n"},
-        {{'#'}, "Shift-3\n"},  // '#' would start a comment
-        {{' '}, "Space\n"},
-        {{0x1B}, "Esc\n"},
-        {{0x0D}, "Enter\n"},
-        {{0x03}, "Ctrl-c\n"},
-        {{0, 0x3B}, "F1\n"},
-        {{0, 0x57}, "Shift-F4\n"},
-        {{0, 0x4D}, "Right\n"},
-        {{0, 0x82}, "Alt-Minus\n"},
-        {{0xE1}, "0xE1\n"},          // a typed accented letter
-        {{0, 0xFE}, "0x00 0xFE\n"},  // no keystroke gives this pair
-        {{0}, "0x00\n"},             // a scan code that never came
+        {{'r'}, "r "},
+        {{'R'}, "R "},
+        {{'+'}, "+ "},
+        {{'#'}, "Shift-3 "},  // '#' would start a comment
+        {{' '}, "Space "},
+        {{0x1B}, "Esc "},
+        {{0x0D}, "Enter "},
+        {{0x03}, "Ctrl-c "},
+        {{0, 0x3B}, "F1 "},
+        {{0, 0x57}, "Shift-F4 "},
+        {{0, 0x4D}, "Right "},
+        {{0, 0x82}, "Alt-Minus "},
+        {{0xE1}, "0xE1 "},          // a typed accented letter
+        {{0, 0xFE}, "0x00 0xFE "},  // no keystroke gives this pair
+        {{0}, "0x00 "},             // a scan code that never came
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
@@ -86,13 +87,13 @@ TEST(KeyScriptWriter, PausesFrom100MsAreWrittenToTheNearest10Ms) {
         std::int64_t idleMs;
         std::string line;
     } rows[] = {
-        {0, "r\n"},
-        {99, "r\n"},
-        {100, "wait:100 r\n"},
-        {104, "wait:100 r\n"},
-        {105, "wait:110 r\n"},
-        {123456, "wait:123460 r\n"},
-        {std::int64_t{3} * MaxWaitMs, "wait:" + std::to_string(MaxWaitMs) + " r\n"},  // days
+        {0, "r "},
+        {99, "r "},
+        {100, "wait:100 r "},
+        {104, "wait:100 r "},
+        {105, "wait:110 r "},
+        {123456, "wait:123460 r "},
+        {std::int64_t{3} * MaxWaitMs, "wait:" + std::to_string(MaxWaitMs) + " r "},  // days
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.idleMs);
@@ -101,36 +102,35 @@ TEST(KeyScriptWriter, PausesFrom100MsAreWrittenToTheNearest10Ms) {
     }
     // An extended key's pause is the one before its 0.
     KeyScriptWriter writer;
-    EXPECT_FALSE(writer.Byte(0, 2500));
-    EXPECT_EQ(writer.Byte(0x3B, 0)->Line, "wait:2500 F1\n");
+    EXPECT_EQ(writer.Byte(0, 2500), "");
+    EXPECT_EQ(writer.Byte(0x3B, 0), "wait:2500 F1 ");
 }
 
-TEST(KeyScriptWriter, ARunOfOneKeyIsOneWordWithACount) {
-    KeyScriptWriter writer;
-    EXPECT_EQ(writer.Byte('r', 0)->Line, "r\n");
-    const auto second = writer.Byte('r', 0);
-    EXPECT_TRUE(second->ReplacesLast);
-    EXPECT_EQ(second->Line, "r*2\n");
-
+TEST(KeyScriptWriter, ARunOfOneKeyIsItsWordAgainOnLinesOfAbout64Characters) {
     Bytes rights;
     for (int i = 0; i < 16; ++i) rights.insert(rights.end(), {0, 0x4D});
-    EXPECT_EQ(Journal(rights), "Right*16\n");
+    std::string eleven;
+    for (int i = 0; i < 11; ++i) eleven += i == 0 ? "Right" : " Right";
+    EXPECT_EQ(Journal(rights), eleven + "\nRight Right Right Right Right ");
     EXPECT_EQ(ScriptBytes(Journal(rights)), rights);
 
-    // A pause starts a new run; a pause at the start of a run stays in front of it.
+    // A pause stays in front of its key.
     KeyScriptWriter paused;
-    EXPECT_EQ(paused.Byte('r', 500)->Line, "wait:500 r\n");
-    EXPECT_EQ(paused.Byte('r', 0)->Line, "wait:500 r*2\n");
-    const auto after = paused.Byte('r', 300);
-    EXPECT_FALSE(after->ReplacesLast);
-    EXPECT_EQ(after->Line, "wait:300 r\n");
-    EXPECT_EQ(paused.Byte('g', 0)->Line, "g\n");
+    EXPECT_EQ(paused.Byte('r', 500), "wait:500 r ");
+    EXPECT_EQ(paused.Byte('r', 0), "r ");
+    EXPECT_EQ(paused.Byte('r', 300), "wait:300 r ");
 }
 
-TEST(KeyScriptWriter, ARunLongerThanTheLargestCountGoesOnOnANewLine) {
+TEST(KeyScriptWriter, ARunLongerThanTheLargestCountReadsBack) {
     const Bytes run(MaxRepeatCount + 2, 'r');
-    EXPECT_EQ(Journal(run), "r*" + std::to_string(MaxRepeatCount) + "\nr*2\n");
-    EXPECT_EQ(ScriptBytes(Journal(run)), run);
+    const std::string script = Journal(run);
+    EXPECT_EQ(ScriptBytes(script), run);
+    std::size_t longest = 0;
+    for (std::size_t at = 0, next = 0; at < script.size(); at = next + 1) {
+        next = std::min(script.find('\n', at), script.size());
+        longest = std::max(longest, next - at);
+    }
+    EXPECT_LE(longest, WrittenLineLength + 1);
 }
 
 TEST(KeyScriptWriter, AWholeScriptIsWrittenAsTheJournalWouldBe) {
@@ -138,21 +138,19 @@ TEST(KeyScriptWriter, AWholeScriptIsWrittenAsTheJournalWouldBe) {
         ParseKeyScript("wait:1200 Space r r wait:40 g wait:60 wait:50 Right Right");
     ASSERT_TRUE(script.Ok);
     // 60 + 50 ms between g and the first Right: together a pause worth writing.
-    EXPECT_EQ(WriteKeyScript(script.Steps), "wait:1200 Space\nr*2\ng\nwait:110 Right*2\n");
+    EXPECT_EQ(WriteKeyScript(script.Steps), "wait:1200 Space r r g wait:110 Right Right ");
 }
-
-}  // namespace
 
 TEST(KeyScriptWriter, UndoAndRedoAreWrittenAsTheirWordsAndReadBack) {
     const KeyScript typed = ParseKeyScript("r Alt-Backspace wait:500 Shift-Alt-Backspace Right");
     ASSERT_TRUE(typed.Ok);
     const std::string written = WriteKeyScript(typed.Steps);
-    EXPECT_EQ(written, "r\nAlt-Backspace\nwait:500 Shift-Alt-Backspace\nRight\n");
+    EXPECT_EQ(written, "r Alt-Backspace wait:500 Shift-Alt-Backspace Right ");
 
     // A 0 left waiting for its scan code goes first, as a byte of its own.
     KeyScriptWriter writer;
-    EXPECT_FALSE(writer.Byte(0, 0));
-    const auto edit = writer.HistoryKey(HistoryEdit::Undo, 0);
-    ASSERT_TRUE(edit);
-    EXPECT_EQ(edit->Line, "0x00\nAlt-Backspace\n");
+    EXPECT_EQ(writer.Byte(0, 0), "");
+    EXPECT_EQ(writer.HistoryKey(HistoryEdit::Undo, 0), "0x00 Alt-Backspace ");
 }
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Every check is made on the descriptor that was opened (fstat, flock), never on the path
+// before opening it, so the file that is checked is the file that is read and written.
+#include "shell/resume_journal.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+#include "core/history_file.h"
+#include "platform/files/safe_file.h"
+#include "platform/files/script_file.h"
+#include "platform/journal/journal.h"
+#include "shell/resume.h"
+
+ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir) {
+    ResumedJournal result;
+    const auto fail = [&](const std::string& why, int fd) {
+        result.Error = why;
+        if (fd >= 0) ::close(fd);
+        return result;
+    };
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail("cannot read the journal '" + path + "': " + std::strerror(errno), -1);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return fail("cannot read the journal '" + path + "': it is not a plain file", fd);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return fail("'" + path + "' is being written by another keypaint", fd);
+        return fail("cannot lock '" + path + "': " + std::strerror(errno), fd);
+    }
+    const ScriptFileText file = ReadScriptFrom(fd);
+    if (!file.Ok()) return fail("cannot read the journal '" + path + "': " + file.Error, fd);
+    ResumeScript script =
+        ReadResumeScript(file.Text, path, dataDir, LoadHistory(HistoryCachePath(path)));
+    if (!script.Error.empty()) return fail(script.Error, fd);
+    result.Notes = std::move(script.Notes);
+    result.Fd = fd;
+    ::fchmod(fd, PrivateFileMode);
+    if (script.Shortened) {
+        // What follows must not come after the quit, or after half a word.
+        FileResult written;
+        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(script.Text.data()),
+                                     script.Text.size());
+        // When it cannot be written, the picture is still drawn, but nothing is journaled after
+        // the words that had to go.
+        result.Fd = ReplaceFileKeepingItOpen(path, bytes, PrivateFileMode, written);
+        if (result.Fd < 0)
+            result.Notes.push_back("keypaint: not keeping a session journal: " + written.Error);
+        ::close(fd);
+    }
+    result.Script = std::move(script);
+    return result;
+}

@@ -1,0 +1,23 @@
+// The journal `keypaint --resume` goes on in, opened once: the file is opened (never through a
+// symbolic link), checked to be a plain file, locked against another keypaint and read, all on
+// one descriptor, and that descriptor is the one the session then appends to. When the text
+// must change first (a cut last word, a final quit left out), the new text replaces the file at
+// once and the session appends to the new file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/resume.h"
+
+struct ResumedJournal {
+    ResumeScript Script;  // what to replay, and the history kept for it
+    int Fd = -1;  // the journal, open, locked and 0600, for the session; -1: none can be kept
+    std::vector<std::string> Notes;  // for standard error: what was left out
+    std::string Error;               // why there is nothing to resume
+};
+
+// Opens and reads the journal at `path`, with the history kept for it in the cache; the program
+// runs on it headless (its driver and fonts from `dataDir`) to find where the session ended.
+// The caller owns Fd.
+ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir);
