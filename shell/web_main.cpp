@@ -2,7 +2,9 @@
 // chain: the page's kept session replayed first, as `keypaint --resume` does, and every key
 // read journaled into the browser's storage. The page loads the driver and the fonts into the
 // current folder, and the session's script beside them, before the program starts.
+#include <ctime>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +55,13 @@ ResumeScript KeptScript() {
     return script;
 }
 
+std::tm Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
 constexpr const char* MovieScriptPath = "/movie.keys";
 std::vector<std::uint8_t> movieBytes;
 Session* running = nullptr;
@@ -85,8 +94,20 @@ extern "C" __attribute__((used)) void keypaint_keep_history() {
 int main() {
     ResumeScript kept = KeptScript();
     WebDevice device;
-    JournalingDevice journaling(device,
-                                [] { return OpenJournal(KeptJournalPath, true, std::cerr); });
+    // The page's journal file is never emptied: it stands for the session's record, which a
+    // kept or linked session begins with.
+    const char* const how =
+        kept.Tail.empty() && kept.History.JournalUnits == 0 ? "started" : "resumed";
+    JournalingDevice journaling(device, [how]() -> std::unique_ptr<Journal> {
+        int error = 0;
+        const int fd = OpenJournalFile(KeptJournalPath, false, error);
+        if (fd < 0) {
+            ComplainNoJournal(std::cerr,
+                              "cannot open the page's journal: " + std::to_string(error));
+            return nullptr;
+        }
+        return std::make_unique<Journal>(fd, KeptJournalPath, std::cerr, JournalHeader(how, Now()));
+    });
     ReplayingDevice replaying(journaling, kept.Tail);
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));

@@ -52,7 +52,8 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     const file = scriptFile('undo.keys', text);
     expectSamePicture(await canvasRgb(page), [file]);
     const journal = (await kept(page)).text;
-    expect(journal.includes('\nAlt-Backspace\nAlt-Backspace\nShift-Alt-Backspace\n'), `kept as ${JSON.stringify(journal)}`);
+    expect(journal.split(/\s+/).join(' ').includes(' Down Alt-Backspace Alt-Backspace Shift-Alt-Backspace g '),
+      `kept as ${JSON.stringify(journal)}`);
     expect(JSON.stringify(await page.evaluate(() => window.edits)) === '[true,true,true]', 'the browser saw an undo key');
     // After a reload the steps before it are still there to take back.
     await openWaiting(page, again);

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-// The journal's path in the page's file system: a device whose every write goes straight to
-// the session's record in the browser's storage, at the offset written.
+// The journal's path in the page's file system: a file whose every write goes straight to the
+// session's record in the browser's storage, at the offset written, and whose reads read it.
 inline constexpr const char* KeptJournalPath = "/journal.keys";
 
 // The file holding the script to open on (the tab's kept session, or a share link's), when

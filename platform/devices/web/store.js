@@ -227,8 +227,13 @@ KP.store = (function () {
   // What the journal writes: `piece` at `at` of the session's text, kept at once.
   function write(at, piece) {
     const text = current.text;
-    current.text = at === text.length ? text + piece : text.slice(0, at) + piece;
-    if (piece !== '\n') current.keys++;
+    if (at === text.length) {
+      current.text = text + piece;
+      current.keys += keystrokes(piece);  // the journal writes whole words
+    } else {
+      current.text = text.slice(0, at) + piece;
+      current.keys = keystrokes(current.text);
+    }
     current.updated = Date.now();
     if (!keeping) return;
     unconfirmed.push({ at, text: piece });
@@ -405,7 +410,7 @@ KP.store = (function () {
   }
 
   // The journal's file: reads give the session's text, writes go into it at their offset.
-  function journalDevice() {
+  function journalFile() {
     return {
       open() {},
       close() {},
@@ -436,9 +441,10 @@ KP.store = (function () {
     }
     sessionStorage.setItem(TabSession, current.id);
     if (source) FS.writeFile(OpenPath, toBytes(current.text));
-    const device = FS.makedev(64, 0);
-    FS.registerDevice(device, journalDevice());
-    FS.mkdev(JournalPath, device);
+    // A plain file of the page's file system, as the journal wants one, whose reads and writes
+    // go to the session's record instead of the file's own bytes.
+    FS.writeFile(JournalPath, '');
+    FS.lookupPath(JournalPath).node.stream_ops = journalFile();
   }
 
   // A small picture of the session as it is now, for the list of pictures, as a PNG data URL.
