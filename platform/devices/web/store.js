@@ -17,6 +17,7 @@ KP.store = (function () {
   const MostLinkChars = 4 << 20;     // beyond any browser's address bar
   const MostScriptBytes = 16 << 20;  // what a link may unpack to
   const OpenWaitMs = 3000;           // a storage that does not answer by then is not there
+  const LockWaitMs = 1000;           // the page before a reload has let go of its session by then
   const ThumbWidth = 160;
   const ThumbHeight = 120;
   const ThumbAfterMs = 1500;         // a new small picture once the screen has been still this long
@@ -246,7 +247,7 @@ KP.store = (function () {
   function hold(id, wait) {
     if (!navigator.locks) return Promise.resolve(true);
     return new Promise((resolve) => {
-      const options = wait ? { signal: AbortSignal.timeout(OpenWaitMs) } : { ifAvailable: true };
+      const options = wait ? { signal: AbortSignal.timeout(LockWaitMs) } : { ifAvailable: true };
       navigator.locks.request('keypaint-session:' + id, options, (lock) => {
         resolve(!!lock);
         return lock ? new Promise(() => {}) : undefined;
