@@ -9,6 +9,7 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   Width, Height, serve, launch, parseScript, expandRepeats, canvasRgb, replayRgb, compareRgb, playScript,
+  openWaiting, waitReady,
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
 import { addAppChecks } from './app_test.mjs';
@@ -144,7 +145,7 @@ check('Save picture downloads keypaint-YYYY-MM-DD-HHMMSS.png with the picture in
   expect(differing === 0, `${differing} pixels of the saved picture differ from keypaint-replay's`);
 });
 
-check('ESC Y ends the program and the page says so, with a way to start again', async () => {
+check('ESC Y ends the program and the page says so; a reload opens it before the ESC, the link a new picture', async () => {
   await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   for (const key of ['Space', 'Escape', 'y']) await page.keyboard.press(key);
@@ -158,6 +159,15 @@ check('ESC Y ends the program and the page says so, with a way to start again', 
   expect(state.ended === 0, `exit code ${state.ended}`);
   expect(state.canvas, 'the canvas is still shown');
   expect(state.line.startsWith('keypaint has ended') && state.again, `the page says "${state.line}"`);
+  const ended = await page.evaluate(() => KP.store.current().id);
+  await openWaiting(page, null);
+  expect(await page.evaluate(() => KP.store.current().id) === ended, 'the reload opened another session');
+  expectSamePicture(await canvasRgb(page), [scriptFile('space.keys', 'Space')]);
+  for (const key of ['Escape', 'y']) await page.keyboard.press(key);
+  await page.waitForFunction(() => KP.test.ended !== null, null, { timeout: 5000 });
+  await page.click('#again');
+  await waitReady(page);
+  expect(await page.evaluate(() => KP.store.current().keys === 0), 'the link opened no new picture');
 });
 
 check("without a valid driver file the page shows the program's two failure lines", async () => {
