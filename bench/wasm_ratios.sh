@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 scripts/build-web.sh > /dev/null
-acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package\.json$/ && !found { print; found = 1 }')
 export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
 
 cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_BENCH=ON > /dev/null

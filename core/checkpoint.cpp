@@ -195,6 +195,40 @@ void CopyTile(std::uint8_t* pixels, int t, std::uint8_t* tile, bool out) {
     }
 }
 
+// A tile's pixels are colour indices 0..15, so two go in a byte before the run-length coding:
+// half the bytes where the picture is busy, and a dotted line's pattern becomes a run. The
+// first byte says which: 1 for pairs, 0 for bytes as they are (an index above 15, which the
+// kernel never draws, is kept all the same).
+enum TileFormat : std::uint8_t { TileBytesAsTheyAre = 0, TilePixelPairs = 1 };
+
+std::vector<std::uint8_t> PackTile(std::span<const std::uint8_t, TileBytes> tile) {
+    std::array<std::uint8_t, TileBytes / 2> pairs{};
+    bool small = true;
+    for (int i = 0; i < TileBytes / 2 && small; ++i) {
+        const std::uint8_t a = tile[2 * i], b = tile[2 * i + 1];
+        small = a < 16 && b < 16;
+        pairs[i] = static_cast<std::uint8_t>(a << 4 | b);
+    }
+    std::vector<std::uint8_t> packed =
+        small ? PackBytes(pairs) : PackBytes(std::span<const std::uint8_t>(tile));
+    packed.insert(packed.begin(), small ? TilePixelPairs : TileBytesAsTheyAre);
+    return packed;
+}
+
+bool UnpackTile(std::span<const std::uint8_t> packed, std::span<std::uint8_t, TileBytes> tile) {
+    if (packed.empty()) return false;
+    const auto rest = packed.subspan(1);
+    if (packed[0] == TileBytesAsTheyAre) return UnpackBytes(rest, tile);
+    if (packed[0] != TilePixelPairs) return false;
+    std::array<std::uint8_t, TileBytes / 2> pairs{};
+    if (!UnpackBytes(rest, pairs)) return false;
+    for (int i = 0; i < TileBytes / 2; ++i) {
+        tile[2 * i] = pairs[i] >> 4;
+        tile[2 * i + 1] = pairs[i] & 15;
+    }
+    return true;
+}
+
 bool SameTile(const std::uint8_t* a, const std::uint8_t* b, int t) {
     const int offset = (t / TileColumns) * TileHeight * ScreenWidth + (t % TileColumns) * TileWidth;
     for (int row = 0; row < TileHeight; ++row) {
@@ -282,7 +316,7 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
     for (int t = 0; t < TileCount; ++t) {
         if (last.Tiles[t] == nullptr || !SameTile(pixels, last.Pixels.data(), t)) {
             CopyTile(pixels, t, tile.data(), true);
-            last.Tiles[t] = std::make_shared<const std::vector<std::uint8_t>>(PackBytes(tile));
+            last.Tiles[t] = std::make_shared<const std::vector<std::uint8_t>>(PackTile(tile));
             newBytes_ += last.Tiles[t]->size();
             CopyTile(last.Pixels.data(), t, tile.data(), false);
         }
@@ -319,8 +353,7 @@ bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session) {
     auto pixels = std::make_unique<std::array<std::uint8_t, ScreenWidth * ScreenHeight>>();
     std::array<std::uint8_t, TileBytes> tile{};
     for (int t = 0; t < TileCount; ++t) {
-        if (checkpoint.Tiles[t] == nullptr || !UnpackBytes(*checkpoint.Tiles[t], tile))
-            return false;
+        if (checkpoint.Tiles[t] == nullptr || !UnpackTile(*checkpoint.Tiles[t], tile)) return false;
         CopyTile(pixels->data(), t, tile.data(), false);
     }
     SavedRegion* targets[RegionCount] = {&values.PanelImage, &values.HelpImage, &values.DialogImage,

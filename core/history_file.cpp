@@ -20,7 +20,7 @@
 namespace {
 
 constexpr char Magic[8] = {'K', 'P', 'H', 'I', 'S', 'T', '\r', '\n'};
-constexpr std::uint32_t FormatVersion = 1;
+constexpr std::uint32_t FormatVersion = 2;
 constexpr std::uint32_t NoBlock = 0xFFFFFFFFu;
 constexpr std::size_t MaxFileBytes = std::size_t{512} << 20;
 

@@ -11,7 +11,8 @@ scripts/setup.sh --web
 
 # Debian's emscripten runs its JavaScript optimizer on node, which has to find Debian's node
 # modules (acorn) in the folder where node-acorn installs them.
-acorn=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$')
+# (awk reads the whole list: a grep that stops at its first match would end dpkg by SIGPIPE.)
+acorn=$(dpkg -L node-acorn | awk '/\/acorn\/package\.json$/ && !found { print; found = 1 }')
 export NODE_PATH="$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}"
 
 echo "== the driver and the fonts, natively"

@@ -142,6 +142,21 @@ check "a .png screen is a PNG" $'\x89PNG' "$(head -c 4 "$work/s.png")"
 check "...with the permissions of a new file" "$(umask -S >/dev/null; touch "$work/new"; stat -c %a "$work/new")" \
     "$(stat -c %a "$work/s.png")"
 
+# The README's script with undos gives the picture of the keys it leaves, and its time-lapse
+# shows the picture going back.
+printf 'Space Right*40 F5 F5 Down*30\nAlt-Backspace\nAlt-Backspace\nShift-Alt-Backspace\nLeft*20\n' \
+    > "$work/undos.keys"
+echo 'Space Right*40 F5 F5 Left*20' > "$work/left.keys"
+(cd "$work" && "$replay" --screen undos.pgm undos.keys >/dev/null && "$replay" --screen left.pgm left.keys >/dev/null)
+check "undos and redos leave the picture of the keys they leave" "" \
+    "$(cmp "$work/undos.pgm" "$work/left.pgm" 2>&1)"
+printf 'Space Right*40 wait:500 Alt-Backspace wait:500\n' > "$work/back.keys"
+(cd "$work" && "$replay" --movie back.gif back.keys >/dev/null)
+frames=$(identify "$work/back.gif" 2>/dev/null | wc -l)
+last_red=$(convert "$work/back.gif[$((frames - 1))]" -format '%[hex:p{330,200}]' info: 2>/dev/null)
+before_red=$(convert "$work/back.gif[$((frames - 2))]" -format '%[hex:p{330,200}]' info: 2>/dev/null)
+check "the time-lapse shows the stroke, then its undo" "FFFFFF 000000" "$before_red $last_red"
+
 # The data folder: the current folder's driver first, else the one beside the program.
 cd "$work"
 out=$(echo "wait:500" | "$replay")
