@@ -165,10 +165,12 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
   check('Share: a link that opens on the picture elsewhere, with Play; the visitor draws on in a session of their own', async () => {
     const file = await draw(page, textA, strokesA);
     const sender = await kept(page);
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(server.url).origin });
     await page.click('#share');
     await page.waitForFunction(() => document.getElementById('share-link').value.includes('#k1.'));
     const link = await page.$eval('#share-link', (f) => f.value);
     expect(link === page.url(), 'the link is in the address bar');
+    expect(await page.evaluate(() => navigator.clipboard.readText()) === link, 'the link is not on the clipboard');
     // The sender's reload goes on with their session, not with a copy of it.
     await openWaiting(page, null);
     expect((await kept(page)).id === sender.id, 'the sender reopened their own session');
