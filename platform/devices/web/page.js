@@ -94,6 +94,9 @@ var KP = (function () {
     present(pointer, y, rows) {
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
       context.putImageData(new ImageData(pixels, Width, Height), 0, 0, 0, y, Width, rows);
+    },
+    // The picture on the canvas is new (after one or more present calls).
+    presented() {
       if (kp.test && kp.test.presents.length < 1000) kp.test.presents.push(performance.now());
       if (kp.store) kp.store.pictureChanged();
     },

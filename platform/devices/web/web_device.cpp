@@ -19,6 +19,7 @@
 EM_JS(void, kp_open, (), { KP.open(); });
 EM_JS(void, kp_close, (), { KP.close(); });
 EM_JS(void, kp_present, (const void* rgba, int y, int rows), { KP.present(rgba, y, rows); });
+EM_JS(void, kp_presented, (), { KP.presented(); });
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
@@ -80,35 +81,40 @@ void WebDevice::Show(bool catchingUp) {
 }
 
 void WebDevice::Present() {
-    // Only the rows that changed since the canvas was last drawn are converted and put: the
-    // help window's stars change a few rows every 10 ms.
+    // Only the runs of rows that changed since the canvas was last drawn are converted and put:
+    // the help window's stars change a few rows here and there every 10 ms.
     const std::uint8_t* pixels = screen_->Pixels.data();
-    int first = 0;
-    int last = ScreenHeight - 1;
-    const bool coloursSame =
-        shownPalette_ == screen_->Palette && shownBackground_ == screen_->Background;
-    if (shown_ && coloursSame) {
-        const auto same = [&](int y) {
-            return std::memcmp(pixels + y * ScreenWidth, last_.data() + y * ScreenWidth,
-                               ScreenWidth) == 0;
-        };
-        while (first <= last && same(first)) ++first;
-        while (last >= first && same(last)) --last;
-        if (first > last) return;
-    }
+    const bool whole =
+        !shown_ || shownPalette_ != screen_->Palette || shownBackground_ != screen_->Background;
+    const auto changed = [&](int y) {
+        return whole || std::memcmp(pixels + y * ScreenWidth, last_.data() + y * ScreenWidth,
+                                    ScreenWidth) != 0;
+    };
     // The canvas takes RGBA bytes: R in the lowest byte of each little-endian word.
     std::uint32_t lookup[ColourCount];
     for (int i = 0; i < ColourCount; ++i) {
         const Rgb c = screen_->Shown(i);
         lookup[i] = Opaque | std::uint32_t{c.B} << 16 | std::uint32_t{c.G} << 8 | c.R;
     }
-    const std::size_t from = std::size_t(first) * ScreenWidth;
-    const std::size_t to = std::size_t(last + 1) * ScreenWidth;
-    for (std::size_t i = from; i < to; ++i) rgba_[i] = lookup[pixels[i] & 15];
-    std::memcpy(last_.data() + from, pixels + from, to - from);
+    bool any = false;
+    for (int first = 0; first < ScreenHeight;) {
+        if (!changed(first)) {
+            ++first;
+            continue;
+        }
+        int end = first + 1;
+        while (end < ScreenHeight && changed(end)) ++end;
+        const std::size_t from = std::size_t(first) * ScreenWidth;
+        const std::size_t to = std::size_t(end) * ScreenWidth;
+        for (std::size_t i = from; i < to; ++i) rgba_[i] = lookup[pixels[i] & 15];
+        std::memcpy(last_.data() + from, pixels + from, to - from);
+        kp_present(rgba_.data(), first, end - first);
+        any = true;
+        first = end;
+    }
     shownPalette_ = screen_->Palette;
     shownBackground_ = screen_->Background;
-    kp_present(rgba_.data(), first, last + 1 - first);
+    if (any) kp_presented();
 }
 
 bool WebDevice::Held() const {
