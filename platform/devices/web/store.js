@@ -35,6 +35,7 @@ KP.store = (function () {
   let source = null;    // what the program opens on: 'kept', 'link' or nothing
   let current = fresh();
   let thumbTimer = 0;
+  let lastChange = 0;  // when the picture last changed
   let historyKeys = 0;  // the session's keys when its history was last kept
   let historyKept = Promise.resolve();  // its last write
   // The journal's pieces not yet confirmed by IndexedDB, the first `inFlight` of them in the
@@ -545,13 +546,22 @@ KP.store = (function () {
       hold(current.id, false);
     },
 
+    // One timer at a time, however often the picture changes (the help window's stars change
+    // it a hundred times a second): it waits again until the picture has been still long enough.
     pictureChanged() {
-      clearTimeout(thumbTimer);
-      thumbTimer = setTimeout(() => {
+      lastChange = performance.now();
+      if (thumbTimer) return;
+      const still = () => {
+        const left = lastChange + ThumbAfterMs - performance.now();
+        if (left > 0) {
+          thumbTimer = setTimeout(still, left);
+          return;
+        }
         thumbTimer = 0;
         keepThumb();
         if (current.keys - historyKeys >= HistoryEveryKeys) saveHistory();
-      }, ThumbAfterMs);
+      };
+      thumbTimer = setTimeout(still, ThumbAfterMs);
     },
 
     saveHistory,
