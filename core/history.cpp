@@ -128,9 +128,12 @@ bool History::NextWaiting() {
 }
 
 std::uint8_t History::ReadByte() {
-    if (handedAt_ >= 0) workSinceCheckpoint_ += Microseconds() - handedAt_;
     const std::uint8_t byte = NextByte();
-    handedAt_ = Microseconds();
+    // The program's work is timed from one key it was handed at a landing to the next landing.
+    if (timing_) {
+        handedAt_ = Microseconds();
+        timing_ = false;
+    }
     return byte;
 }
 
@@ -159,7 +162,12 @@ std::uint8_t History::NextByte() {
             }
         }
         const bool landing = phase_ == ProgramPhase::Drawing && !seenWaiting_;
-        if (landing) Land();
+        if (landing) {
+            if (handedAt_ >= 0) workSinceCheckpoint_ += Microseconds() - handedAt_;
+            handedAt_ = -1;
+            timing_ = true;
+            Land();
+        }
         if (present_ < replayEnd_) {
             seenWaiting_ = false;
             const KeystrokeCode code = keys_[present_];
@@ -245,7 +253,12 @@ void History::EndReplay() {
 void History::Land() {
     if (present_ == 0) return;  // the key that ends the splash is still to come
     landings_[present_] = true;
+    // Most keys are far from the next checkpoint: no search for them.
+    if (tookFirst_ && !jumpPending_ && present_ - checkpointBehind_ < keysPerCheckpoint_ &&
+        workSinceCheckpoint_ < WorkPerCheckpointUs)
+        return;
     const Checkpoint* before = CheckpointAtOrBefore(present_);
+    checkpointBehind_ = before != nullptr ? before->Position : 0;
     const bool due = before == nullptr || present_ - before->Position >= keysPerCheckpoint_ ||
                      workSinceCheckpoint_ >= WorkPerCheckpointUs;
     // The first landing of a run gets a checkpoint of its own, taken here and now, so one is
@@ -255,6 +268,7 @@ void History::Land() {
             ForgetCheckpoint(static_cast<std::size_t>(before - checkpoints_.data()));
         AddCheckpoint(taker_.Take(*session_, present_));
         checkpointBytes_ += taker_.NewBytes();
+        checkpointBehind_ = present_;
         tookFirst_ = true;
         workSinceCheckpoint_ = 0;
         KeepMemoryBounded();
@@ -304,7 +318,7 @@ void History::JumpTowards(std::size_t target) {
         if (c == nullptr || (c->Position <= present_ && present_ <= target)) break;
         const auto index = static_cast<std::size_t>(c - checkpoints_.data());
         if (RestoreCheckpoint(*c, *session_)) {
-            present_ = c->Position;
+            present_ = checkpointBehind_ = c->Position;
             replayEnd_ = target;
             scanCode_.reset();
             workSinceCheckpoint_ = 0;
@@ -363,6 +377,7 @@ void History::ForgetCheckpoint(std::size_t index) {
 
 void History::KeepMemoryBounded() {
     while (checkpointBytes_ > CheckpointMemoryBudget && checkpoints_.size() > NewestKept + 2) {
+        checkpointBehind_ = 0;  // the one behind may go: Land looks it up again
         // Every other one between the first and the newest few.
         for (std::size_t i = checkpoints_.size() - NewestKept - 1; i >= 1; i -= 2) {
             ForgetCheckpoint(i);

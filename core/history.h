@@ -109,7 +109,8 @@ class History final : public DeviceFilter {
     std::size_t checkpointBytes_ = 0;
     CheckpointTaker taker_;
     std::size_t keysPerCheckpoint_;
-    bool tookFirst_ = false;    // this run has a checkpoint of its own at its first landing
+    std::size_t checkpointBehind_ = 0;  // at or before the last checkpoint before present_
+    bool tookFirst_ = false;            // this run has a checkpoint of its own at its first landing
     bool jumpPending_ = false;  // a resumed record: jump to its checkpoint at the first landing
 
     // Replaying: keys_[present_ .. replayEnd_) are served before the device is read again, and
@@ -137,5 +138,6 @@ class History final : public DeviceFilter {
     bool closing_ = false;
 
     std::int64_t workSinceCheckpoint_ = 0;  // microseconds the program ran between keys
-    std::int64_t handedAt_ = -1;            // when the program was last given a byte
+    std::int64_t handedAt_ = -1;            // when the program was last given a key at a landing
+    bool timing_ = false;                   // the key being read is one of those
 };
