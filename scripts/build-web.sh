@@ -20,11 +20,27 @@ cmake -S . -B build-web/native -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF 
     -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=OFF > /dev/null
 cmake --build build-web/native -j"$jobs" --target keypaint_driver keypaint_fonts
 
+echo "== giflib, from Debian's source package, with emscripten"
+# The time-lapse's GIF writer: the same giflib the native keypaint-replay links, so the page's
+# GIF is byte for byte the one --movie writes.
+gif=build-web/giflib
+if [[ ! -f $gif/libgif.a ]]; then
+    rm -rf "$gif" && mkdir -p "$gif/source"
+    (cd "$gif/source" && apt-get source -qq --only-source giflib > /dev/null)
+    src=$(find "$gif/source" -maxdepth 1 -type d -name 'giflib-*' | head -1)
+    for c in dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray quantize; do
+        emcc -O2 -c "$src/$c.c" -o "$gif/$c.o"
+    done
+    emar rcs "$gif/libgif.a" "$gif"/*.o
+    cp "$src/gif_lib.h" "$gif/"
+fi
+
 echo "== the page, with emscripten"
 # keypaint-bench-portable is configured too, but built only by bench/wasm_ratios.sh.
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
     -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=ON \
     -DKEYPAINT_WEB_DATA_DIR="$PWD/build-web/native" -DKEYPAINT_SITE_DIR="$PWD/build-web/site" \
+    -DGIF_INCLUDE_DIR="$PWD/$gif" -DGIF_LIBRARY="$PWD/$gif/libgif.a" \
     > /dev/null
 cmake --build build-web/wasm -j"$jobs"
 

@@ -9,8 +9,10 @@ set -euo pipefail
 # dpkg-dev's dpkg-shlibdeps works out the Debian package's dependencies (--target package).
 packages=(build-essential dpkg-dev cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev
           libbenchmark-dev hershey-fonts-data libgif-dev)
-# The web page: Debian's emscripten (which brings node); its browser test: Chromium and npm.
-web=(emscripten)
+# The web page: Debian's emscripten (which brings node), rsvg-convert for the app's icons and
+# dpkg-dev to unpack giflib's source, which the page's build compiles with emscripten; its
+# browser test: Chromium and npm.
+web=(emscripten librsvg2-bin dpkg-dev)
 if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
 fi
@@ -22,11 +24,18 @@ if [[ "${1:-}" == "--test" ]]; then
                libfuzzer-14-dev valgrind desktop-file-utils openbox lintian)
 fi
 
+# giflib's source comes from Debian's own source archive, beside the binary one.
+sources=/etc/apt/sources.list.d/keypaint-deb-src.sources
+need_sources=false
+if [[ "${1:-}" == "--web" || "${1:-}" == "--test" ]] && [[ ! -f $sources ]]; then
+    need_sources=true
+fi
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-if ((${#missing[@]} == 0)); then
+if ((${#missing[@]} == 0)) && ! $need_sources; then
     exit 0
 fi
 
@@ -34,6 +43,14 @@ as_root=()
 if [[ $(id -u) -ne 0 ]]; then
     as_root=(sudo)
 fi
+if $need_sources; then
+    printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+        'Suites: bookworm bookworm-updates' 'Components: main' \
+        'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+        "${as_root[@]}" tee "$sources" > /dev/null
+fi
 "${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+if ((${#missing[@]} > 0)); then
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+fi

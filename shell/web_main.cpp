@@ -1,13 +1,119 @@
-// keypaint on a web page: the same program on the browser device. The page loads the driver and
-// the fonts into the current folder before the program starts.
+// keypaint on a web page: the same program on the browser device, with the window's device
+// chain: the page's kept session replayed first, as `keypaint --resume` does, and every key
+// read journaled into the browser's storage. The page loads the driver and the fonts into the
+// current folder, and the session's script beside them, before the program starts.
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/history_file.h"
 #include "core/session.h"
+#include "platform/devices/web/kept_session.h"
 #include "platform/devices/web/web_device.h"
+#include "platform/files/script_file.h"
+#include "platform/journal/journal.h"
+#include "platform/journal/journaling_device.h"
+#include "platform/journal/replaying_device.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/program.h"
+#include "shell/resume.h"
+#include "tools/session_movie.h"
+
+namespace {
+
+// A script from a link is anyone's: one that would keep the page replaying for minutes is
+// refused like one that cannot be read.
+constexpr std::int64_t MostKeystrokes = 4'000'000;
+
+std::int64_t Keystrokes(const std::vector<ScriptStep>& steps) {
+    std::int64_t count = 0;
+    for (const ScriptStep& step : steps)
+        if (!step.IsWait()) count += step.Repeat;
+    return count;
+}
+
+// The kept session to replay, or nothing when there is none or it cannot be read.
+ResumeScript KeptScript() {
+    const std::optional<std::string> path = KeptScriptPath();
+    if (!path) return {};
+    ResumeScript script;
+    if (const ScriptFileText file = ReadScriptFile(*path); file.Ok())
+        script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath));
+    else
+        script.Error = file.Error;
+    if (script.Error.empty() && Keystrokes(script.Steps) > MostKeystrokes)
+        script.Error = "more than " + std::to_string(MostKeystrokes) + " keystrokes";
+    if (!script.Error.empty()) {
+        KeptScriptRefused(script.Error);
+        return {};
+    }
+    KeptScriptTaken(script.Shortened ? std::optional(WriteKeyScript(script.Steps)) : std::nullopt,
+                    script.History.JournalUnits);
+    return script;
+}
+
+std::tm Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+constexpr const char* MovieScriptPath = "/movie.keys";
+std::vector<std::uint8_t> movieBytes;
+Session* running = nullptr;
+
+}  // namespace
+
+// "Save time-lapse" and Play: the GIF keypaint-replay --movie makes of the script the page put
+// at MovieScriptPath, left in memory for the page to copy; its size, or -1 when the script
+// cannot be read.
+extern "C" __attribute__((used)) int keypaint_movie() {
+    movieBytes.clear();
+    const ScriptFileText file = ReadScriptFile(MovieScriptPath);
+    if (!file.Ok()) return -1;
+    const KeyScript script = ParseKeyScript(file.Text);
+    std::string error;
+    if (!script.Ok || !MakeSessionMovie(script.Steps, "", movieBytes, error)) return -1;
+    return static_cast<int>(movieBytes.size());
+}
+
+extern "C" __attribute__((used)) const std::uint8_t* keypaint_movie_bytes() {
+    return movieBytes.data();
+}
+
+// The page keeps the session's undo history now and then, while the program waits for a key,
+// so that the next opening of the session starts at its last checkpoint.
+extern "C" __attribute__((used)) void keypaint_keep_history() {
+    if (running != nullptr) KeepHistory(EncodeHistory(running->history().Record()));
+}
 
 int main() {
+    ResumeScript kept = KeptScript();
     WebDevice device;
-    Session session(device, "");
+    // The page's journal file is never emptied: it stands for the session's record, which a
+    // kept or linked session begins with.
+    const char* const how =
+        kept.Tail.empty() && kept.History.JournalUnits == 0 ? "started" : "resumed";
+    JournalingDevice journaling(device, [how]() -> std::unique_ptr<Journal> {
+        int error = 0;
+        const int fd = OpenJournalFile(KeptJournalPath, false, error);
+        if (fd < 0) {
+            ComplainNoJournal(std::cerr,
+                              "cannot open the page's journal: " + std::to_string(error));
+            return nullptr;
+        }
+        return std::make_unique<Journal>(fd, KeptJournalPath, std::cerr, JournalHeader(how, Now()));
+    });
+    ReplayingDevice replaying(journaling, kept.Tail);
+    Session session(replaying, "");
+    session.history().Resume(std::move(kept.History));
+    running = &session;
     const int code = RunKeypaint(session);
+    running = nullptr;
     device.Ended(code);
     return code;
 }

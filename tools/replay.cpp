@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,8 @@
 #include "platform/files/script_file.h"
 #include "platform/script/key_script.h"
 #include "shell/program.h"
-#include "tools/gif_movie.h"
 #include "tools/replay_options.h"
-#include "tools/time_lapse.h"
+#include "tools/session_movie.h"
 
 namespace {
 
@@ -86,12 +86,10 @@ int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& 
 }
 
 // The time-lapse's last frame, and the file replaced whole.
-bool WriteMovie(const std::string& path, TimeLapse& lapse, GifMovie& movie, const Screen& screen,
-                std::int64_t endedAt) {
-    lapse.Finish(screen, endedAt);
+bool WriteMovie(const std::string& path, MovieRecorder& recorder, std::int64_t endedAt) {
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (!movie.Finish(bytes, error)) {
+    if (!recorder.Finish(endedAt, bytes, error)) {
         Complain("--movie: cannot make the GIF: " + error);
         return false;
     }
@@ -136,12 +134,8 @@ int main(int argc, char** argv) {
     device.Add(steps);
     steps.clear();
     Session session(device, DataFolder());
-    GifMovie movie;
-    TimeLapse lapse([&movie](const MovieFrame& frame) { movie.Add(frame); });
-    if (!options.Movie.empty()) {
-        device.SetClockHook(
-            [&](std::int64_t from, std::int64_t to) { lapse.Shown(session.screen(), from, to); });
-    }
+    std::optional<MovieRecorder> recorder;
+    if (!options.Movie.empty()) recorder.emplace(device, session);
     try {
         const int code = RunKeypaint(session);
         std::cout << device.Now() << " exit " << code << "\n";
@@ -157,8 +151,6 @@ int main(int argc, char** argv) {
             result = WriteError;
         }
     }
-    if (!options.Movie.empty() &&
-        !WriteMovie(options.Movie, lapse, movie, session.screen(), device.Now()))
-        result = WriteError;
+    if (recorder && !WriteMovie(options.Movie, *recorder, device.Now())) result = WriteError;
     return result;
 }

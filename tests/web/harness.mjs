@@ -16,10 +16,12 @@ const ContentTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
   '.wasm': 'application/wasm',
+  '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` on a free port of 127.0.0.1 until close() is called.
-export async function serve(root) {
+// Serves `root` on a free port of 127.0.0.1 (or on `port`) until close() is called.
+export async function serve(root, port = 0) {
   const server = http.createServer((request, response) => {
     let file = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, 'http://h').pathname)));
     if (file.endsWith(path.sep)) file += 'index.html';
@@ -39,18 +41,23 @@ export async function serve(root) {
       response.end(data);
     });
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve) => server.listen(port, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // A browser keeps its connections open for a minute; they are not waited for.
+    close: () => new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    }),
   };
 }
 
 // The real Chromium binary (the /usr/bin/chromium wrapper script prints a warning), headless,
-// in a fresh profile, with nothing that talks to the network on its own.
-export async function launch(extraArgs = []) {
+// in a fresh profile (or in `keptProfile`, which close() leaves for the next launch), with
+// nothing that talks to the network on its own.
+export async function launch(extraArgs = [], keptProfile = null) {
   if (!fs.existsSync(ChromiumBinary)) throw new Error(`${ChromiumBinary} is missing: run scripts/setup.sh --test`);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-chromium-'));
+  const profile = keptProfile || fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: ChromiumBinary,
     headless: true,
@@ -65,7 +72,7 @@ export async function launch(extraArgs = []) {
     profile,
     close: async () => {
       await context.close();
-      fs.rmSync(profile, { recursive: true, force: true });
+      if (!keptProfile) fs.rmSync(profile, { recursive: true, force: true });
     },
   };
 }
@@ -162,11 +169,31 @@ export function compareRgb(a, b) {
   return { differing, first };
 }
 
+// Opens the page at `address` (null: reloads it) and waits until the program waits for a key (a
+// kept session or a link has been replayed by then), or shows the splash of a new picture.
+export async function openWaiting(page, address) {
+  if (address === null) await page.reload();
+  else await page.goto(address);
+  await waitReady(page);
+}
+export async function waitReady(page) {
+  await page.waitForFunction(() => window.KP && KP.store && !document.getElementById('screen').hidden &&
+    ((KP.test && KP.test.waiting) || KP.store.current().keys === 0), null, { timeout: 30000 });
+}
+
+// Types keys (playwright's names) and waits until the page has kept all of them.
+export async function typeKept(page, keys) {
+  const before = await page.evaluate(() => KP.store.current().keys);
+  for (const key of keys) await page.keyboard.press(key);
+  await page.waitForFunction((n) => KP.store.current().keys >= n && (!KP.test || KP.test.waiting), before + keys.length,
+    { timeout: 30000 });
+}
+
 // Types a key script's keys while the page holds them back, then lets the program take them
 // and stops it where keypaint-replay's run of the same script ends.
 export async function playScript(page, url, scriptText) {
   const { keys, endWait } = parseScript(scriptText);
-  await page.goto(url + '?test&hold');
+  await page.goto(url + '?test&hold&new');
   await page.waitForFunction(() => window.KP && !document.getElementById('screen').hidden);
   for (const key of keys) await page.keyboard.press(key);
   await page.evaluate((ms) => KP.test.finish(ms), endWait);

@@ -1,5 +1,5 @@
 // The web page's figures for the README, measured in Debian's Chromium on this machine: load to
-// splash drawn, the bytes the page downloads, the CPU the page costs while it waits, the beep's
+// splash drawn on a first visit (nothing kept by the service worker), the bytes the page downloads, the CPU the page costs while it waits, the beep's
 // length and the delays' accuracy. A measurement, never a test: it prints and fails nothing.
 //
 // node measure.mjs SITE_DIR
@@ -35,7 +35,7 @@ const server = await serve(site);
 const browser = await launch(['--autoplay-policy=no-user-gesture-required']);
 const profile = browser.profile;
 const page = await browser.context.newPage();
-await page.goto(server.url + '?test');  // the browser is up and has seen the page once
+await page.goto(server.url + '?test&new');  // the browser is up and has seen the page once
 await page.waitForFunction(() => KP.test.presents.length > 0);
 
 const splash = [];
@@ -50,7 +50,12 @@ for (let i = 0; i < Loads; i++) {
     if (body) sizes[new URL(response.url()).pathname] = body.length;
   };
   page.on('response', listener);
-  await page.goto(server.url + '?test');
+  // A first visit: nothing kept by the page's service worker.
+  await page.evaluate(async () => {
+    for (const r of await navigator.serviceWorker.getRegistrations()) await r.unregister();
+    for (const k of await caches.keys()) await caches.delete(k);
+  });
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => KP.test.tones.length >= 2, null, { timeout: 10000 });
   page.off('response', listener);
   const t = await page.evaluate(() => KP.test);
@@ -93,7 +98,7 @@ async function cpuWhile(what, seconds) {
 // An empty page, the splash waiting for a key, the panel waiting for one, the help window.
 await page.goto('about:blank');
 const blankCpu = await cpuWhile('an empty page', IdleSeconds);
-await page.goto(server.url + '?test');
+await page.goto(server.url + '?test&new');
 await page.waitForFunction(() => KP.test.tones.length >= 2);
 const splashCpu = await cpuWhile('splash waiting for a key', IdleSeconds);
 await page.keyboard.press('Space');

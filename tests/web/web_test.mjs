@@ -9,7 +9,10 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import {
   Width, Height, serve, launch, parseScript, expandRepeats, canvasRgb, replayRgb, compareRgb, playScript,
+  openWaiting, waitReady,
 } from './harness.mjs';
+import { addSessionChecks } from './sessions_test.mjs';
+import { addAppChecks } from './app_test.mjs';
 
 const [site, replay, docs] = process.argv.slice(2).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-web-test-'));
@@ -41,6 +44,8 @@ const browser = await launch();
 const page = await browser.context.newPage();
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(String(e)));
+page.on('crash', () => pageErrors.push('the page crashed'));
+page.on('console', (m) => { if (m.type() === 'error') console.log('    console: ' + m.text()); });
 
 // The README's key scripts, as the pictures target replays them.
 for (const [picture, scripts] of [['splash', ['splash']], ['drawing', ['drawing']],
@@ -50,7 +55,7 @@ for (const [picture, scripts] of [['splash', ['splash']], ['drawing', ['drawing'
 }
 
 check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and waits', async () => {
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => KP.test.tones.length >= 2, null, { timeout: 5000 });
   await page.waitForTimeout(100);
   const t = await page.evaluate(() => KP.test);
@@ -67,8 +72,10 @@ check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and wait
 });
 
 check('the first key brings up the help panel, and turns the sound on', async () => {
-  await page.goto(server.url + '?test');
-  await page.waitForFunction(() => KP.test.tones.length >= 2);
+  // Waited for without a question to the page: playwright's questions count as gestures.
+  const beepOver = page.waitForEvent('console', (m) => m.text() === 'keypaint-test: tone 0');
+  await page.goto(server.url + '?test&new');
+  await beepOver;
   const before = await page.evaluate(() => KP.test.audioState());
   await page.keyboard.press('Space');
   await page.evaluate(() => KP.test.finish(0));
@@ -88,7 +95,7 @@ check('strokes in several colours, widths and styles; F2 backgrounds; the help w
 check('a burst of hundreds of keys typed while the program is busy is read whole, in order', async () => {
   const text = 'Space F4 F5*150 ' + 'Right Down '.repeat(90) + 'Left*120 Up*60';
   const { keys } = parseScript(text);
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   // Typed during the splash's first second, then into dotted bands 300 pixels wide.
   for (const key of keys) await page.keyboard.press(key);
@@ -106,7 +113,7 @@ check('a burst of hundreds of keys typed while the program is busy is read whole
 });
 
 check("the browser's own meaning of the program's keys is blocked; F11 and F12 stay the browser's", async () => {
-  await page.goto(server.url + '?test');
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   await page.evaluate(() => {
     window.seen = [];
@@ -138,8 +145,8 @@ check('Save picture downloads keypaint-YYYY-MM-DD-HHMMSS.png with the picture in
   expect(differing === 0, `${differing} pixels of the saved picture differ from keypaint-replay's`);
 });
 
-check('ESC Y ends the program and the page says so, with a way to start again', async () => {
-  await page.goto(server.url + '?test');
+check('ESC Y ends the program and the page says so; a reload opens it before the ESC, the link a new picture', async () => {
+  await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   for (const key of ['Space', 'Escape', 'y']) await page.keyboard.press(key);
   await page.waitForFunction(() => KP.test.ended !== null, null, { timeout: 5000 });
@@ -152,6 +159,15 @@ check('ESC Y ends the program and the page says so, with a way to start again', 
   expect(state.ended === 0, `exit code ${state.ended}`);
   expect(state.canvas, 'the canvas is still shown');
   expect(state.line.startsWith('keypaint has ended') && state.again, `the page says "${state.line}"`);
+  const ended = await page.evaluate(() => KP.store.current().id);
+  await openWaiting(page, null);
+  expect(await page.evaluate(() => KP.store.current().id) === ended, 'the reload opened another session');
+  expectSamePicture(await canvasRgb(page), [scriptFile('space.keys', 'Space')]);
+  for (const key of ['Escape', 'y']) await page.keyboard.press(key);
+  await page.waitForFunction(() => KP.test.ended !== null, null, { timeout: 5000 });
+  await page.click('#again');
+  await waitReady(page);
+  expect(await page.evaluate(() => KP.store.current().keys === 0), 'the link opened no new picture');
 });
 
 check("without a valid driver file the page shows the program's two failure lines", async () => {
@@ -161,7 +177,7 @@ check("without a valid driver file the page shows the program's two failure line
     if (driver) fs.writeFileSync(path.join(copy, 'vga.drv'), driver);
     const other = await serve(copy);
     try {
-      await page.goto(other.url + '?test');
+      await page.goto(other.url + '?test&new');
       await page.waitForFunction(() => KP.test.ended !== null, null, { timeout: 5000 });
       const state = await page.evaluate(() => ({
         text: document.getElementById('terminal').textContent,
@@ -175,6 +191,9 @@ check("without a valid driver file the page shows the program's two failure line
     }
   }
 });
+
+addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work });
+addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, site, work });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
@@ -209,8 +228,10 @@ function decodePalettePng(png) {
   return rgb;
 }
 
+// KEYPAINT_WEB_ONLY=REGEX runs only the checks whose names match it.
+const only = process.env.KEYPAINT_WEB_ONLY;
 let failed = 0;
-for (const { name, run } of checks) {
+for (const { name, run } of checks.filter((c) => !only || new RegExp(only).test(c.name))) {
   const started = Date.now();
   try {
     // A page that threw would only time out in every later check.
@@ -225,5 +246,5 @@ for (const { name, run } of checks) {
 await browser.close();
 await server.close();
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`${checks.length - failed} passed, ${failed} failed`);
+console.log(`${checks.filter((c) => !only || new RegExp(only).test(c.name)).length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -3,8 +3,9 @@
 # the build folder, never a browser) and types into Debian's Chromium. Skips only when the page
 # has not been built (scripts/build-web.sh writes it).
 #
-# web_test.sh SITE_DIR BUILD_DIR [--measure]
-# With --measure it prints the page's figures for the README instead (tests/web/measure.mjs).
+# web_test.sh SITE_DIR BUILD_DIR [--measure | --screenshot OUT.png]
+# With --measure it prints the page's figures for the README instead (tests/web/measure.mjs);
+# with --screenshot it takes the README's picture of the page's controls.
 set -euo pipefail
 site=$1
 build=$2
@@ -21,8 +22,11 @@ if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [[ ! -d "$
     cp "$here/package.json" "$here/package-lock.json" "$modules/"
     (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-cp "$here/harness.mjs" "$here/web_test.mjs" "$here/measure.mjs" "$modules/"
+cp "$here"/*.mjs "$modules/"
 if [[ "${3:-}" == "--measure" ]]; then
     exec node "$modules/measure.mjs" "$site"
+fi
+if [[ "${3:-}" == "--screenshot" ]]; then
+    exec node "$modules/screenshot.mjs" "$site" "$here/../../docs" "$4"
 fi
 exec node "$modules/web_test.mjs" "$site" "$build/keypaint-replay" "$here/../../docs"

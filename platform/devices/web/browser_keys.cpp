@@ -165,6 +165,13 @@ BrowserKeyResult TranslateBrowserKey(const BrowserKeyEvent& event) {
     mods.Alt = event.Alt && !event.AltGraph;
     mods.NumLock = event.NumLock;
     mods.CapsLock = event.CapsLock;
+    // Held down, it goes on taking back, as in the window; the browser's own meaning (back a
+    // page, delete a word) never happens.
+    result.Edit = HistoryEditFor(*key, mods);
+    if (result.Edit != HistoryEdit::NoEdit) {
+        result.BlockDefault = true;
+        return result;
+    }
     result.Bytes = KeystrokeBytes(*key, mods);
     // A combination the program's read does not deliver (Ctrl-1, Ctrl-+ to zoom) stays the
     // browser's.

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/device/keymap.h"
+
 // What the page's keydown handler passes on, copied from the KeyboardEvent.
 struct BrowserKeyEvent {
     std::string_view Code;  // the key's place: "KeyA", "ArrowLeft", "Numpad7", "F5", ...
@@ -27,6 +29,8 @@ enum class PageKey { None, SavePicture };
 struct BrowserKeyResult {
     std::vector<std::uint8_t> Bytes;  // for the program, in order
     PageKey Action = PageKey::None;
+    // Alt-Backspace takes back a step, Shift-Alt-Backspace puts it back: no bytes, an edit.
+    HistoryEdit Edit = HistoryEdit::NoEdit;
     // The browser's own meaning of the key must not happen (F1 help, F5 reload, Backspace,
     // the arrows scrolling, Alt opening menus, ...). False leaves the key to the browser.
     bool BlockDefault = false;

@@ -1,12 +1,13 @@
 // The page's side of the web device, put in front of the program's generated keypaint.js: the
 // canvas and its scaling, the key handler, the speaker, the text lines of a program that could
-// not start, "Save picture", and the test hook. The program's C++ calls into the object KP.
+// not start, the line of notes, "Save picture", and the test hook. The program's C++ calls into
+// the object KP; store.js and controls.js add the kept sessions and the other controls.
 'use strict';
 
 var KP = (function () {
   const Width = 640;
   const Height = 480;
-  const BarHeight = 24;  // the line under the canvas
+  const BarHeight = 76;  // the lines under the canvas
   const DataFiles = ['vga.drv', 'triplex.jhf', 'small.jhf', 'sans.jhf', 'gothic.jhf'];
   const ToneGain = 0.12;
   // A running AudioContext costs a few percent of a core even in silence: after this long with
@@ -39,23 +40,25 @@ var KP = (function () {
     }, QuietMs);
   }
   let wakeKey = null;
+  const notes = new Set();
   const channel = new MessageChannel();
   const yieldQueue = [];
   channel.port1.onmessage = () => { const r = yieldQueue.shift(); if (r) r(); };
 
   const kp = {
     // Filled only with ?test in the address: what the program read, when it sounded, whether it
-    // ended; `hold` keeps keys back and finish(ms) lets them through and stops the run where
+    // ended, whether it waits for a key, the notes said; `hold` keeps keys back and finish(ms) lets them through and stops the run where
     // keypaint-replay's would.
     test: params.has('test') ? {
-      bytes: [], tones: [], presents: [], ended: null, stopped: false,
+      bytes: [], tones: [], presents: [], notes: [], ended: null, stopped: false, waiting: false,
       hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
       finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
     } : null,
 
     open() {
       canvas.hidden = false;
-      $('save').hidden = false;
+      $('controls').hidden = false;
+      if (kp.showPlay) kp.showPlay();
       fit();
       canvas.focus();
       showFocusHint();
@@ -78,7 +81,7 @@ var KP = (function () {
 
     close() {
       canvas.hidden = true;
-      $('save').hidden = true;
+      $('controls').hidden = true;
       $('hint').hidden = true;
       clearTimeout(quietTimer);
       if (audio) audio.close();
@@ -91,7 +94,11 @@ var KP = (function () {
     present(pointer, y, rows) {
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
       context.putImageData(new ImageData(pixels, Width, Height), 0, 0, 0, y, Width, rows);
+    },
+    // The picture on the canvas is new (after one or more present calls).
+    presented() {
       if (kp.test && kp.test.presents.length < 1000) kp.test.presents.push(performance.now());
+      if (kp.store) kp.store.pictureChanged();
     },
 
     // A tone sounds for as long as the program lets it, to the sample on the audio clock. A
@@ -99,7 +106,12 @@ var KP = (function () {
     // little late but as long as it should be. Where autoplay is still blocked, it is silent.
     tone(hertz) {
       const record = kp.test ? { t: performance.now(), hz: hertz } : null;
-      if (record) kp.test.tones.push(record);
+      if (record) {
+        kp.test.tones.push(record);
+        // A test waits for this line rather than asking the page, since a question from a test
+        // counts as the user's gesture, which lets the page sound.
+        console.debug('keypaint-test: tone ' + hertz);
+      }
       if (!audio || !audioAllowed) return;
       wakeAudio();
       if (hertz > 0) {
@@ -124,6 +136,22 @@ var KP = (function () {
       }
     },
 
+    // One line under the canvas, said once: what the page could not do.
+    note(line) {
+      if (notes.has(line)) return;
+      notes.add(line);
+      $('note').textContent = [...notes].join(' ');
+      if (kp.test) kp.test.notes.push(line);
+    },
+
+    // Keys go to the program only while nothing else on the page has the keyboard (a
+    // control, the share field, the list of pictures, the time-lapse being played).
+    keysForProgram() {
+      const focus = document.activeElement;
+      return !canvas.hidden && !kp.overlayOpen && (focus === canvas || focus === document.body || focus === null);
+    },
+    overlayOpen: false,
+
     print(line) {
       $('terminal').textContent += line + '\n';
       console.log(line);
@@ -135,12 +163,14 @@ var KP = (function () {
     },
 
     waitKey() {
+      if (kp.test) kp.test.waiting = true;
       return new Promise((resolve) => { wakeKey = resolve; });
     },
 
     wake() {
       const w = wakeKey;
       wakeKey = null;
+      if (kp.test) kp.test.waiting = false;
       if (w) w();
     },
 
@@ -174,7 +204,9 @@ var KP = (function () {
 
   const Flags = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16, numLock: 32, capsLock: 64, repeat: 128 };
   window.addEventListener('keydown', (e) => {
-    if (canvas.hidden) return;  // before the program opens and after it ends, keys are the browser's
+    // Before the program opens and after it ends, keys are the browser's; keys typed into the
+    // page's controls are theirs.
+    if (!kp.keysForProgram()) return;
     wakeAudio();  // the first key is what lets the page make sound at all
     const flags = (e.shiftKey ? Flags.shift : 0) | (e.ctrlKey ? Flags.ctrl : 0) |
       (e.altKey ? Flags.alt : 0) | (e.metaKey ? Flags.meta : 0) |
@@ -191,7 +223,7 @@ var KP = (function () {
   }, true);
   // Alt's release is what opens the menu bar in some browsers.
   window.addEventListener('keyup', (e) => {
-    if (!canvas.hidden && (e.code === 'AltLeft' || e.code === 'AltRight')) e.preventDefault();
+    if (kp.keysForProgram() && (e.code === 'AltLeft' || e.code === 'AltRight')) e.preventDefault();
   }, true);
 
   // "Save picture" and Print Screen: the picture as the window saves it, a PNG of 4 bits a
@@ -236,17 +268,13 @@ var KP = (function () {
       chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
   }
   function two(n) { return String(n).padStart(2, '0'); }
-  async function savePicture() {
-    const pixels = _keypaint_picture_pixels();
-    const colours = _keypaint_picture_palette();
-    if (!pixels || !colours) return;
-    // Copied at once: the program goes on drawing while the browser compresses.
-    const indices = HEAPU8.slice(pixels, pixels + Width * Height);
-    const palette = HEAPU8.slice(colours, colours + 48);
-    const blob = await encodePng(indices, palette);
+  // keypaint-YYYY-MM-DD-HHMMSS.EXT, in local time, for what the page saves now.
+  kp.fileName = (ext) => {
     const d = new Date();
-    const name = `keypaint-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
-      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.png`;
+    return `keypaint-${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}-` +
+      `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}.${ext}`;
+  };
+  kp.download = (blob, name) => {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(blob);
     link.download = name;
@@ -254,6 +282,15 @@ var KP = (function () {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  };
+  async function savePicture() {
+    const pixels = _keypaint_picture_pixels();
+    const colours = _keypaint_picture_palette();
+    if (!pixels || !colours) return;
+    // Copied at once: the program goes on drawing while the browser compresses.
+    const indices = HEAPU8.slice(pixels, pixels + Width * Height);
+    const palette = HEAPU8.slice(colours, colours + 48);
+    kp.download(await encodePng(indices, palette), kp.fileName('png'));
   }
   $('save').addEventListener('click', (e) => {
     e.preventDefault();
@@ -275,3 +312,10 @@ Module.preRun.push(() => {
   });
 });
 Module.onAbort = (what) => KP.print('keypaint stopped: ' + what);
+
+// The page's files are kept for the next visit, offline too (sw.js, written by the build).
+if ('serviceWorker' in navigator) {
+  window.addEventListener('load', () => {
+    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).catch(() => {});
+  });
+}

@@ -1,9 +1,9 @@
 // The web device's waits. A key read with no key waiting suspends the program (Asyncify) on a
 // promise that the page's key handler resolves, so waiting costs the page nothing; a delay
-// sleeps on the browser's timers and finishes its last millisecond on message round trips,
-// since a timer wakes up to a millisecond late, and a timer set again at once would be clamped
-// to 4 ms. Every wait
-// puts the picture on the canvas first if it changed.
+// sleeps on the browser's timers alone, which wake it up to a millisecond or so late and never
+// early (waiting out that last millisecond on message round trips kept the page's thread busy
+// a tenth of the time while the help window's stars are drawn). Every wait puts the picture on
+// the canvas first if it changed.
 #include "platform/devices/web/web_device.h"
 
 #include <emscripten.h>
@@ -19,6 +19,7 @@
 EM_JS(void, kp_open, (), { KP.open(); });
 EM_JS(void, kp_close, (), { KP.close(); });
 EM_JS(void, kp_present, (const void* rgba, int y, int rows), { KP.present(rgba, y, rows); });
+EM_JS(void, kp_presented, (), { KP.presented(); });
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
@@ -35,10 +36,6 @@ EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
 namespace {
 
 constexpr double FrameMs = 16;
-// A browser's timer fires up to a millisecond late; the last stretch of a delay is waited out
-// on message round trips instead.
-constexpr double TimerMarginMs = 1;
-constexpr int PreciseFromMs = 10;
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
 }  // namespace
@@ -57,6 +54,7 @@ bool WebDevice::Open(const Screen& screen) {
     screen_ = &screen;
     shown_ = false;
     bytes_.clear();
+    edits_.clear();
     kp_open();
     return true;
 }
@@ -83,35 +81,40 @@ void WebDevice::Show(bool catchingUp) {
 }
 
 void WebDevice::Present() {
-    // Only the rows that changed since the canvas was last drawn are converted and put: the
-    // help window's stars change a few rows every 10 ms.
+    // Only the runs of rows that changed since the canvas was last drawn are converted and put:
+    // the help window's stars change a few rows here and there every 10 ms.
     const std::uint8_t* pixels = screen_->Pixels.data();
-    int first = 0;
-    int last = ScreenHeight - 1;
-    const bool coloursSame =
-        shownPalette_ == screen_->Palette && shownBackground_ == screen_->Background;
-    if (shown_ && coloursSame) {
-        const auto same = [&](int y) {
-            return std::memcmp(pixels + y * ScreenWidth, last_.data() + y * ScreenWidth,
-                               ScreenWidth) == 0;
-        };
-        while (first <= last && same(first)) ++first;
-        while (last >= first && same(last)) --last;
-        if (first > last) return;
-    }
+    const bool whole =
+        !shown_ || shownPalette_ != screen_->Palette || shownBackground_ != screen_->Background;
+    const auto changed = [&](int y) {
+        return whole || std::memcmp(pixels + y * ScreenWidth, last_.data() + y * ScreenWidth,
+                                    ScreenWidth) != 0;
+    };
     // The canvas takes RGBA bytes: R in the lowest byte of each little-endian word.
     std::uint32_t lookup[ColourCount];
     for (int i = 0; i < ColourCount; ++i) {
         const Rgb c = screen_->Shown(i);
         lookup[i] = Opaque | std::uint32_t{c.B} << 16 | std::uint32_t{c.G} << 8 | c.R;
     }
-    const std::size_t from = std::size_t(first) * ScreenWidth;
-    const std::size_t to = std::size_t(last + 1) * ScreenWidth;
-    for (std::size_t i = from; i < to; ++i) rgba_[i] = lookup[pixels[i] & 15];
-    std::memcpy(last_.data() + from, pixels + from, to - from);
+    bool any = false;
+    for (int first = 0; first < ScreenHeight;) {
+        if (!changed(first)) {
+            ++first;
+            continue;
+        }
+        int end = first + 1;
+        while (end < ScreenHeight && changed(end)) ++end;
+        const std::size_t from = std::size_t(first) * ScreenWidth;
+        const std::size_t to = std::size_t(end) * ScreenWidth;
+        for (std::size_t i = from; i < to; ++i) rgba_[i] = lookup[pixels[i] & 15];
+        std::memcpy(last_.data() + from, pixels + from, to - from);
+        kp_present(rgba_.data(), first, end - first);
+        any = true;
+        first = end;
+    }
     shownPalette_ = screen_->Palette;
     shownBackground_ = screen_->Background;
-    kp_present(rgba_.data(), first, last + 1 - first);
+    if (any) kp_presented();
 }
 
 bool WebDevice::Held() const {
@@ -120,7 +123,7 @@ bool WebDevice::Held() const {
 
 void WebDevice::StopIfDone(bool reading) {
     const int stopMs = kp_test_stop_ms();
-    if (stopMs < 0 || Held() || !bytes_.empty()) return;
+    if (stopMs < 0 || Held() || !bytes_.empty() || !edits_.empty()) return;
     // A key read would only wait out the rest of the pause, as the replay's clock skips it.
     if (!reading && sleptMs_ - sleptAtLastByte_ < stopMs) return;
     Show(false);
@@ -128,10 +131,18 @@ void WebDevice::StopIfDone(bool reading) {
     kp_wait_forever();
 }
 
+void WebDevice::TakeEdit() {
+    if (edits_.empty() || edits_.front().first > bytesTaken_ || Held()) return;
+    const HistoryEdit edit = edits_.front().second;
+    edits_.pop_front();
+    throw UndoKey{edit};
+}
+
 bool WebDevice::KeyWaiting() {
     StopIfDone(false);
-    const bool waiting = !bytes_.empty() && !Held();
+    const bool waiting = (!bytes_.empty() || !edits_.empty()) && !Held();
     Show(waiting);
+    TakeEdit();
     return waiting;
 }
 
@@ -139,10 +150,13 @@ std::uint8_t WebDevice::ReadByte() {
     if (screen_ == nullptr) throw ProgramExit{0};  // no keyboard without the page's canvas
     for (;;) {
         StopIfDone(true);
+        if (!edits_.empty() && !Held()) Show(true);
+        TakeEdit();
         if (!bytes_.empty() && !Held()) {
             Show(true);
             const std::uint8_t byte = bytes_.front();
             bytes_.pop_front();
+            ++bytesTaken_;
             sleptAtLastByte_ = sleptMs_;
             kp_test_byte(byte);
             return byte;
@@ -157,17 +171,8 @@ void WebDevice::Sleep(int milliseconds) {
     sleptMs_ += milliseconds;
     const double end = kp_now() + milliseconds;
     Show(false);
-    // Short delays (the splash's 1 ms polling) are not worth a busy last millisecond.
-    const bool precise = milliseconds >= PreciseFromMs;
-    for (double left = end - kp_now(); left > 0; left = end - kp_now()) {
-        if (!precise) {
-            emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
-        } else if (left > TimerMarginMs + 1) {
-            emscripten_sleep(static_cast<unsigned>(std::floor(left - TimerMarginMs)));
-        } else {
-            kp_yield();
-        }
-    }
+    for (double left = end - kp_now(); left > 0; left = end - kp_now())
+        emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
 }
 
 void WebDevice::Tone(int hertz) {
@@ -180,7 +185,10 @@ void WebDevice::Print(std::string_view line) {
 
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {
     BrowserKeyResult result = TranslateBrowserKey(event);
-    if (screen_ != nullptr) bytes_.insert(bytes_.end(), result.Bytes.begin(), result.Bytes.end());
+    if (screen_ == nullptr) return result;
+    if (result.Edit != HistoryEdit::NoEdit)
+        edits_.emplace_back(bytesTaken_ + bytes_.size(), result.Edit);
+    bytes_.insert(bytes_.end(), result.Bytes.begin(), result.Bytes.end());
     return result;
 }
 

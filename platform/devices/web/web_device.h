@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/device/device.h"
@@ -52,7 +53,12 @@ class WebDevice : public Device {
 
     static WebDevice* current_;
     const Screen* screen_ = nullptr;
+    // An undo or a redo typed before the next byte is handed over first: the bytes read so far
+    // when each was typed.
+    void TakeEdit();
     std::deque<std::uint8_t> bytes_;
+    std::deque<std::pair<std::uint64_t, HistoryEdit>> edits_;
+    std::uint64_t bytesTaken_ = 0;
     std::vector<std::uint32_t> rgba_;  // what the canvas shows
     std::vector<std::uint8_t> last_;   // the indices it was made from
     std::array<Rgb, ColourCount> shownPalette_{};

@@ -32,6 +32,7 @@ TEST(BrowserKeys, BytesAndWhatTheBrowserKeeps) {
         BrowserKeyEvent event;
         Bytes bytes;
         bool blocked;
+        HistoryEdit edit = HistoryEdit::NoEdit;
     } rows[] = {
         // Character keys give what the layout typed.
         {"r", Event("KeyR", "r"), {'r'}, true},
@@ -76,6 +77,20 @@ TEST(BrowserKeys, BytesAndWhatTheBrowserKeeps) {
         // Only keys without a character are read by name: a keypad's place is not a key name.
         {"a place's word as the name", Event("Unidentified", "NumpadEnter"), {}, false},
         {"no F13 or F0", Event("F13", "F13"), {}, false},
+        // Alt-Backspace and Shift-Alt-Backspace are undo and redo, not bytes, and never the
+        // browser's back or delete-a-word; with Ctrl they are neither.
+        {"Alt-Backspace takes back",
+         Event("Backspace", "Backspace", "A"),
+         {},
+         true,
+         HistoryEdit::Undo},
+        {"held, it goes on", Event("Backspace", "Backspace", "AR"), {}, true, HistoryEdit::Undo},
+        {"Shift-Alt-Backspace puts back",
+         Event("Backspace", "Backspace", "SA"),
+         {},
+         true,
+         HistoryEdit::Redo},
+        {"Ctrl-Alt-Backspace is neither", Event("Backspace", "Backspace", "CA"), {}, false},
         // Keys the browser keeps.
         {"Alt alone opens no menu", Event("AltLeft", "Alt", "A"), {}, true},
         {"F11 is the browser's full screen", Event("F11", "F11"), {}, false},
@@ -92,6 +107,7 @@ TEST(BrowserKeys, BytesAndWhatTheBrowserKeeps) {
         const BrowserKeyResult result = TranslateBrowserKey(row.event);
         EXPECT_EQ(result.Bytes, row.bytes);
         EXPECT_EQ(result.BlockDefault, row.blocked);
+        EXPECT_EQ(result.Edit, row.edit);
         EXPECT_EQ(result.Action, PageKey::None);
     }
 }

@@ -1,0 +1,145 @@
+// The page's controls under the canvas besides "Save picture": New picture, Pictures (the kept
+// sessions, to open or delete), Save time-lapse, Share, and Play for a picture opened from a
+// link. They take the keyboard only while one of them has it; the program's keys never reach
+// them. Whatever they show of a kept session or a link is text.
+'use strict';
+
+(function () {
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
+  const MovieInput = '/movie.keys';  // where keypaint_movie reads its script
+  const DeleteQuestion = 'Delete this picture? It cannot be brought back.';
+  const NoMovie = 'The time-lapse could not be made.';
+
+  function button(id, action) {
+    $(id).addEventListener('click', (e) => {
+      e.preventDefault();
+      action();
+    });
+  }
+
+  // Opens a session in this tab, a kept one or a new one, through a reload, as a tab opens it.
+  function reopen(id) {
+    sessionStorage.setItem(KP.store.tabSession, id);
+    KP.store.stripHash();
+    location.reload();
+  }
+
+  // The time-lapse of `text` as keypaint-replay --movie makes it, or null.
+  function movie(text) {
+    FS.writeFile(MovieInput, KP.store.toBytes(text));
+    const size = _keypaint_movie();
+    FS.unlink(MovieInput);
+    if (size < 0) return null;
+    const at = _keypaint_movie_bytes();
+    return new Blob([HEAPU8.slice(at, at + size)], { type: 'image/gif' });
+  }
+
+  button('new', () => reopen('new-' + Date.now().toString(36)));
+
+  button('movie', () => {
+    const gif = movie(KP.store.current().text);
+    if (gif) KP.download(gif, KP.fileName('gif'));
+    else KP.note(NoMovie);
+    canvas.focus();
+  });
+
+  button('share', async () => {
+    const hash = '#' + await KP.store.makeLink(KP.store.current().text);
+    history.replaceState(null, '', hash);
+    sessionStorage.setItem(KP.store.tabLink, hash);  // a reload goes on with this session
+    const field = $('share-link');
+    field.value = location.href;
+    $('share-box').hidden = false;
+    if (navigator.clipboard) navigator.clipboard.writeText(location.href).catch(() => {});
+    canvas.focus();
+  });
+  $('share-link').addEventListener('focus', (e) => e.target.select());
+
+  // Play: the link's time-lapse over the canvas, until a click or a key.
+  const view = $('movie-view');
+  function closeMovie() {
+    if (view.hidden) return;
+    URL.revokeObjectURL(view.src);
+    view.removeAttribute('src');
+    view.hidden = true;
+    KP.overlayOpen = false;
+    canvas.focus();
+  }
+  button('play', () => {
+    const s = KP.store.current();
+    const gif = movie(s.text.slice(0, s.linkBytes));
+    if (!gif) {
+      KP.note(NoMovie);
+      return;
+    }
+    view.src = URL.createObjectURL(gif);
+    view.hidden = false;
+    KP.overlayOpen = true;
+  });
+  view.addEventListener('click', closeMovie);
+
+  // Pictures: the kept sessions, newest first.
+  const shownUrls = [];
+  function closePictures() {
+    $('pictures').hidden = true;
+    KP.overlayOpen = false;
+    shownUrls.splice(0).forEach((u) => URL.revokeObjectURL(u));
+    canvas.focus();
+  }
+  function item(s) {
+    const li = document.createElement('li');
+    const img = document.createElement('img');
+    img.alt = '';
+    if (s.thumb) {
+      img.src = URL.createObjectURL(s.thumb);
+      shownUrls.push(img.src);
+    }
+    const what = document.createElement('div');
+    what.textContent = `${new Date(s.updated).toLocaleString()} · ${s.keys} keys` +
+      (s.open ? ' · open here' : s.elsewhere ? ' · open in another tab' : '');
+    li.append(img, what);
+    if (!s.open && !s.elsewhere) {
+      const open = document.createElement('button');
+      open.textContent = 'Open';
+      open.addEventListener('click', () => reopen(s.id));
+      const remove = document.createElement('button');
+      remove.textContent = 'Delete';
+      remove.addEventListener('click', async () => {
+        if (!confirm(DeleteQuestion)) return;
+        await KP.store.remove(s.id).catch(() => {});
+        showPictures();
+      });
+      li.append(open, ' · ', remove);
+    }
+    return li;
+  }
+  async function showPictures() {
+    const sessions = await KP.store.list().catch(() => []);
+    shownUrls.splice(0).forEach((u) => URL.revokeObjectURL(u));
+    const list = $('picture-list');
+    list.replaceChildren(...sessions.map(item));
+    if (sessions.length === 0) {
+      const li = document.createElement('li');
+      li.textContent = KP.store.keeping() ? 'No pictures kept yet.' : 'This browser keeps no pictures.';
+      list.append(li);
+    }
+    $('pictures').hidden = false;
+    KP.overlayOpen = true;
+    $('pictures-close').focus();
+  }
+  button('pictures-open', showPictures);
+  button('pictures-close', closePictures);
+
+  window.addEventListener('keydown', (e) => {
+    if (!view.hidden) {
+      e.preventDefault();
+      closeMovie();
+    } else if (!$('pictures').hidden && e.key === 'Escape') {
+      e.preventDefault();
+      closePictures();
+    }
+  });
+
+  KP.showPlay = () => { $('play-item').hidden = KP.store.current().linkBytes === 0; };
+})();

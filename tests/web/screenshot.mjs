@@ -1,0 +1,28 @@
+// The README's picture of the page's controls: docs/drawing.keys drawn in headless Chromium, a
+// second picture kept beside it, the share link made, and the list of pictures open.
+//
+// node screenshot.mjs SITE_DIR DOCS_DIR OUT.png
+import fs from 'node:fs';
+import path from 'node:path';
+import { serve, launch, openWaiting, typeKept, parseScript } from './harness.mjs';
+
+const [site, docs, out] = process.argv.slice(2).map((p) => path.resolve(p));
+const server = await serve(site);
+const browser = await launch();
+try {
+  const page = await browser.context.newPage();
+  await page.setViewportSize({ width: 960, height: 680 });
+  await openWaiting(page, server.url + '?new');
+  await typeKept(page, parseScript('Space F4 F5*6 Right*40 Down*30').keys);
+  await openWaiting(page, server.url + '?new');
+  await typeKept(page, parseScript(fs.readFileSync(path.join(docs, 'drawing.keys'), 'utf8')).keys);
+  await page.waitForTimeout(1600);  // the list's small picture of this one is kept by then
+  await page.click('#share');
+  await page.waitForSelector('#share-box:not([hidden])');
+  await page.click('#pictures-open');
+  await page.waitForSelector('#picture-list li img[src]');
+  await page.screenshot({ path: out });
+} finally {
+  await browser.close();
+  await server.close();
+}
