@@ -25,14 +25,20 @@ constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 constexpr std::size_t NewestKept = 8;
 
 // The program's work is summed over many keys, so the coarse clock's few milliseconds of grain
-// average out; reading it costs next to nothing, and it is read twice a key.
-std::int64_t Microseconds() {
-    timespec now{};
+// average out, and reading it costs next to nothing. Where there is none (WebAssembly refuses
+// it), the plain monotonic clock.
+clockid_t WorkClock() {
 #ifdef CLOCK_MONOTONIC_COARSE
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-#else
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec probe{};
+    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &probe) == 0) return CLOCK_MONOTONIC_COARSE;
 #endif
+    return CLOCK_MONOTONIC;
+}
+
+std::int64_t Microseconds() {
+    static const clockid_t clock = WorkClock();
+    timespec now{};
+    ::clock_gettime(clock, &now);
     return std::int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
 }
 
