@@ -20,6 +20,12 @@ namespace {
 
 constexpr std::size_t KeysPerCheckpoint = 4096;
 constexpr std::int64_t WorkPerCheckpointUs = 4000;
+// A key that changed the screen this many times or more is timed on its own, up to the most
+// such a key costs; the others a few at a time, up to the most a light key costs.
+constexpr std::uint64_t HeavyKeyOperations = 16;
+constexpr std::int64_t HeavyKeyMostUs = 20000;
+constexpr std::int64_t LightKeyMostUs = 20;
+constexpr int KeysPerClockRead = 16;
 // Past this, every other older checkpoint goes: undos far back then replay more.
 constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 constexpr std::size_t NewestKept = 8;
@@ -134,13 +140,24 @@ bool History::NextWaiting() {
 }
 
 std::uint8_t History::ReadByte() {
-    const std::uint8_t byte = NextByte();
-    // The program's work is timed from one key it was handed at a landing to the next landing.
-    if (timing_) {
-        handedAt_ = Microseconds();
-        timing_ = false;
+    return NextByte();
+}
+
+void History::TimeWork() {
+    // The clock is read at every key that drew much (a help window, a wide diagonal band, the
+    // panel), and once every few keys otherwise. What passed since counts as the program's work
+    // up to what such keys can cost, so the time a person takes between keys counts as little.
+    const std::uint64_t version = session_->screen().Version;
+    const bool heavy = version - versionAtLanding_ >= HeavyKeyOperations;
+    versionAtLanding_ = version;
+    if (!heavy && ++keysSinceClock_ < KeysPerClockRead) return;
+    const std::int64_t now = Microseconds();
+    if (clockReadAt_ >= 0) {
+        const std::int64_t most = heavy ? HeavyKeyMostUs : keysSinceClock_ * LightKeyMostUs;
+        workSinceCheckpoint_ += std::min(now - clockReadAt_, most);
     }
-    return byte;
+    clockReadAt_ = now;
+    keysSinceClock_ = 0;
 }
 
 std::uint8_t History::NextByte() {
@@ -169,9 +186,7 @@ std::uint8_t History::NextByte() {
         }
         const bool landing = phase_ == ProgramPhase::Drawing && !seenWaiting_;
         if (landing) {
-            if (handedAt_ >= 0) workSinceCheckpoint_ += Microseconds() - handedAt_;
-            handedAt_ = -1;
-            timing_ = true;
+            TimeWork();
             Land();
         }
         if (present_ < replayEnd_) {

@@ -135,7 +135,10 @@ class History final : public DeviceFilter {
     // session (the journal leaves it out too), and it is passed through untouched.
     bool closing_ = false;
 
+    // Adds what the program has worked since the last look at the clock.
+    void TimeWork();
     std::int64_t workSinceCheckpoint_ = 0;  // microseconds the program ran between keys
-    std::int64_t handedAt_ = -1;            // when the program was last given a key at a landing
-    bool timing_ = false;                   // the key being read is one of those
+    std::int64_t clockReadAt_ = -1;
+    int keysSinceClock_ = 0;
+    std::uint64_t versionAtLanding_ = 0;
 };
