@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -62,3 +63,7 @@ struct ScriptRun {
 std::unique_ptr<ScriptRun> RunSession(std::string_view script,
                                       const std::string& driverDir = KEYPAINT_BUILD_DIR,
                                       bool display = true);
+// The same with the session's history set up before the run: a checkpoint spacing, or the
+// record of an earlier run to resume.
+std::unique_ptr<ScriptRun> RunSession(std::string_view script,
+                                      const std::function<void(History&)>& prepare);

@@ -25,15 +25,9 @@ const char* Drawing =
 
 // The history of a run of the script, with a checkpoint every 200 keys.
 HistoryRecord RecordOf(const std::string& script) {
-    ScriptRun run;
-    run.session = std::make_unique<Session>(run.device, KEYPAINT_BUILD_DIR);
-    run.session->history().SetCheckpointSpacing(200);
-    EXPECT_TRUE(run.device.Type(script));
-    try {
-        RunKeypaint(*run.session);
-    } catch (const ScriptEnded&) {
-    }
-    return run.session->history().Record();
+    return RunSession(script, [](History& h) { h.SetCheckpointSpacing(200); })
+        ->session->history()
+        .Record();
 }
 
 std::vector<std::uint8_t> Encoded() {

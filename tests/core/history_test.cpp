@@ -220,21 +220,16 @@ std::string LongSession(unsigned seed, int keys) {
 TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
     for (unsigned seed : {1u, 2u}) {
         const std::string script = LongSession(seed, 1600);
-        ScriptRun straight;
-        straight.session = std::make_unique<Session>(straight.device, KEYPAINT_BUILD_DIR);
-        straight.session->history().SetCheckpointSpacing(200);
-        ASSERT_TRUE(straight.device.Type(script));
-        EXPECT_THROW(RunKeypaint(*straight.session), ScriptEnded);
-        const HistoryRecord record = straight.session->history().Record();
+        auto straight = RunSession(script, [](History& h) { h.SetCheckpointSpacing(200); });
+        ASSERT_TRUE(straight->ended);
+        const HistoryRecord record = straight->session->history().Record();
         ASSERT_GE(record.Checkpoints.size(), 3u);
         for (const Checkpoint& c : record.Checkpoints) {
             HistoryRecord one = record;
             one.Checkpoints = {c};
-            ScriptRun resumed;
-            resumed.session = std::make_unique<Session>(resumed.device, KEYPAINT_BUILD_DIR);
-            resumed.session->history().Resume(std::move(one));
-            EXPECT_THROW(RunKeypaint(*resumed.session), ScriptEnded);
-            ExpectSameProgram(*resumed.session, *straight.session,
+            auto resumed = RunSession("", [&](History& h) { h.Resume(std::move(one)); });
+            EXPECT_TRUE(resumed->ended);
+            ExpectSameProgram(*resumed->session, *straight->session,
                               "from the checkpoint at " + std::to_string(c.Position));
         }
     }
@@ -272,13 +267,11 @@ TEST(Undo, GoesOnAcrossAResumeOfTheSameKeys) {
     // redo: the second run takes back the first one's steps.
     auto first = RunSession("Space Right*4 Down*2 Alt-Backspace");
     HistoryRecord record = first->session->history().Record();
-    ScriptRun second;
-    second.session = std::make_unique<Session>(second.device, KEYPAINT_BUILD_DIR);
-    second.session->history().Resume(std::move(record));
-    ASSERT_TRUE(second.device.Type("Alt-Backspace Left"));
-    EXPECT_THROW(RunKeypaint(*second.session), ScriptEnded);
+    auto second =
+        RunSession("Alt-Backspace Left", [&](History& h) { h.Resume(std::move(record)); });
+    EXPECT_TRUE(second->ended);
     auto leaves = RunSession("Space Left");
-    ExpectSameProgram(*second.session, *leaves->session, "undo after a resume");
+    ExpectSameProgram(*second->session, *leaves->session, "undo after a resume");
 }
 
 }  // namespace
