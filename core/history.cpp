@@ -7,11 +7,12 @@
 //
 // Checkpoints are taken as the program reaches landings, every few thousand keys or every few
 // milliseconds of the program's own work, whichever comes first, so an undo replays a bounded
-// amount of work at any session length.
+// amount of work at any session length. The work is what the drawing calls count on the
+// screen's version, not a clock: the same keys get the same checkpoints on every machine, and
+// the time a person takes between keys counts for nothing.
 #include "core/history.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/beep.h"
 #include "core/session.h"
@@ -19,34 +20,12 @@
 namespace {
 
 constexpr std::size_t KeysPerCheckpoint = 4096;
-constexpr std::int64_t WorkPerCheckpointUs = 4000;
-// A key that changed the screen this many times or more is timed on its own, up to the most
-// such a key costs; the others a few at a time, up to the most a light key costs.
-constexpr std::uint64_t HeavyKeyOperations = 16;
-constexpr std::int64_t HeavyKeyMostUs = 20000;
-constexpr std::int64_t LightKeyMostUs = 20;
-constexpr int KeysPerClockRead = 16;
+// About 2 ms of the program's work between checkpoints natively, 3 to 4 ms in WebAssembly, in
+// the units the screen's version counts (Graph::Changed).
+constexpr std::uint64_t WorkPerCheckpoint = 131072;
 // Past this, every other older checkpoint goes: undos far back then replay more.
 constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 constexpr std::size_t NewestKept = 8;
-
-// The program's work is summed over many keys, so the coarse clock's few milliseconds of grain
-// average out, and reading it costs next to nothing. Where there is none (WebAssembly refuses
-// it), the plain monotonic clock.
-clockid_t WorkClock() {
-#ifdef CLOCK_MONOTONIC_COARSE
-    timespec probe{};
-    if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &probe) == 0) return CLOCK_MONOTONIC_COARSE;
-#endif
-    return CLOCK_MONOTONIC;
-}
-
-std::int64_t Microseconds() {
-    static const clockid_t clock = WorkClock();
-    timespec now{};
-    ::clock_gettime(clock, &now);
-    return std::int64_t{now.tv_sec} * 1'000'000 + now.tv_nsec / 1000;
-}
 
 }  // namespace
 
@@ -143,21 +122,8 @@ std::uint8_t History::ReadByte() {
     return NextByte();
 }
 
-void History::TimeWork() {
-    // The clock is read at every key that drew much (a help window, a wide diagonal band, the
-    // panel), and once every few keys otherwise. What passed since counts as the program's work
-    // up to what such keys can cost, so the time a person takes between keys counts as little.
-    const std::uint64_t version = session_->screen().Version;
-    const bool heavy = version - versionAtLanding_ >= HeavyKeyOperations;
-    versionAtLanding_ = version;
-    if (!heavy && ++keysSinceClock_ < KeysPerClockRead) return;
-    const std::int64_t now = Microseconds();
-    if (clockReadAt_ >= 0) {
-        const std::int64_t most = heavy ? HeavyKeyMostUs : keysSinceClock_ * LightKeyMostUs;
-        workSinceCheckpoint_ += std::min(now - clockReadAt_, most);
-    }
-    clockReadAt_ = now;
-    keysSinceClock_ = 0;
+std::uint64_t History::WorkSinceCheckpoint() const {
+    return session_->screen().Version - versionAtCheckpoint_;
 }
 
 std::uint8_t History::NextByte() {
@@ -185,10 +151,7 @@ std::uint8_t History::NextByte() {
             }
         }
         const bool landing = phase_ == ProgramPhase::Drawing && !seenWaiting_;
-        if (landing) {
-            TimeWork();
-            Land();
-        }
+        if (landing) Land();
         if (present_ < replayEnd_) {
             seenWaiting_ = false;
             const KeystrokeCode code = keys_[present_];
@@ -276,12 +239,12 @@ void History::Land() {
     landings_[present_] = true;
     // Most keys are far from the next checkpoint: no search for them.
     if (tookFirst_ && !jumpPending_ && present_ - checkpointBehind_ < keysPerCheckpoint_ &&
-        workSinceCheckpoint_ < WorkPerCheckpointUs)
+        WorkSinceCheckpoint() < WorkPerCheckpoint)
         return;
     const Checkpoint* before = CheckpointAtOrBefore(present_);
     checkpointBehind_ = before != nullptr ? before->Position : 0;
     const bool due = before == nullptr || present_ - before->Position >= keysPerCheckpoint_ ||
-                     workSinceCheckpoint_ >= WorkPerCheckpointUs;
+                     WorkSinceCheckpoint() >= WorkPerCheckpoint;
     // The first landing of a run gets a checkpoint of its own, taken here and now, so one is
     // always there to go back to, whatever became of those read from a file.
     if (!tookFirst_ || (due && before->Position != present_)) {
@@ -291,7 +254,7 @@ void History::Land() {
         checkpointBytes_ += taker_.NewBytes();
         checkpointBehind_ = present_;
         tookFirst_ = true;
-        workSinceCheckpoint_ = 0;
+        versionAtCheckpoint_ = session_->screen().Version;
         KeepMemoryBounded();
     }
     if (jumpPending_) {
@@ -342,7 +305,7 @@ void History::JumpTowards(std::size_t target) {
             present_ = checkpointBehind_ = c->Position;
             replayEnd_ = target;
             scanCode_.reset();
-            workSinceCheckpoint_ = 0;
+            versionAtCheckpoint_ = session_->screen().Version;
             throw Rewound{};
         }
         ForgetCheckpoint(index);  // read from a file that did not hold it whole

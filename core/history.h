@@ -135,10 +135,8 @@ class History final : public DeviceFilter {
     // session (the journal leaves it out too), and it is passed through untouched.
     bool closing_ = false;
 
-    // Adds what the program has worked since the last look at the clock.
-    void TimeWork();
-    std::int64_t workSinceCheckpoint_ = 0;  // microseconds the program ran between keys
-    std::int64_t clockReadAt_ = -1;
-    int keysSinceClock_ = 0;
-    std::uint64_t versionAtLanding_ = 0;
+    // The screen's version when the last checkpoint was taken or put back: what it has gone up
+    // since is the program's work since (Graph::Changed).
+    std::uint64_t versionAtCheckpoint_ = 0;
+    std::uint64_t WorkSinceCheckpoint() const;
 };

@@ -41,6 +41,7 @@ struct Screen {
     alignas(64) std::array<std::uint8_t, ScreenWidth * ScreenHeight> Pixels{};
     std::array<Rgb, ColourCount> Palette{};
     int Background = 0;  // the palette colour that index 0 shows
+    // Goes up with every drawing call, by what the call cost (Graph::Changed).
     std::uint64_t Version = 0;
 
     std::uint8_t* Row(int y) { return Pixels.data() + y * ScreenWidth; }

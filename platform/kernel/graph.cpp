@@ -139,7 +139,7 @@ void Graph::ResetState() {
     screen_.Palette = palette_;
     screen_.Background = 0;
     screen_.Pixels.fill(0);
-    Changed();
+    Changed(AreaWork(ScreenWidth, ScreenHeight));
 }
 
 void Graph::SetColor(int colour) {
@@ -194,12 +194,12 @@ void Graph::SetView(const ViewPort& view) {
 
 void Graph::ClearViewPort() {
     FillRect(screen_, ClipRect{view_.X1, view_.Y1, view_.X2, view_.Y2}, 0);
-    Changed();
+    Changed(AreaWork(view_.X2 - view_.X1 + 1, view_.Y2 - view_.Y1 + 1));
 }
 
 void Graph::ClearDevice() {
     screen_.Pixels.fill(0);
-    Changed();
+    Changed(AreaWork(ScreenWidth, ScreenHeight));
 }
 
 void Graph::PutPixel(int x, int y, int colour) {

@@ -118,8 +118,15 @@ class Graph {
     void ResetState();
     // A line for the user about a data file refused or replaced, through the device.
     void Report(const std::string& line);
-    // Called once by every call that may have changed pixels, so a device redraws.
-    void Changed() { ++screen_.Version; }
+    // Called once by every call that may have changed pixels, so a device redraws. The version
+    // goes up by what the call costs, in units of about a line's work: one for a line or a
+    // pixel, one for each segment of a run, one for each 1,024 pixels a fill or a put covers.
+    // The history sums it as the program's work, the same on every machine.
+    void Changed(std::uint64_t work = 1) { screen_.Version += work; }
+    static std::uint64_t AreaWork(std::int64_t width, std::int64_t height) {
+        return 1 + static_cast<std::uint64_t>(width * height) / PixelsPerWork;
+    }
+    static constexpr std::uint64_t PixelsPerWork = 1024;
     // Sets the viewport and the clip that Line's fast path reads.
     void SetView(const ViewPort& view);
     // Graph::Line for every line but a solid horizontal one, kept out of line so that the

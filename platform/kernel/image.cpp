@@ -180,5 +180,5 @@ void Graph::PutImage(int x, int y, std::span<const std::uint8_t> buffer, PutOp o
         std::uint8_t* out = screen_.Row(static_cast<int>(sy)) + x1;
         putRow(out, in, count);
     }
-    Changed();
+    Changed(AreaWork(static_cast<std::int64_t>(count), y2 - y1 + 1));
 }

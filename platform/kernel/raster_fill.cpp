@@ -158,13 +158,17 @@ void Graph::Bar(int x1, int y1, int x2, int y2) {
     } else {
         Filler().Fill(screen_, rect);
     }
-    Changed();
+    Changed(AreaWork(rect.X2 - rect.X1 + 1, rect.Y2 - rect.Y1 + 1));
 }
 
 void Graph::SolidBar(int x1, int y1, int x2, int y2, int colour) {
-    Changed();
     ClipRect rect;
-    if (ClipBar(view_, x1, y1, x2, y2, rect)) FillRect(screen_, rect, ColourIndex(colour));
+    if (!ClipBar(view_, x1, y1, x2, y2, rect)) {
+        Changed();
+        return;
+    }
+    Changed(AreaWork(rect.X2 - rect.X1 + 1, rect.Y2 - rect.Y1 + 1));
+    FillRect(screen_, rect, ColourIndex(colour));
 }
 
 namespace {
@@ -245,5 +249,11 @@ void Graph::FillPoly(std::span<const Point> points) {
         const WidePoint& b = screenPoints[(i + 1) % screenPoints.size()];
         DrawLine(screen_, clip, a.X, a.Y, b.X, b.Y, index, line_);
     }
-    Changed();
+    // Filling costs about a line's work for each row it crosses.
+    const auto [lowest, highest] =
+        std::minmax_element(screenPoints.begin(), screenPoints.end(),
+                            [](const WidePoint& a, const WidePoint& b) { return a.Y < b.Y; });
+    const std::int64_t rows =
+        std::min<std::int64_t>(highest->Y, clip.Y2) - std::max<std::int64_t>(lowest->Y, clip.Y1);
+    Changed(1 + static_cast<std::uint64_t>(std::max<std::int64_t>(rows + 1, 0)));
 }

@@ -232,7 +232,7 @@ void Graph::SolidLine(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void Graph::SolidLines(std::span<const Segment> segments, int colour) {
-    Changed();
+    Changed(1 + segments.size());
     if (segments.empty()) return;
     const ClipRect clip = DrawingClip(view_);
     const std::uint8_t index = ColourIndex(colour);

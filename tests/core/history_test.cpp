@@ -235,6 +235,26 @@ TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
     }
 }
 
+// Checkpoints come by the program's work, counted by the drawing calls: screens cleared again
+// and again get some long before the keys alone would, light keys none, and pauses between the
+// keys (a person's, or a slow machine's) move none of them.
+TEST(Checkpoints, ComeByTheWorkDoneWhateverThePausesBetweenKeys) {
+    const auto positions = [](const std::string& keys) {
+        auto run = RunSession("Space " + keys);
+        EXPECT_TRUE(run->ended);
+        std::vector<std::size_t> at;
+        for (const Checkpoint& c : run->session->history().Record().Checkpoints)
+            at.push_back(c.Position);
+        return at;
+    };
+    const std::vector<std::size_t> cleared = positions("Delete*1000");
+    EXPECT_GE(cleared.size(), 3u);
+    std::string paused;
+    for (int i = 0; i < 1000; ++i) paused += "Delete wait:" + std::to_string(i % 7 * 40) + " ";
+    EXPECT_EQ(positions(paused), cleared);
+    EXPECT_EQ(positions("F7 Right*1000").size(), 1u);  // the pen up: the cursor alone moves
+}
+
 TEST(Checkpoints, PackedBytesUnpackToThemselvesAndNothingElse) {
     const std::vector<std::vector<std::uint8_t>> rows = {
         {},

@@ -107,7 +107,7 @@ TEST(SolidBar, LightsExactlyTheRectangleInsideTheClip) {
             const long right =
                 width == 640 ? std::max(row.x1, row.x2) : std::min<long>(left + width - 1, INT_MAX);
             c.g.SolidBar(static_cast<int>(left), row.y1, static_cast<int>(right), row.y2, 0x3d);
-            EXPECT_EQ(c.screen.Version, version + 1);
+            EXPECT_GT(c.screen.Version, version);
             const long top = std::min(row.y1, row.y2), bottom = std::max(row.y1, row.y2);
             for (int y = 0; y < ScreenHeight; ++y) {
                 for (int x = 0; x < ScreenWidth; ++x) {
