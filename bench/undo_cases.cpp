@@ -79,14 +79,19 @@ void UndoAt(benchmark::State& state, int keys) {
     state.SetLabel(std::to_string(keys) + " keys");
 }
 
+// Ten rounds of 32 undos and 32 redos. A fixed count, since the first undos after the session
+// cost more than those that come back to the same places: every run, native or WebAssembly,
+// then times the same mix.
+constexpr int EditsTimed = 640;
+
 void BM_Undo100000Keys(benchmark::State& state) {
     UndoAt(state, 100000);
 }
-BENCHMARK(BM_Undo100000Keys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo100000Keys)->Unit(benchmark::kMillisecond)->Iterations(EditsTimed);
 
 void BM_Undo1000000Keys(benchmark::State& state) {
     UndoAt(state, 1000000);
 }
-BENCHMARK(BM_Undo1000000Keys)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Undo1000000Keys)->Unit(benchmark::kMillisecond)->Iterations(EditsTimed);
 
 }  // namespace

@@ -44,17 +44,19 @@ bool Value(std::string_view arg, std::string_view flag, std::string& out) {
     return true;
 }
 
-// Runs the case with more and more iterations until one run fills the minimum time; returns
-// the seconds per iteration, or a negative number when the case stopped with an error.
+// Runs the case with more and more iterations until one run fills the minimum time (or with the
+// iterations it asks for); returns the seconds per iteration, or a negative number when the
+// case stopped with an error.
 double Measure(const benchmark::Benchmark& c, double minSeconds, std::string& error) {
-    for (std::int64_t n = 1;;) {
+    for (std::int64_t n = std::max<std::int64_t>(c.Iterations_, 1);;) {
         benchmark::State state(n);
         c.Function(state);
         if (state.Skipped()) {
             error = state.Error();
             return -1;
         }
-        if (state.Seconds() >= minSeconds || n >= MaxIterations) return state.Seconds() / n;
+        if (c.Iterations_ > 0 || state.Seconds() >= minSeconds || n >= MaxIterations)
+            return state.Seconds() / n;
         // Aim a little past the minimum, as Google Benchmark does, but grow at most tenfold.
         const double perIteration = std::max(state.Seconds() / n, 1e-9);
         const auto next = static_cast<std::int64_t>(minSeconds * 1.4 / perIteration);

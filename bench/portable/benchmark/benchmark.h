@@ -1,7 +1,7 @@
 // A small stand-in for the part of Google Benchmark's API that keypaint's cases use, so the same
 // case files build where Debian has no Google Benchmark: for WebAssembly, under node. Each case
-// runs as many iterations as fill a minimum time, several times over; the median of the times
-// per iteration is its result.
+// runs as many iterations as fill a minimum time (or the count it asks for), several times over;
+// the median of the times per iteration is its result.
 #pragma once
 
 #include <chrono>
@@ -85,8 +85,13 @@ struct Benchmark {
     const char* Name;
     void (*Function)(State&);
     TimeUnit Unit_ = kNanosecond;
+    std::int64_t Iterations_ = 0;  // 0: as many as fill the minimum time
     Benchmark* Unit(TimeUnit unit) {
         Unit_ = unit;
+        return this;
+    }
+    Benchmark* Iterations(std::int64_t iterations) {
+        Iterations_ = iterations;
         return this;
     }
 };
