@@ -11,13 +11,13 @@ packages=(build-essential dpkg-dev cmake pkg-config libsdl2-dev libx11-dev libpn
           libbenchmark-dev hershey-fonts-data libgif-dev)
 # The web page: Debian's emscripten (which brings node), rsvg-convert for the app's icons and
 # dpkg-dev to unpack giflib's source, which the page's build compiles with emscripten; its
-# browser test: Chromium and npm.
+# browser test: Chromium, Firefox ESR and npm.
 web=(emscripten librsvg2-bin dpkg-dev)
 if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
 fi
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=("${web[@]}" chromium)
+    packages+=("${web[@]}" chromium firefox-esr)
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev

@@ -3,7 +3,7 @@
 // files when a new build is served.
 import fs from 'node:fs';
 import path from 'node:path';
-import { serve, launch, openWaiting, typeKept, canvasRgb } from './harness.mjs';
+import { serve, openWaiting, typeKept, canvasRgb } from './harness.mjs';
 
 // A PNG's width and height, from its header.
 function pngSize(file) {
@@ -12,7 +12,7 @@ function pngSize(file) {
   return [png.readUInt32BE(16), png.readUInt32BE(20)];
 }
 
-export function addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, site, work }) {
+export function addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch, site, work }) {
   check('the manifest names the app, opens it standalone, and its icons are 192 and 512 pixels', async () => {
     await page.goto(server.url + '?test&new');
     const manifest = await page.evaluate(async () =>

@@ -5,13 +5,13 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { launch, openWaiting, waitReady, typeKept, canvasRgb, parseScript } from './harness.mjs';
+import { openWaiting, waitReady, typeKept, canvasRgb, parseScript } from './harness.mjs';
 
 const Garbled = 'A kept picture could not be read and was dropped.';
 const BadLink = 'The link could not be read: this is a new picture.';
 const CannotKeep = 'This browser does not let the page keep the picture: it is lost when the page closes.';
 
-export function addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work }) {
+export function addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch, replay, work }) {
   const fresh = server.url + '?test&new';
   const again = server.url + '?test';
   const kept = (p) => p.evaluate(() => KP.store.current());
@@ -39,7 +39,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     await typeKept(page, ['ArrowDown', 'ArrowDown', 'ArrowDown']);
     await openWaiting(page, again);
     expectSamePicture(await canvasRgb(page), [file, scriptFile('down3.keys', 'Down*3')]);
-  });
+  }, { firefox: true });
 
   check("Alt-Backspace takes back a step, Shift-Alt-Backspace puts it back, kept as typed; never the browser's", async () => {
     const text = 'Space r r F5*3 Right*30 Down*10 Alt-Backspace Alt-Backspace Shift-Alt-Backspace g g Left*5';
@@ -60,7 +60,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expectSamePicture(await canvasRgb(page), [file]);
     await typeKept(page, ['Alt+Backspace']);
     expectSamePicture(await canvasRgb(page), [file, scriptFile('undo1.keys', 'Alt-Backspace')]);
-  });
+  }, { firefox: true });
 
   check('a session opens at its last checkpoint, from the undo history kept beside its script', async () => {
     const text = 'Space F5*3 Right*250 Down*200 b b Left*300 F4 Up*150 Alt-Backspace';
@@ -78,11 +78,11 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
 
   check('a restart of the browser on the same profile opens on the last picture', async () => {
     const profile = fs.mkdtempSync(path.join(work, 'profile-'));
-    let browser = await launch([], profile);
+    let browser = await launch(profile);
     let p = await browser.context.newPage();
     const file = await draw(p, textB, strokesB);
     await browser.close();
-    browser = await launch([], profile);
+    browser = await launch(profile);
     try {
       p = await browser.context.newPage();
       await openWaiting(p, again);
@@ -222,14 +222,15 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
       await visitor.close();
     }
     console.log(`    (a link of 100,000 keys: ${link.length} characters)`);
-  });
+  }, { firefox: true });
 
   check('broken links open a new picture with one line, and change nothing kept', async () => {
     await openWaiting(page, fresh);
     const good = await page.evaluate(() => KP.store.makeLink('Space r r Right*10'));
     const unknown = await page.evaluate(() => KP.store.makeLink('Space Bogus Right'));
     const bomb = await page.evaluate(() => KP.store.makeLink('Right '.repeat(3 << 20)));
-    const random = Buffer.alloc(1 << 20).map(() => Math.floor(Math.random() * 256)).toString('base64url');
+    // Firefox opens no address over 1 MiB; these million characters are about the most it takes.
+    const random = Buffer.alloc(750000).map(() => Math.floor(Math.random() * 256)).toString('base64url');
     const cases = [
       ['garbage', 'k1.!!not base64!!'],
       ['not deflate', 'k1.' + Buffer.from('plain text, not packed').toString('base64url')],
@@ -237,7 +238,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
       ['another version', good.replace(/^k1\./, 'k9.')],
       ['unknown words', unknown],
       ['unpacks to 18 MiB', bomb],
-      ['a megabyte of noise', 'k1.' + random],
+      ['a million characters of noise', 'k1.' + random],
     ];
     const before = await listed(page);
     for (const [name, hash] of cases) {
@@ -249,13 +250,19 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
         const said = await notes(p);
         expect(said.length === 1 && said[0] === BadLink, `${name}: the page said ${JSON.stringify(said)}`);
         expect((await kept(p)).text === '' && errors.length === 0, `${name}: not a new picture, or ${errors}`);
-        expect(await p.$eval('#note', (n) => n.children.length === 0), `${name}: the note is not text`);
+        const line = await p.evaluate(() => {
+          const note = document.getElementById('note');
+          const canvas = document.getElementById('screen').getBoundingClientRect();
+          const under = note.getBoundingClientRect().top >= canvas.bottom;
+          return { text: note.innerText, elements: note.children.length, under };
+        });
+        expect(line.text === BadLink && line.elements === 0 && line.under, `${name}: the line shown is ${JSON.stringify(line)}`);
       } finally {
         await p.close();
       }
     }
     expect(JSON.stringify(await listed(page)) === JSON.stringify(before), 'what was kept changed');
-  });
+  }, { firefox: true });
 
   check('garbled stored data is dropped with a line, never replayed', async () => {
     await draw(page, textA, strokesA);

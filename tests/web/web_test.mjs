@@ -1,8 +1,10 @@
 // The web page in a real browser: Debian's Chromium, headless, typing real key events into the
 // built page and reading its canvas back. The pictures are held against keypaint-replay's for
-// the same keys, so the page is checked to be the same program, pixel for pixel.
+// the same keys, so the page is checked to be the same program, pixel for pixel. With --firefox
+// the checks marked for it run in Debian's Firefox ESR instead: drawing, the keys the page takes
+// from the browser, a reload, undo and share links, where the two browsers' engines differ most.
 //
-// node web_test.mjs SITE_DIR KEYPAINT_REPLAY DOCS_DIR
+// node web_test.mjs SITE_DIR KEYPAINT_REPLAY DOCS_DIR [--firefox]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -13,14 +15,16 @@ import {
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
 import { addAppChecks } from './app_test.mjs';
+import { launchFirefox } from './firefox.mjs';
 
-const [site, replay, docs] = process.argv.slice(2).map((p) => path.resolve(p));
+const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
+const inFirefox = process.argv[5] === '--firefox';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-web-test-'));
 const FailureLines = 'Program terminated!  Either the driver is not in this\n' +
   "directory, or you don't have a vga monitor.\n";
 
 const checks = [];
-function check(name, run) { checks.push({ name, run }); }
+function check(name, run, { firefox = false } = {}) { checks.push({ name, run, firefox }); }
 function expect(condition, message) { if (!condition) throw new Error(message); }
 function expectSamePicture(canvas, scripts) {
   const { differing, first } = compareRgb(canvas, replayRgb(replay, scripts, work));
@@ -40,7 +44,9 @@ async function samePictureAsReplay(page, url, files) {
 const bytesOf = (page) => page.evaluate(() => KP.test.bytes);
 
 const server = await serve(site);
-const browser = await launch();
+// The browser the checks run in, and start again or beside it, in `keptProfile` or a fresh one.
+const launchBrowser = (keptProfile = null) => (inFirefox ? launchFirefox(keptProfile) : launch([], keptProfile));
+const browser = await launchBrowser();
 const page = await browser.context.newPage();
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(String(e)));
@@ -48,10 +54,10 @@ page.on('crash', () => pageErrors.push('the page crashed'));
 page.on('console', (m) => { if (m.type() === 'error') console.log('    console: ' + m.text()); });
 
 // The README's key scripts, as the pictures target replays them.
-for (const [picture, scripts] of [['splash', ['splash']], ['drawing', ['drawing']],
-  ['help', ['drawing', 'help']], ['quit', ['drawing', 'quit']]]) {
+for (const [picture, scripts, firefox] of [['splash', ['splash'], true],
+  ['drawing', ['drawing'], true], ['help', ['drawing', 'help']], ['quit', ['drawing', 'quit']]]) {
   check(`docs/${picture}: the canvas equals keypaint-replay's picture`, () =>
-    samePictureAsReplay(page, server.url, scripts.map((s) => path.join(docs, `${s}.keys`))));
+    samePictureAsReplay(page, server.url, scripts.map((s) => path.join(docs, `${s}.keys`))), { firefox });
 }
 
 check('the splash is drawn, beeps 800 Hz once a second later for 20 ms, and waits', async () => {
@@ -90,7 +96,7 @@ check('strokes in several colours, widths and styles; F2 backgrounds; the help w
   samePictureAsReplay(page, server.url, [scriptFile('strokes.keys', `
     Space r r F5*20 Right*40 g g F4 Down*30 Ctrl-B Ctrl-B F4 F5*30 Left*25 y y Shift-F4
     Shift-F5*10 PgDn*12 F6 Up*20 F6 F2 F2 F2 w w F7 Backspace F7 End*15 F2 F2
-    F1 x Home*8 c c F10 Right*9 F10 = = + + Down*5 Alt-Minus Up*3 ; x Delete p p Right*3`)]));
+    F1 x Home*8 c c F10 Right*9 F10 = = + + Down*5 Alt-Minus Up*3 ; x Delete p p Right*3`)]), { firefox: true });
 
 check('a burst of hundreds of keys typed while the program is busy is read whole, in order', async () => {
   const text = 'Space F4 F5*150 ' + 'Right Down '.repeat(90) + 'Left*120 Up*60';
@@ -130,7 +136,7 @@ check("the browser's own meaning of the program's keys is blocked; F11 and F12 s
   expect(seen.length === blocked.length + 2 + 5, `saw ${seen.length} key events`);
   expect(wrong.length === 0, `wrongly handled: ${JSON.stringify(wrong)}`);
   expect(await page.evaluate(() => window.stillHere === true), 'the page was reloaded');
-});
+}, { firefox: true });
 
 check('Save picture downloads keypaint-YYYY-MM-DD-HHMMSS.png with the picture in 16 colours', async () => {
   const text = 'Space n n F5*12 Right*30 Down*20 F2 F2 F2';
@@ -192,8 +198,8 @@ check("without a valid driver file the page shows the program's two failure line
   }
 });
 
-addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work });
-addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, site, work });
+addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
+addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
@@ -228,10 +234,13 @@ function decodePalettePng(png) {
   return rgb;
 }
 
-// KEYPAINT_WEB_ONLY=REGEX runs only the checks whose names match it.
+// KEYPAINT_WEB_ONLY=REGEX runs only the checks whose names match it (in Firefox too, beyond the
+// few it runs by default).
 const only = process.env.KEYPAINT_WEB_ONLY;
+const selected = only ? checks.filter((c) => new RegExp(only).test(c.name))
+  : checks.filter((c) => !inFirefox || c.firefox);
 let failed = 0;
-for (const { name, run } of checks.filter((c) => !only || new RegExp(only).test(c.name))) {
+for (const { name, run } of selected) {
   const started = Date.now();
   try {
     // A page that threw would only time out in every later check.
@@ -246,5 +255,5 @@ for (const { name, run } of checks.filter((c) => !only || new RegExp(only).test(
 await browser.close();
 await server.close();
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`${checks.filter((c) => !only || new RegExp(only).test(c.name)).length - failed} passed, ${failed} failed`);
+console.log(`${selected.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

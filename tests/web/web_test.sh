@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs the web page's browser test: installs playwright-core from the committed lock file (into
-# the build folder, never a browser) and types into Debian's Chromium. Skips only when the page
-# has not been built (scripts/build-web.sh writes it).
+# Runs the web page's browser test: installs playwright-core and puppeteer-core from the
+# committed lock file (into the build folder, never a browser) and types into Debian's Chromium,
+# or with --firefox into Debian's Firefox ESR. Skips only when the page has not been built
+# (scripts/build-web.sh writes it).
 #
-# web_test.sh SITE_DIR BUILD_DIR [--measure | --screenshot OUT.png]
+# web_test.sh SITE_DIR BUILD_DIR [--firefox | --measure | --screenshot OUT.png]
 # With --measure it prints the page's figures for the README instead (tests/web/measure.mjs);
 # with --screenshot it takes the README's picture of the page's controls.
 set -euo pipefail
@@ -18,15 +19,22 @@ fi
 
 modules="$build/web-test"
 mkdir -p "$modules"
+# The Chromium and the Firefox test may start together (ctest -j): one installs, the other waits,
+# and a file is copied only when it changed, never under a test that is reading it.
+exec {lock}> "$modules.lock"
+flock "$lock"
 if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [[ ! -d "$modules/node_modules" ]]; then
     cp "$here/package.json" "$here/package-lock.json" "$modules/"
     (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
 fi
-cp "$here"/*.mjs "$modules/"
+for file in "$here"/*.mjs; do
+    cmp -s "$file" "$modules/${file##*/}" || cp "$file" "$modules/"
+done
+flock -u "$lock"
 if [[ "${3:-}" == "--measure" ]]; then
     exec node "$modules/measure.mjs" "$site"
 fi
 if [[ "${3:-}" == "--screenshot" ]]; then
     exec node "$modules/screenshot.mjs" "$site" "$here/../../docs" "$4"
 fi
-exec node "$modules/web_test.mjs" "$site" "$build/keypaint-replay" "$here/../../docs"
+exec node "$modules/web_test.mjs" "$site" "$build/keypaint-replay" "$here/../../docs" ${3:+"$3"}
