@@ -30,13 +30,13 @@ std::string BenchDriverDir() {
     return "";
 }
 
-std::uint8_t PassDevice::ReadByte() {
-    const std::uint8_t byte = HeadlessDevice::ReadByte();
+KeyUnit PassDevice::ReadUnit() {
+    const KeyUnit unit = HeadlessDevice::ReadUnit();
     if (quit_ != nullptr && --readsLeft_ == 0) {
         *quit_ = true;
         readsLeft_ = readsPerPass_;
     }
-    return byte;
+    return unit;
 }
 
 BenchSession::BenchSession() {

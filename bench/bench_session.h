@@ -32,7 +32,7 @@ class PassDevice : public HeadlessDevice {
         quit_ = quit;
     }
 
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
 
   private:
     int readsPerPass_ = 0;

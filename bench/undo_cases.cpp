@@ -28,9 +28,9 @@ class EditingDevice : public HeadlessDevice {
 
     explicit EditingDevice(benchmark::State& state) : state_(state) {}
 
-    std::uint8_t ReadByte() override {
+    KeyUnit ReadUnit() override {
         if (BytesWaiting() == 0) NextEdit();
-        return HeadlessDevice::ReadByte();
+        return HeadlessDevice::ReadUnit();
     }
 
     double SlowestMs() const { return slowest_.count() * 1e3; }

@@ -118,37 +118,35 @@ bool History::NextWaiting() {
     }
 }
 
-std::uint8_t History::ReadByte() {
-    return NextByte();
-}
-
 std::uint64_t History::WorkSinceCheckpoint() const {
     return session_->screen().Version - versionAtCheckpoint_;
 }
 
-std::uint8_t History::NextByte() {
+KeyUnit History::ReadUnit() {
     for (;;) {
         if (scanCode_) {
             const std::uint8_t scan = *scanCode_;
             scanCode_.reset();
             ++present_;
-            return scan;
+            return {.Byte = scan};
         }
         if (closing_) return PassThrough();
         if (heldZero_) {
-            try {
-                const std::uint8_t scan = Inner().ReadByte();
-                CountUnit(scan);
-                heldZero_ = false;
-                AddKey(ExtendedKeystroke | scan);
-                return scan;
-            } catch (const UndoKey& key) {
-                // A 0 with no scan code after it is a keystroke of its own.
-                CountUnit(EditUnit(key.Edit));
-                heldZero_ = false;
-                AddKey(0);
-                pendingEdit_ = key.Edit;
+            const KeyUnit unit = Inner().ReadUnit();
+            if (unit.Close) {
+                closing_ = true;
+                return unit;
             }
+            heldZero_ = false;
+            if (unit.Edit == HistoryEdit::NoEdit) {
+                CountUnit(unit.Byte);
+                AddKey(ExtendedKeystroke | unit.Byte);
+                return unit;
+            }
+            // A 0 with no scan code after it is a keystroke of its own.
+            CountUnit(EditUnit(unit.Edit));
+            AddKey(0);
+            pendingEdit_ = unit.Edit;
         }
         const bool landing = phase_ == ProgramPhase::Drawing && !seenWaiting_;
         if (landing) Land();
@@ -157,10 +155,10 @@ std::uint8_t History::NextByte() {
             const KeystrokeCode code = keys_[present_];
             if ((code & ExtendedKeystroke) != 0) {
                 scanCode_ = static_cast<std::uint8_t>(code & 0xFF);
-                return 0;
+                return {.Byte = 0};
             }
             ++present_;
-            return static_cast<std::uint8_t>(code);
+            return {.Byte = static_cast<std::uint8_t>(code)};
         }
         if (muted_) EndReplay();
         if (pendingEdit_) {
@@ -174,34 +172,32 @@ std::uint8_t History::NextByte() {
             landedUnits_ = units_;
             landedHash_ = unitHash_;
         }
-        std::uint8_t byte = 0;
-        try {
-            byte = Inner().ReadByte();
-            CountUnit(byte);
-        } catch (const UndoKey& key) {
-            CountUnit(EditUnit(key.Edit));
-            if (landing) HandleEdit(key.Edit);
-            continue;
-        } catch (const CloseRequest&) {
+        const KeyUnit unit = Inner().ReadUnit();
+        if (unit.Close) {
             closing_ = true;
-            throw;
+            return unit;
         }
+        if (unit.Edit != HistoryEdit::NoEdit) {
+            CountUnit(EditUnit(unit.Edit));
+            if (landing) HandleEdit(unit.Edit);
+            continue;
+        }
+        const std::uint8_t byte = unit.Byte;
+        CountUnit(byte);
         seenWaiting_ = false;
         if (byte == 0) {
             heldZero_ = true;
-            return 0;
+            return unit;
         }
         AddKey(byte);
-        return byte;
+        return unit;
     }
 }
 
-std::uint8_t History::PassThrough() {
+KeyUnit History::PassThrough() {
     for (;;) {
-        try {
-            return Inner().ReadByte();
-        } catch (const UndoKey&) {
-        }
+        const KeyUnit unit = Inner().ReadUnit();
+        if (unit.Edit == HistoryEdit::NoEdit) return unit;
     }
 }
 

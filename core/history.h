@@ -15,7 +15,7 @@
 
 class Session;
 
-// Thrown by History::ReadByte once it has put an earlier state back: the key loop then starts
+// Thrown by History::ReadUnit once it has put an earlier state back: the key loop then starts
 // again in the read that state waits in.
 struct Rewound {};
 
@@ -63,7 +63,7 @@ class History final : public DeviceFilter {
     void SetCheckpointSpacing(std::size_t keys) { keysPerCheckpoint_ = keys; }
 
     bool KeyWaiting() override;
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void BackgroundSet(int colour) override;
@@ -74,8 +74,7 @@ class History final : public DeviceFilter {
     std::size_t CheckpointMemory() const { return checkpointBytes_; }
 
   private:
-    std::uint8_t NextByte();
-    std::uint8_t PassThrough();
+    KeyUnit PassThrough();
     bool NextWaiting();
     // The program waits for a key after `present_` keys: note it, and take a checkpoint when
     // one is due.

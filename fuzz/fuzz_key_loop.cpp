@@ -77,9 +77,9 @@ class CheckingDevice : public HeadlessDevice {
         if (Watched) CheckState(*Watched, false);
         return HeadlessDevice::KeyWaiting();
     }
-    std::uint8_t ReadByte() override {
+    KeyUnit ReadUnit() override {
         if (Watched) CheckState(*Watched, true);
-        return HeadlessDevice::ReadByte();
+        return HeadlessDevice::ReadUnit();
     }
 };
 

@@ -3,6 +3,8 @@
 // key only its leading 0, so the scan code is read at the start of the next pass.
 #include "shell/key_loop.h"
 
+#include <optional>
+
 #include "core/beep.h"
 #include "draw/cursor_movement.h"
 #include "draw/cursor_sprite.h"
@@ -124,11 +126,8 @@ void AskBeforeClosing(PaintState& s) {
 std::uint8_t ReadLoopKey(PaintState& s, LoopRead read) {
     s.Waiting = read;
     for (;;) {
-        try {
-            return s.Con->ReadKey();
-        } catch (const CloseRequest&) {
-            AskBeforeClosing(s);
-        }
+        if (const std::optional<std::uint8_t> key = s.Con->ReadKeyOrClose()) return *key;
+        AskBeforeClosing(s);
     }
 }
 

@@ -29,8 +29,8 @@ class QuitFinder : public DeviceFilter {
     bool KeyWaiting() override {
         return Counted([&] { return DeviceFilter::KeyWaiting(); }, false);
     }
-    std::uint8_t ReadByte() override {
-        return Counted([&] { return DeviceFilter::ReadByte(); }, true);
+    KeyUnit ReadUnit() override {
+        return Counted([&] { return DeviceFilter::ReadUnit(); }, true);
     }
     void Tone(int /*hertz*/) override {}
     void Print(std::string_view /*line*/) override {}

@@ -29,9 +29,8 @@ bool CloseButton::Next(std::deque<std::uint8_t>& bytes, bool reading) {
             typedEsc_ = true;
             return false;
         case ProgramPhase::Drawing:
-            if (!reading) return true;
-            pending_.reset();
-            throw CloseRequest{};
+            if (reading) pending_.reset();
+            return true;
     }
     return false;
 }

@@ -18,8 +18,8 @@ class CloseButton {
     // ends at once, and for a second press before the first one was answered.
     void Pressed(std::deque<std::uint8_t>& bytes);
     // Before a key read or a key test looks at `bytes`: when the close is next, throws
-    // ProgramExit or (for a read while drawing) CloseRequest, or turns it into an ESC byte.
-    // True when a close waits that a key test should count as a key.
+    // ProgramExit, or turns it into an ESC byte, or (while drawing) returns true: for a key
+    // test a close waits that counts as a key; for a read, the read gives the close, once.
     bool Next(std::deque<std::uint8_t>& bytes, bool reading);
     // A byte was taken from the front of `bytes`.
     void Took();

@@ -8,6 +8,13 @@ std::uint8_t Console::ReadKey() {
     return device_.ReadByte();
 }
 
+std::optional<std::uint8_t> Console::ReadKeyOrClose() {
+    const KeyUnit unit = device_.ReadUnit();
+    if (unit.Close) return std::nullopt;
+    if (unit.Edit != HistoryEdit::NoEdit) throw UndoKey{unit.Edit};
+    return unit.Byte;
+}
+
 bool Console::KeyPressed() {
     return device_.KeyWaiting();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 class Device;
@@ -15,6 +16,10 @@ class Console {
     // Waits for a key and returns one byte: a character code, or 0 for a key without one, in
     // which case the next read returns its scan code.
     std::uint8_t ReadKey();
+    // ReadKey for the key loop, which also takes the window's close button: nothing in place
+    // of a byte when it was pressed (where ReadKey throws CloseRequest), with no exception to
+    // catch on every read.
+    std::optional<std::uint8_t> ReadKeyOrClose();
     // True while a key or a pending scan code waits; consumes nothing.
     bool KeyPressed();
     void Delay(int milliseconds);

@@ -28,6 +28,15 @@ class StatusSource {
     ~StatusSource() = default;
 };
 
+// One read of the keyboard: a byte of the basic read, or instead one of keypaint's own two
+// keystrokes, which that read never delivers (UndoKey below). The history reads units and
+// hands the program bytes alone.
+struct KeyUnit {
+    std::uint8_t Byte = 0;
+    HistoryEdit Edit = HistoryEdit::NoEdit;  // an undo or a redo, in place of a byte
+    bool Close = false;  // the window's close button while drawing, in place of a byte
+};
+
 class Device {
   public:
     virtual ~Device() = default;
@@ -39,9 +48,14 @@ class Device {
     virtual void Close() = 0;
 
     // Keys arrive as the bytes of the PC keyboard's basic read (see keymap.h). KeyWaiting
-    // consumes nothing; ReadByte waits for a byte. Both show the screen first if it changed.
+    // consumes nothing; ReadUnit waits for a byte, or an undo or a redo. Both show the screen
+    // first if it changed. An edit comes back from ReadUnit as a value, so reading a byte needs
+    // no exception handler, which WebAssembly pays for in every call made under one.
     virtual bool KeyWaiting() = 0;
-    virtual std::uint8_t ReadByte() = 0;
+    virtual KeyUnit ReadUnit() = 0;
+    // ReadUnit for those who take bytes alone: an undo or a redo is thrown as UndoKey, a close
+    // as CloseRequest.
+    std::uint8_t ReadByte();
 
     // Waits that many milliseconds, showing the screen if it changed.
     virtual void Sleep(int milliseconds) = 0;
@@ -68,7 +82,8 @@ struct ProgramExit {
 };
 
 // Thrown by ReadByte while drawing, instead of a byte, when the window's close button was
-// pressed: the key loop asks whether to quit and then reads again.
+// pressed (ReadUnit gives it as a value): the key loop asks whether to quit and then reads
+// again.
 struct CloseRequest {};
 
 // Thrown by ReadByte and KeyWaiting instead of a byte when the next keystroke typed is one of
@@ -78,3 +93,10 @@ struct CloseRequest {};
 struct UndoKey {
     HistoryEdit Edit = HistoryEdit::Undo;
 };
+
+inline std::uint8_t Device::ReadByte() {
+    const KeyUnit unit = ReadUnit();
+    if (unit.Close) throw CloseRequest{};
+    if (unit.Edit != HistoryEdit::NoEdit) throw UndoKey{unit.Edit};
+    return unit.Byte;
+}

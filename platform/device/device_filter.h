@@ -16,7 +16,7 @@ class DeviceFilter : public Device {
     bool Open(const Screen& screen) override { return inner_.Open(screen); }
     void Close() override { inner_.Close(); }
     bool KeyWaiting() override { return inner_.KeyWaiting(); }
-    std::uint8_t ReadByte() override { return inner_.ReadByte(); }
+    KeyUnit ReadUnit() override { return inner_.ReadUnit(); }
     void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
     void Tone(int hertz) override { inner_.Tone(hertz); }
     void Print(std::string_view line) override { inner_.Print(line); }

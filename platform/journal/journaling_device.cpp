@@ -51,23 +51,21 @@ bool JournalingDevice::KeyWaiting() {
     return waiting;
 }
 
-std::uint8_t JournalingDevice::ReadByte() {
-    std::uint8_t byte = 0;
-    try {
-        byte = Inner().ReadByte();
-    } catch (const CloseRequest&) {
+KeyUnit JournalingDevice::ReadUnit() {
+    const KeyUnit unit = Inner().ReadUnit();
+    if (unit.Close) {
         closeDialog_ = true;
         seenAt_.reset();  // what a key test saw was the close
-        throw;
-    } catch (const UndoKey& key) {
-        RecordHistoryKey(key.Edit);
-        throw;
+        return unit;
+    }
+    if (unit.Edit != HistoryEdit::NoEdit) {
+        RecordHistoryKey(unit.Edit);
+        return unit;
     }
     // The dialog's time counts into the pause before the next key journaled: a replay, which
     // has no dialog, waits that long there.
-    if (closeDialog_) return byte;
-    Record({byte, HistoryEdit::NoEdit, TakeIdle()});
-    return byte;
+    if (!closeDialog_) Record({unit.Byte, HistoryEdit::NoEdit, TakeIdle()});
+    return unit;
 }
 
 std::int64_t JournalingDevice::TakeIdle() {

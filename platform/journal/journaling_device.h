@@ -30,7 +30,7 @@ class JournalingDevice : public DeviceFilter {
     bool Open(const Screen& screen) override;
     void Close() override;
     bool KeyWaiting() override;
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
     void PhaseChanged(ProgramPhase phase) override;
 
     // The file the journal is written to; empty while none is.

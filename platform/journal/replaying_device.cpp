@@ -27,8 +27,8 @@ bool ReplayingDevice::KeyWaiting() {
     return Keys(&Device::KeyWaiting);
 }
 
-std::uint8_t ReplayingDevice::ReadByte() {
-    return Keys(&Device::ReadByte);
+KeyUnit ReplayingDevice::ReadUnit() {
+    return Keys(&Device::ReadUnit);
 }
 
 void ReplayingDevice::Sleep(int milliseconds) {

@@ -16,7 +16,7 @@ class ReplayingDevice : public DeviceFilter {
 
     bool Open(const Screen& screen) override;
     bool KeyWaiting() override;
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
 

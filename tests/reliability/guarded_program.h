@@ -24,10 +24,10 @@ class HookedDevice : public HeadlessDevice {
   public:
     std::function<void(std::size_t index)> BeforeRead;
 
-    std::uint8_t ReadByte() override {
+    KeyUnit ReadUnit() override {
         if (BeforeRead) BeforeRead(read_);
         ++read_;
-        return HeadlessDevice::ReadByte();
+        return HeadlessDevice::ReadUnit();
     }
 
   private:

@@ -55,19 +55,19 @@ std::string Describe(Session& session) {
 }
 
 // The headless device with the window's close button pressed at one key read while drawing,
-// as the window's device does it: the read gives a CloseRequest instead of a byte.
+// as the window's device does it: the read gives the close instead of a byte.
 class ClosingDevice : public DeviceFilter {
   public:
     ClosingDevice(HeadlessDevice& inner, int closeAtRead)
         : DeviceFilter(inner), closeAt_(closeAtRead) {}
 
-    std::uint8_t ReadByte() override {
+    KeyUnit ReadUnit() override {
         if (reads_ == closeAt_ && phase_ == ProgramPhase::Drawing) {
             closeAt_ = -1;
-            throw CloseRequest{};
+            return {.Close = true};
         }
         ++reads_;
-        return DeviceFilter::ReadByte();
+        return DeviceFilter::ReadUnit();
     }
     void PhaseChanged(ProgramPhase phase) override { phase_ = phase; }
 
@@ -241,7 +241,8 @@ TEST(CloseButton, DoesWhatFitsWhereTheProgramIs) {
         bytes.pop_front();
         drawing.Took();
         EXPECT_TRUE(drawing.Next(bytes, false));  // a key test sees something waiting
-        EXPECT_THROW(drawing.Next(bytes, true), CloseRequest);
+        EXPECT_TRUE(drawing.Next(bytes, true));   // the read gives the close
+        EXPECT_EQ(bytes, std::deque<std::uint8_t>{'b'});
         EXPECT_FALSE(drawing.Next(bytes, true));  // asked once
         EXPECT_EQ(bytes, std::deque<std::uint8_t>{'b'});
         // A second press before the first was answered ends at once.

@@ -67,23 +67,23 @@ bool HeadlessDevice::Open(const Screen&) {
     return true;
 }
 
-void HeadlessDevice::TakeEdit() {
-    if (queue_.empty() || queue_.front() < EditMark) return;
+std::optional<HistoryEdit> HeadlessDevice::TakeEdit() {
+    if (queue_.empty() || queue_.front() < EditMark) return std::nullopt;
     const auto edit = static_cast<HistoryEdit>(queue_.front() - EditMark);
     queue_.pop_front();
     Release();
-    throw UndoKey{edit};
+    return edit;
 }
 
 bool HeadlessDevice::KeyWaiting() {
     Release();
-    TakeEdit();
+    if (const auto edit = TakeEdit()) throw UndoKey{*edit};
     if (!queue_.empty()) return true;
     if (!due_) throw ScriptEnded{};
     return false;
 }
 
-std::uint8_t HeadlessDevice::ReadByte() {
+KeyUnit HeadlessDevice::ReadUnit() {
     Release();
     while (queue_.empty() && due_) {
         // Nothing to do but wait for the pause to run out, and for any pause right after it.
@@ -91,11 +91,11 @@ std::uint8_t HeadlessDevice::ReadByte() {
         Release();
     }
     if (queue_.empty()) throw ScriptEnded{};
-    TakeEdit();
+    if (const auto edit = TakeEdit()) return {.Edit = *edit};
     const auto byte = static_cast<std::uint8_t>(queue_.front());
     queue_.pop_front();
     Release();
-    return byte;
+    return {.Byte = byte};
 }
 
 void HeadlessDevice::Sleep(int milliseconds) {

@@ -54,7 +54,7 @@ class HeadlessDevice : public Device {
     bool Open(const Screen& screen) override;
     void Close() override { open_ = false; }
     bool KeyWaiting() override;
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
@@ -79,7 +79,7 @@ class HeadlessDevice : public Device {
     // Moves keystrokes into the queue until a pause that has not run out.
     void Release();
     // Takes an undo or a redo from the front of the queue, as the keyboard gives it.
-    void TakeEdit();
+    std::optional<HistoryEdit> TakeEdit();
     // Moves the clock forward to `to`, telling the clock hook first.
     void Advance(std::int64_t to);
     void Event(std::string_view what, long long value);

@@ -193,11 +193,11 @@ struct SdlDevice::Parts {
     }
 
     // An undo or a redo typed before the next byte is handed over first.
-    void TakeEdit() {
-        if (edits.empty() || edits.front().first > bytesTaken) return;
+    std::optional<HistoryEdit> TakeEdit() {
+        if (edits.empty() || edits.front().first > bytesTaken) return std::nullopt;
         const HistoryEdit edit = edits.front().second;
         edits.pop_front();
-        throw UndoKey{edit};
+        return edit;
     }
 
     // The title says what became of it for a few seconds; a failure is told on standard
@@ -292,24 +292,24 @@ bool SdlDevice::KeyWaiting() {
     p.Pump();
     const bool close = p.closeButton.Next(p.bytes, false);
     p.Refresh();
-    p.TakeEdit();
+    if (const auto edit = p.TakeEdit()) throw UndoKey{*edit};
     return close || !p.bytes.empty();
 }
 
-std::uint8_t SdlDevice::ReadByte() {
+KeyUnit SdlDevice::ReadUnit() {
     Parts& p = *parts_;
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
-        p.closeButton.Next(p.bytes, true);
+        if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int wake = p.Refresh();
-        p.TakeEdit();
+        if (const auto edit = p.TakeEdit()) return {.Edit = *edit};
         if (!p.bytes.empty()) {
             const std::uint8_t byte = p.bytes.front();
             p.bytes.pop_front();
             ++p.bytesTaken;
             p.closeButton.Took();
-            return byte;
+            return {.Byte = byte};
         }
         p.Wait(wake);
     }

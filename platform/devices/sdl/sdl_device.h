@@ -15,7 +15,7 @@ class SdlDevice : public Device {
     bool Open(const Screen& screen) override;
     void Close() override;
     bool KeyWaiting() override;
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;

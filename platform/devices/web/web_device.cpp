@@ -131,27 +131,27 @@ void WebDevice::StopIfDone(bool reading) {
     kp_wait_forever();
 }
 
-void WebDevice::TakeEdit() {
-    if (edits_.empty() || edits_.front().first > bytesTaken_ || Held()) return;
+std::optional<HistoryEdit> WebDevice::TakeEdit() {
+    if (edits_.empty() || edits_.front().first > bytesTaken_ || Held()) return std::nullopt;
     const HistoryEdit edit = edits_.front().second;
     edits_.pop_front();
-    throw UndoKey{edit};
+    return edit;
 }
 
 bool WebDevice::KeyWaiting() {
     StopIfDone(false);
     const bool waiting = (!bytes_.empty() || !edits_.empty()) && !Held();
     Show(waiting);
-    TakeEdit();
+    if (const auto edit = TakeEdit()) throw UndoKey{*edit};
     return waiting;
 }
 
-std::uint8_t WebDevice::ReadByte() {
+KeyUnit WebDevice::ReadUnit() {
     if (screen_ == nullptr) throw ProgramExit{0};  // no keyboard without the page's canvas
     for (;;) {
         StopIfDone(true);
         if (!edits_.empty() && !Held()) Show(true);
-        TakeEdit();
+        if (const auto edit = TakeEdit()) return {.Edit = *edit};
         if (!bytes_.empty() && !Held()) {
             Show(true);
             const std::uint8_t byte = bytes_.front();
@@ -159,7 +159,7 @@ std::uint8_t WebDevice::ReadByte() {
             ++bytesTaken_;
             sleptAtLastByte_ = sleptMs_;
             kp_test_byte(byte);
-            return byte;
+            return {.Byte = byte};
         }
         Show(false);
         kp_wait_key();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ class WebDevice : public Device {
     bool Open(const Screen& screen) override;
     void Close() override;
     bool KeyWaiting() override;
-    std::uint8_t ReadByte() override;
+    KeyUnit ReadUnit() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
@@ -55,7 +56,7 @@ class WebDevice : public Device {
     const Screen* screen_ = nullptr;
     // An undo or a redo typed before the next byte is handed over first: the bytes read so far
     // when each was typed.
-    void TakeEdit();
+    std::optional<HistoryEdit> TakeEdit();
     std::deque<std::uint8_t> bytes_;
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits_;
     std::uint64_t bytesTaken_ = 0;

@@ -30,7 +30,7 @@ class RecordingDevice : public Device {
     }
     void Close() override { ++closes; }
     bool KeyWaiting() override { return false; }
-    std::uint8_t ReadByte() override { return 0; }
+    KeyUnit ReadUnit() override { return {}; }
     void Sleep(int) override {}
     void Tone(int) override {}
     void Print(std::string_view) override {}
