@@ -229,11 +229,26 @@ bool UnpackTile(std::span<const std::uint8_t> packed, std::span<std::uint8_t, Ti
     return true;
 }
 
+// Equality of two runs of bytes, eight at a time: WebAssembly's C library compares a byte at a
+// time, and a checkpoint compares the whole picture and the panel's region with the last one.
+bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
+    std::uint64_t differ = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    for (; i < count; ++i) differ |= a[i] ^ b[i];
+    return differ == 0;
+}
+
 bool SameTile(const std::uint8_t* a, const std::uint8_t* b, int t) {
     const int offset = (t / TileColumns) * TileHeight * ScreenWidth + (t % TileColumns) * TileWidth;
     for (int row = 0; row < TileHeight; ++row) {
         const int at = offset + row * ScreenWidth;
-        if (std::memcmp(a + at, b + at, TileWidth) != 0) return false;
+        if (!SameBytes(a + at, b + at, TileWidth)) return false;
     }
     return true;
 }
@@ -328,9 +343,8 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
     for (int r = 0; r < RegionCount; ++r) {
         const std::span<const std::uint8_t> raw = RegionBytes(*regions[r]);
         if (raw.empty()) continue;
-        const bool same =
-            last.Regions[r] != nullptr &&
-            std::equal(raw.begin(), raw.end(), last.RegionRaw[r].begin(), last.RegionRaw[r].end());
+        const bool same = last.Regions[r] != nullptr && raw.size() == last.RegionRaw[r].size() &&
+                          SameBytes(raw.data(), last.RegionRaw[r].data(), raw.size());
         if (!same) {
             last.RegionRaw[r].assign(raw.begin(), raw.end());
             last.Regions[r] = std::make_shared<const std::vector<std::uint8_t>>(PackBytes(raw));
