@@ -33,6 +33,25 @@ void RunOnePass(BenchSession& b) {
     KeyLoop(b.state);
 }
 
+// Passes from the cursor's start place, again and again. On a function of its own, which holds
+// no object to destroy, so that WebAssembly calls the key loop as the page does, straight,
+// rather than through JavaScript as a call that might throw under a cleanup.
+[[gnu::noinline]] void TimePasses(benchmark::State& state, BenchSession& b, std::uint8_t scanCode,
+                                  int startX, int startY) {
+    PaintState& s = b.state;
+    for (auto _ : state) {
+        if (b.device.BytesWaiting() < ReadsPerPass) {
+            state.PauseTiming();
+            QueuePasses(b, scanCode, PassesPerRefill);
+            state.ResumeTiming();
+        }
+        // Back to the same place each time, so a long run never reaches the screen's edge.
+        s.CursorX = startX;
+        s.CursorY = startY;
+        RunOnePass(b);
+    }
+}
+
 // The program as start-up leaves it (panel drawn, cursor made and shown at its start place),
 // at the widest line, then one pass of `scanCode` timed again and again from the same cursor
 // position. The first pass runs untimed, so the panel is where a held key keeps it: a wide
@@ -51,17 +70,7 @@ void KeyPass(benchmark::State& state, std::uint8_t scanCode) {
     QueuePasses(b, scanCode, 1);
     RunOnePass(b);
 
-    for (auto _ : state) {
-        if (b.device.BytesWaiting() < ReadsPerPass) {
-            state.PauseTiming();
-            QueuePasses(b, scanCode, PassesPerRefill);
-            state.ResumeTiming();
-        }
-        // Back to the same place each time, so a long run never reaches the screen's edge.
-        s.CursorX = startX;
-        s.CursorY = startY;
-        RunOnePass(b);
-    }
+    TimePasses(state, b, scanCode, startX, startY);
 
     if (s.CursorX + s.CursorY != startX + startY + 1) {
         state.SkipWithError("a pass did not move the cursor by one pixel");
