@@ -40,59 +40,66 @@ int ReadU16(const std::uint8_t* in) {
 // Masking each byte keeps every pixel a palette index, whatever bytes the buffer holds. The
 // loop is written once for any vector width; like glibc's memcpy, the program takes the
 // widest the processor has when it runs (AVX2's 32 bytes on x86-64), whatever the build's
-// target and optimisation level.
+// target and optimisation level. The mask comes in as an argument rather than as a constant:
+// a WebAssembly engine builds a constant vector again at each use in the loop, where a value
+// splatted once stays in a register.
 template <std::size_t Width>
 struct RowOps {
     typedef std::uint8_t Vector __attribute__((vector_size(Width)));
 
     [[gnu::always_inline]] static inline void Xor(std::uint8_t* out, const std::uint8_t* in,
-                                                  std::size_t count) {
+                                                  std::size_t count, std::uint8_t mask) {
+        Vector masks;
+        std::memset(&masks, mask, Width);
         std::size_t i = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (; i + Width <= count; i += Width) {
             Vector a, b;
             std::memcpy(&a, out + i, Width);
             std::memcpy(&b, in + i, Width);
-            a ^= b & static_cast<std::uint8_t>(ColourMask);
+            a ^= b & masks;
             std::memcpy(out + i, &a, Width);
         }
-        for (; i < count; ++i) out[i] ^= in[i] & ColourMask;
+        for (; i < count; ++i) out[i] ^= in[i] & mask;
     }
     [[gnu::always_inline]] static inline void Copy(std::uint8_t* out, const std::uint8_t* in,
-                                                   std::size_t count) {
+                                                   std::size_t count, std::uint8_t mask) {
+        Vector masks;
+        std::memset(&masks, mask, Width);
         std::size_t i = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (; i + Width <= count; i += Width) {
             Vector b;
             std::memcpy(&b, in + i, Width);
-            b &= static_cast<std::uint8_t>(ColourMask);
+            b &= masks;
             std::memcpy(out + i, &b, Width);
         }
-        for (; i < count; ++i) out[i] = in[i] & ColourMask;
+        for (; i < count; ++i) out[i] = in[i] & mask;
     }
 };
 
-using RowFunction = void (*)(std::uint8_t* out, const std::uint8_t* in, std::size_t count);
+using RowFunction = void (*)(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
+                             std::uint8_t mask);
 
 struct RowFunctions {
     RowFunction Xor, Copy;
 };
 
-void XorRow16(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
-    RowOps<16>::Xor(out, in, count);
+void XorRow16(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::uint8_t mask) {
+    RowOps<16>::Xor(out, in, count, mask);
 }
-void CopyRow16(std::uint8_t* out, const std::uint8_t* in, std::size_t count) {
-    RowOps<16>::Copy(out, in, count);
+void CopyRow16(std::uint8_t* out, const std::uint8_t* in, std::size_t count, std::uint8_t mask) {
+    RowOps<16>::Copy(out, in, count, mask);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-[[gnu::target("avx2")]] void XorRow32(std::uint8_t* out, const std::uint8_t* in,
-                                      std::size_t count) {
-    RowOps<32>::Xor(out, in, count);
+[[gnu::target("avx2")]] void XorRow32(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
+                                      std::uint8_t mask) {
+    RowOps<32>::Xor(out, in, count, mask);
 }
-[[gnu::target("avx2")]] void CopyRow32(std::uint8_t* out, const std::uint8_t* in,
-                                       std::size_t count) {
-    RowOps<32>::Copy(out, in, count);
+[[gnu::target("avx2")]] void CopyRow32(std::uint8_t* out, const std::uint8_t* in, std::size_t count,
+                                       std::uint8_t mask) {
+    RowOps<32>::Copy(out, in, count, mask);
 }
 #endif
 
@@ -172,13 +179,18 @@ void Graph::PutImage(int x, int y, std::span<const std::uint8_t> buffer, PutOp o
 
     const std::size_t count = static_cast<std::size_t>(x2 - x1 + 1);
     const RowFunction putRow = op == PutOp::Xor ? Rows().Xor : Rows().Copy;
-    for (std::int64_t sy = y1; sy <= y2; ++sy) {
-        const std::uint8_t* in =
-            buffer.data() + ImageHeaderBytes +
-            static_cast<std::size_t>(sy - top) * static_cast<std::size_t>(width) +
-            static_cast<std::size_t>(x1 - left);
-        std::uint8_t* out = screen_.Row(static_cast<int>(sy)) + x1;
-        putRow(out, in, count);
+    const auto rowIn = [&](std::int64_t sy) {
+        return buffer.data() + ImageHeaderBytes +
+               static_cast<std::size_t>(sy - top) * static_cast<std::size_t>(width) +
+               static_cast<std::size_t>(x1 - left);
+    };
+    if (count == ScreenWidth) {
+        // Whole rows of the screen, as the panel's: one block in the buffer and on the screen.
+        putRow(screen_.Row(static_cast<int>(y1)), rowIn(y1),
+               static_cast<std::size_t>(y2 - y1 + 1) * count, ColourMask);
+    } else {
+        for (std::int64_t sy = y1; sy <= y2; ++sy)
+            putRow(screen_.Row(static_cast<int>(sy)) + x1, rowIn(sy), count, ColourMask);
     }
     Changed(AreaWork(static_cast<std::int64_t>(count), y2 - y1 + 1));
 }

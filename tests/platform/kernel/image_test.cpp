@@ -110,6 +110,49 @@ TEST(Image, XorPutFollowsTheScreenEdgeRule) {
     }
 }
 
+// Blocks as wide as the screen (the help panel's) are put as one run of rows: each row must
+// still land on its own row, with rows below the screen or outside a clipping viewport left
+// alone.
+TEST(Image, WholeRowsPutRowForRow) {
+    Canvas source;
+    Scribble(source.screen);
+    const std::vector<std::uint8_t> block = Capture(source.g, 0, 0, ScreenWidth - 1, 19);
+    const struct {
+        const char* name;
+        int y;
+        ViewPort view;
+        int firstRow, lastRow;  // screen rows that change, or firstRow > lastRow
+    } rows[] = {
+        {"on the screen", 100, {0, 0, 639, 479, true}, 100, 119},
+        {"cut off below", 470, {0, 0, 639, 479, true}, 470, 479},
+        {"in a clipping viewport", 5, {0, 100, 639, 109, true}, 105, 109},
+        {"starting above a clipping viewport", -5, {0, 100, 639, 109, true}, 100, 109},
+        {"in a viewport that does not clip", 5, {0, 100, 639, 109, false}, 105, 124},
+    };
+    for (const auto& row : rows) {
+        for (const PutOp op : {PutOp::Copy, PutOp::Xor}) {
+            SCOPED_TRACE(::testing::Message() << row.name << (op == PutOp::Xor ? ", xor" : ""));
+            Canvas c;
+            Scribble(c.screen);
+            for (int i = 0; i < 3; ++i) ++c.screen.Pixels[i * 7919 % c.screen.Pixels.size()];
+            const Screen before = c.screen;
+            c.g.SetViewPort(row.view.X1, row.view.Y1, row.view.X2, row.view.Y2, row.view.Clip);
+            c.g.PutImage(0, row.y, block, op);
+            const int top = row.y + row.view.Y1;
+            for (int y = 0; y < ScreenHeight; ++y) {
+                for (int x = 0; x < ScreenWidth; ++x) {
+                    const bool put = y >= row.firstRow && y <= row.lastRow;
+                    const std::uint8_t in = put ? source.screen.At(x, y - top) : 0;
+                    const std::uint8_t want = !put               ? before.At(x, y)
+                                              : op == PutOp::Xor ? before.At(x, y) ^ in
+                                                                 : in;
+                    ASSERT_EQ(c.screen.At(x, y), want) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
 TEST(Image, PutIsRelativeToTheViewportAndClippedToIt) {
     Canvas source;
     source.g.SetFillStyle(SolidFill, 5);
