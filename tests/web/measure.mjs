@@ -106,18 +106,23 @@ await page.waitForTimeout(300);
 const idleCpu = await cpuWhile('waiting for a key', IdleSeconds);
 await page.keyboard.press('F1');
 await page.waitForTimeout(300);
-const presentsBefore = await page.evaluate(() => KP.test.presents.length);
+// (The page keeps the first 1000 delays and presents, so both lists start again here.)
+await page.evaluate(() => { KP.test.delays = []; KP.test.presents = []; });
 const helpCpu = await cpuWhile('help window open', IdleSeconds);
-// The help window's stars: a stroke every 10 ms, each one shown at the next delay.
-const strokes = await page.evaluate((from) => KP.test.presents.slice(from, from + 200), presentsBefore);
-const gaps = strokes.slice(1).map((t, i) => t - strokes[i]);
+// The help window's stars: a stroke after every 10 ms delay, each delay timed from the program's
+// call to its waking up; the canvas is drawn at the page's display frames meanwhile.
+const { delays, presents } = await page.evaluate(() => ({
+  delays: KP.test.delays.filter((d) => d.asked === 10).slice(0, 200).map((d) => d.took),
+  presents: KP.test.presents.length,
+}));
 
 console.log(`page load to splash drawn (median of ${Loads}): ${median(splash).toFixed(1)} ms (${range(splash)})`);
 console.log(`downloads: ${Object.keys(bytes).length} files, ${(raw / 1024).toFixed(0)} KiB, ${(gzip / 1024).toFixed(0)} KiB gzip -9`);
 for (const [name, size] of Object.entries(bytes)) console.log(`  ${name} ${size}`);
 console.log(`beep after the splash: ${range(beepAfter)} ms`);
 console.log(`beep length between the program's calls: ${range(beep)} ms; on the audio clock ${beepAudio.length ? range(beepAudio) : '-'} ms`);
-console.log(`10 ms delays of the help window's stars (${gaps.length}): median ${median(gaps).toFixed(2)} ms, ${range(gaps)} ms`);
+console.log(`10 ms delays of the help window's stars (${delays.length}): median ${median(delays).toFixed(2)} ms, ${range(delays)} ms`);
+console.log(`the help window's pictures put on the canvas: ${(presents / IdleSeconds).toFixed(0)} a second`);
 console.log(blankCpu);
 console.log(splashCpu);
 console.log(idleCpu);

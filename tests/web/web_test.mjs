@@ -98,6 +98,19 @@ check('strokes in several colours, widths and styles; F2 backgrounds; the help w
     Shift-F5*10 PgDn*12 F6 Up*20 F6 F2 F2 F2 w w F7 Backspace F7 End*15 F2 F2
     F1 x Home*8 c c F10 Right*9 F10 = = + + Down*5 Alt-Minus Up*3 ; x Delete p p Right*3`)]), { firefox: true });
 
+check("the help window's stars reach the canvas at the page's frames, with no key typed", async () => {
+  await page.goto(server.url + '?test&new');
+  await page.waitForFunction(() => KP.test.tones.length >= 2, null, { timeout: 5000 });
+  await page.keyboard.press('Space');
+  await page.waitForFunction(() => KP.test.waiting);
+  await page.keyboard.press('F1');
+  await page.waitForFunction(() => !KP.test.waiting);
+  await page.evaluate(() => { KP.test.presents = []; });
+  // Only a display frame puts a delay's picture on the canvas: the program reads no key meanwhile.
+  await page.waitForFunction(() => KP.test.presents.length >= 20, null, { timeout: 5000 });
+  expect((await bytesOf(page)).length === 3, 'only Space and F1 were read');
+});
+
 check('a burst of hundreds of keys typed while the program is busy is read whole, in order', async () => {
   const text = 'Space F4 F5*150 ' + 'Right Down '.repeat(90) + 'Left*120 Up*60';
   const { keys } = parseScript(text);

@@ -39,6 +39,8 @@ var KP = (function () {
       if (audio && !oscillator && audio.state === 'running') audio.suspend();
     }, QuietMs);
   }
+  let picture = null;  // the ImageData over the program's RGBA picture
+  let picturePointer = 0;
   let wakeKey = null;
   const notes = new Set();
   const channel = new MessageChannel();
@@ -46,12 +48,15 @@ var KP = (function () {
   channel.port1.onmessage = () => { const r = yieldQueue.shift(); if (r) r(); };
 
   const kp = {
-    // Filled only with ?test in the address: what the program read, when it sounded, whether it
-    // ended, whether it waits for a key, the notes said; `hold` keeps keys back and finish(ms) lets them through and stops the run where
+    // Filled only with ?test in the address: what the program read, when it sounded, when the
+    // canvas was drawn, how long each delay took, whether it ended, whether it waits for a key,
+    // the notes said; `hold` keeps keys back and finish(ms) lets them through and stops the run where
     // keypaint-replay's would.
     test: params.has('test') ? {
-      bytes: [], tones: [], presents: [], notes: [], ended: null, stopped: false, waiting: false,
-      hold: params.has('hold'), stopMs: -1, audioState: () => (audio ? audio.state : 'none'),
+      bytes: [], tones: [], presents: [], delays: [], notes: [], ended: null, stopped: false,
+      waiting: false, hold: params.has('hold'), stopMs: -1,
+      audioState: () => (audio ? audio.state : 'none'),
+      delay(asked, took) { if (this.delays.length < 1000) this.delays.push({ asked, took }); },
       finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
     } : null,
 
@@ -90,10 +95,21 @@ var KP = (function () {
       oscillator = null;
     },
 
-    // Puts rows y .. y + rows - 1 of the picture (RGBA at `pointer`) on the canvas.
+    // Puts rows y .. y + rows - 1 of the picture (RGBA at `pointer`) on the canvas. The view of
+    // the program's memory is made again only when that memory has grown (a new buffer).
     present(pointer, y, rows) {
-      const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
-      context.putImageData(new ImageData(pixels, Width, Height), 0, 0, 0, y, Width, rows);
+      if (!picture || picture.data.buffer !== HEAPU8.buffer || picturePointer !== pointer) {
+        const rgba = new Uint8ClampedArray(HEAPU8.buffer, pointer, Width * Height * 4);
+        picture = new ImageData(rgba, Width, Height);
+        picturePointer = pointer;
+      }
+      context.putImageData(picture, 0, 0, 0, y, Width, rows);
+    },
+    // Calls the program back once, just before the browser draws its first frame after `afterMs`.
+    presentAtFrame(afterMs) {
+      const atFrame = () => requestAnimationFrame(() => _keypaint_present_frame());
+      if (afterMs > 0) setTimeout(atFrame, afterMs);
+      else atFrame();
     },
     // The picture on the canvas is new (after one or more present calls).
     presented() {

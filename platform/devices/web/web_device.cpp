@@ -2,12 +2,14 @@
 // promise that the page's key handler resolves, so waiting costs the page nothing; a delay
 // sleeps on the browser's timers alone, which wake it up to a millisecond or so late and never
 // early (waiting out that last millisecond on message round trips kept the page's thread busy
-// a tenth of the time while the help window's stars are drawn). Every wait puts the picture on
-// the canvas first if it changed.
+// a tenth of the time while the help window's stars are drawn). A key read puts the picture on
+// the canvas first if it changed; a delay or a look at the keyboard leaves it to the page's
+// next display frame, and to every other frame while delays keep changing it.
 #include "platform/devices/web/web_device.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -20,6 +22,7 @@ EM_JS(void, kp_open, (), { KP.open(); });
 EM_JS(void, kp_close, (), { KP.close(); });
 EM_JS(void, kp_present, (const void* rgba, int y, int rows), { KP.present(rgba, y, rows); });
 EM_JS(void, kp_presented, (), { KP.presented(); });
+EM_JS(void, kp_present_at_frame, (double afterMs), { KP.presentAtFrame(afterMs); });
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
@@ -28,6 +31,7 @@ EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
 EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
 EM_JS(void, kp_test_stopped, (), { KP.test.stopped = true; });
+EM_JS(void, kp_test_delay, (int asked, double took), { if (KP.test) KP.test.delay(asked, took); });
 EM_ASYNC_JS(void, kp_wait_key, (), { await KP.waitKey(); });
 EM_ASYNC_JS(void, kp_wait_forever, (), { await new Promise(() => {}); });
 EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
@@ -36,6 +40,12 @@ EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
 namespace {
 
 constexpr double FrameMs = 16;
+// While delays keep changing the picture, it goes on the canvas at most this often, which at 60
+// frames a second is every other frame. Each frame with a new picture costs the page's thread
+// about half a millisecond of the browser's own work (the canvas copied and committed): with
+// the help window's stars drawn at every frame the thread was busy 7-8 % of the time, at every
+// other frame 3.5-4.5 %.
+constexpr double DelayPictureMs = 25;
 constexpr std::uint32_t Opaque = 0xFF000000u;
 
 }  // namespace
@@ -72,6 +82,7 @@ void WebDevice::Show(bool catchingUp) {
     if (catchingUp && now - lastShow_ < FrameMs) return;
     if (!shown_ || shownVersion_ != screen_->Version) {
         Present();
+        presentedAt_ = now;
         shownVersion_ = screen_->Version;
         shown_ = true;
     }
@@ -141,7 +152,10 @@ std::optional<HistoryEdit> WebDevice::TakeEdit() {
 bool WebDevice::KeyWaiting() {
     StopIfDone(false);
     const bool waiting = (!bytes_.empty() || !edits_.empty()) && !Held();
-    Show(waiting);
+    if (waiting)
+        Show(true);
+    else
+        ShowAtFrame(kp_now(), 0);
     if (const auto edit = TakeEdit()) throw UndoKey{*edit};
     return waiting;
 }
@@ -166,13 +180,37 @@ KeyUnit WebDevice::ReadUnit() {
     }
 }
 
+void WebDevice::ShowAtFrame(double now, int sleepMs) {
+    if (screen_ == nullptr) return;
+    // The first picture goes on at once: the page's start is timed to it.
+    if (!shown_) {
+        Show(false);
+        return;
+    }
+    if (framePending_ || shownVersion_ == screen_->Version) return;
+    // The page can draw only while the program waits. A wait that ends soon after the picture
+    // may go on leaves it to the next wait, which costs no timer of its own: the help window
+    // waits every 10 ms.
+    const double wait = presentedAt_ + DelayPictureMs - now;
+    if (wait > 0 && sleepMs <= wait + FrameMs) return;
+    framePending_ = true;
+    kp_present_at_frame(std::max(0.0, wait));
+}
+
+void WebDevice::PresentFrame() {
+    framePending_ = false;
+    Show(false);
+}
+
 void WebDevice::Sleep(int milliseconds) {
     if (milliseconds <= 0) return;
     sleptMs_ += milliseconds;
-    const double end = kp_now() + milliseconds;
-    Show(false);
-    for (double left = end - kp_now(); left > 0; left = end - kp_now())
-        emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+    double now = kp_now();
+    const double start = now;
+    const double end = start + milliseconds;
+    ShowAtFrame(now, milliseconds);
+    while ((now = kp_now()) < end) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
+    kp_test_delay(milliseconds, now - start);
 }
 
 void WebDevice::Tone(int hertz) {
@@ -224,6 +262,11 @@ extern "C" {
 // keypaint_key_down: a call with strings would need the stack of a program that is suspended.
 EMSCRIPTEN_KEEPALIVE char* keypaint_key_text(int which) {
     return KeyText[which == 0 ? 0 : 1];
+}
+
+// The display frame that a delay's picture waits for has come.
+EMSCRIPTEN_KEEPALIVE void keypaint_present_frame() {
+    if (WebDevice* device = WebDevice::Current()) device->PresentFrame();
 }
 
 // Returns AnswerBlock when the browser's own meaning of the key must not happen, and

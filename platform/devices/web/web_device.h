@@ -34,6 +34,8 @@ class WebDevice : public Device {
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
     // The screen being shown, for the page's "Save picture"; null while closed.
     const Screen* Shown() const { return screen_; }
+    // Called by the page at the display frame that ShowAtFrame asked for.
+    void PresentFrame();
     // Called once the program has returned with its exit code: the page says it has ended.
     void Ended(int exitCode);
 
@@ -45,6 +47,11 @@ class WebDevice : public Device {
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
     void Present();
+    // The picture as the program goes on (a delay of `sleepMs` from `now`, or a look at the
+    // keyboard): put on the canvas by the page just before a display frame, once however many
+    // delays change it meanwhile (the help window's stars change it every 10 ms), and no sooner
+    // than DelayPictureMs after the picture before it.
+    void ShowAtFrame(double now, int sleepMs);
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
     // The test hook's end point: once every key has been read and the program has slept that
@@ -65,8 +72,10 @@ class WebDevice : public Device {
     std::array<Rgb, ColourCount> shownPalette_{};
     int shownBackground_ = -1;
     std::uint64_t shownVersion_ = 0;
-    bool shown_ = false;  // the canvas holds the screen of shownVersion_
+    bool shown_ = false;         // the canvas holds the screen of shownVersion_
+    bool framePending_ = false;  // the page will call PresentFrame
     double lastShow_ = 0;
+    double presentedAt_ = 0;    // when the canvas was last drawn
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
 };
