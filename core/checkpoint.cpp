@@ -355,7 +355,7 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
     return c;
 }
 
-bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session) {
+bool CheckpointTaker::Restore(const Checkpoint& checkpoint, Session& session) {
     // Everything is read and checked first; the session changes only once all of it is whole.
     PaintState values;
     KernelValues kernel;
@@ -364,11 +364,18 @@ bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session) {
     KernelFields(reader, kernel);
     if (!reader.Whole()) return false;
 
-    auto pixels = std::make_unique<std::array<std::uint8_t, ScreenWidth * ScreenHeight>>();
-    std::array<std::uint8_t, TileBytes> tile{};
+    // A tile the checkpoint shares with the last one taken or put back, and that the picture
+    // still shows as it was then, is already in place: most of the picture, for an undo.
+    Last& last = *last_;
+    Screen& screen = session.screen();
+    std::vector<std::pair<int, std::array<std::uint8_t, TileBytes>>> changed;
     for (int t = 0; t < TileCount; ++t) {
-        if (checkpoint.Tiles[t] == nullptr || !UnpackTile(*checkpoint.Tiles[t], tile)) return false;
-        CopyTile(pixels->data(), t, tile.data(), false);
+        const PackedBytes& packed = checkpoint.Tiles[t];
+        if (packed == nullptr) return false;
+        if (packed == last.Tiles[t] && SameTile(screen.Pixels.data(), last.Pixels.data(), t))
+            continue;
+        changed.emplace_back(t, std::array<std::uint8_t, TileBytes>{});
+        if (!UnpackTile(*packed, changed.back().second)) return false;
     }
     SavedRegion* targets[RegionCount] = {&values.PanelImage, &values.HelpImage, &values.DialogImage,
                                          &values.CursorSprite};
@@ -383,13 +390,20 @@ bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session) {
         if (!UnpackBytes(*packed, region.Bytes())) return false;
     }
 
+    for (auto& [t, tile] : changed) {
+        CopyTile(screen.Pixels.data(), t, tile.data(), false);
+        CopyTile(last.Pixels.data(), t, tile.data(), false);
+    }
+    last.Tiles = checkpoint.Tiles;
     PaintState& s = session.state();
     values.Gfx = s.Gfx;
     values.Con = s.Con;
     s = std::move(values);
-    Screen& screen = session.screen();
-    screen.Pixels = *pixels;
     ++screen.Version;
     SetKernel(session.graph(), kernel);
     return true;
+}
+
+bool RestoreCheckpoint(const Checkpoint& checkpoint, Session& session) {
+    return CheckpointTaker().Restore(checkpoint, session);
 }

@@ -48,6 +48,9 @@ class CheckpointTaker {
     CheckpointTaker& operator=(const CheckpointTaker&) = delete;
 
     Checkpoint Take(Session& session, std::size_t position);
+    // RestoreCheckpoint, writing only the tiles of the picture that are not already in place;
+    // what it puts back is then shared by the next Take.
+    bool Restore(const Checkpoint& checkpoint, Session& session);
     // Packed bytes the last Take made anew (what it shares costs nothing).
     std::size_t NewBytes() const { return newBytes_; }
 

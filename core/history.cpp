@@ -297,7 +297,7 @@ void History::JumpTowards(std::size_t target) {
         const Checkpoint* c = CheckpointAtOrBefore(target);
         if (c == nullptr || (c->Position <= present_ && present_ <= target)) break;
         const auto index = static_cast<std::size_t>(c - checkpoints_.data());
-        if (RestoreCheckpoint(*c, *session_)) {
+        if (taker_.Restore(*c, *session_)) {
             present_ = checkpointBehind_ = c->Position;
             replayEnd_ = target;
             scanCode_.reset();

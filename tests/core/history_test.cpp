@@ -199,9 +199,13 @@ TEST(Undo, RandomSessionsLeaveTheKeysAModelOfStepsSays) {
         }
         // A help window left open takes the next key: close it, as a person would.
         type("w");
-        auto run = RunSession(typed);
         auto left = RunSession(model.Left());
+        auto run = RunSession(typed);
         ExpectSameProgram(*run->session, *left->session, typed);
+        // With a checkpoint at every landing, undos put back checkpoints taken after other
+        // undos, which share tiles with what those put back.
+        auto dense = RunSession(typed, [](History& h) { h.SetCheckpointSpacing(1); });
+        ExpectSameProgram(*dense->session, *left->session, "at every landing: " + typed);
     }
 }
 
