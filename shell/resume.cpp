@@ -27,10 +27,20 @@ class QuitFinder : public DeviceFilter {
     explicit QuitFinder(HeadlessDevice& inner) : DeviceFilter(inner) {}
 
     bool KeyWaiting() override {
-        return Counted([&] { return DeviceFilter::KeyWaiting(); }, false);
+        askingAtLastRead_ = asking_;
+        try {
+            return DeviceFilter::KeyWaiting();
+        } catch (const UndoKey&) {
+            ++read_;
+            throw;
+        }
     }
+    // No handler here: every unit the program reads passes this way.
     KeyUnit ReadUnit() override {
-        return Counted([&] { return DeviceFilter::ReadUnit(); }, true);
+        askingAtLastRead_ = asking_;
+        const KeyUnit unit = DeviceFilter::ReadUnit();
+        ++read_;
+        return unit;
     }
     void Tone(int /*hertz*/) override {}
     void Print(std::string_view /*line*/) override {}
@@ -39,29 +49,15 @@ class QuitFinder : public DeviceFilter {
         if (asking_) dialogOpenedAfter_ = read_;
     }
 
-    // The keys ran out while the quit dialog was open.
-    bool EndedAsking() const { return endedAsking_; }
+    // Once the keys have run out (ScriptEnded): whether the quit dialog was open then, at the
+    // read or the key test that found none.
+    bool EndedAsking() const { return askingAtLastRead_; }
     std::optional<std::uint64_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
 
   private:
-    template <typename Read>
-    auto Counted(Read read, bool takes) -> decltype(read()) {
-        try {
-            auto got = read();
-            read_ += takes;
-            return got;
-        } catch (const UndoKey&) {
-            ++read_;
-            throw;
-        } catch (const ScriptEnded&) {
-            endedAsking_ = asking_;
-            throw;
-        }
-    }
-
     std::uint64_t read_ = 0;
     bool asking_ = false;
-    bool endedAsking_ = false;
+    bool askingAtLastRead_ = false;
     std::optional<std::uint64_t> dialogOpenedAfter_;
 };
 
