@@ -229,8 +229,9 @@ bool UnpackTile(std::span<const std::uint8_t> packed, std::span<std::uint8_t, Ti
     return true;
 }
 
-// Equality of two runs of bytes, eight at a time: WebAssembly's C library compares a byte at a
-// time, and a checkpoint compares the whole picture and the panel's region with the last one.
+// Equality of two runs of bytes, eight at a time: WebAssembly's C library compares four at a
+// time at best, and a checkpoint compares the whole picture and the panel's region with the
+// last one.
 bool SameBytes(const std::uint8_t* a, const std::uint8_t* b, std::size_t count) {
     std::uint64_t differ = 0;
     std::size_t i = 0;
