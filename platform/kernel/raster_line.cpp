@@ -48,6 +48,45 @@ VisibleSteps FindVisibleSteps(std::int64_t first, std::int64_t last, std::int64_
             static_cast<std::int64_t>(start - twoDm * k)};
 }
 
+// The pattern turned so that its top bit is the one for `steps` steps along.
+LinePattern PatternFrom(LinePattern pattern, std::int64_t steps) {
+    const int turn = static_cast<int>(steps % PatternBits);
+    return static_cast<LinePattern>(pattern << turn |
+                                    pattern >> (PatternBits - turn) % PatternBits);
+}
+
+// `count` pixels of a row from `row` on, in the pattern (turned to start at `row`): sixteen at a
+// time, each taking the index where the pattern is on and keeping its own value where it is
+// off, which the compilers make one vector blend.
+void PatternedRow(std::uint8_t* row, std::int64_t count, LinePattern pattern, std::uint8_t index) {
+    std::uint8_t on[PatternBits];
+    for (int k = 0; k < PatternBits; ++k)
+        on[k] = static_cast<LinePattern>(pattern << k) & FirstPixelBit ? 0xFF : 0;
+    std::int64_t i = 0;
+    for (; i + PatternBits <= count; i += PatternBits) {
+        std::uint8_t* chunk = row + i;
+        for (int k = 0; k < PatternBits; ++k)
+            chunk[k] = static_cast<std::uint8_t>((chunk[k] & ~on[k]) | (index & on[k]));
+    }
+    for (int k = 0; i < count; ++i, ++k)
+        if (on[k]) row[i] = index;
+}
+
+// `count` pixels `stride` apart from `first` on, in the pattern (turned to start at `first`).
+// Each pixel the pattern lights is sixteen steps from the next one it lights for the same bit,
+// so each bit that is on is one loop of stores with no test in it.
+void PatternedSteps(std::uint8_t* first, std::ptrdiff_t stride, std::int64_t count,
+                    LinePattern pattern, std::uint8_t index) {
+    if (pattern == SolidPattern) {
+        for (std::int64_t i = 0; i < count; ++i) first[i * stride] = index;
+        return;
+    }
+    for (int bit = 0; bit < PatternBits && bit < count; ++bit) {
+        if (!(static_cast<LinePattern>(pattern << bit) & FirstPixelBit)) continue;
+        for (std::int64_t i = bit; i < count; i += PatternBits) first[i * stride] = index;
+    }
+}
+
 // Below this every product of the set-up fits in 64 bits.
 constexpr std::int64_t NarrowLineLimit = std::int64_t{1} << 30;
 
@@ -81,6 +120,18 @@ void RunLine(Screen& screen, const ClipRect& clip, std::int64_t m0, std::int64_t
     std::uint8_t* pixel = screen.Row(static_cast<int>(XMajor ? n : m)) + (XMajor ? m : n);
     const std::ptrdiff_t majorStep = XMajor ? 1 : ScreenWidth;
     const std::ptrdiff_t minorStep = XMajor ? sn * ScreenWidth : sn;
+    // Straight and diagonal lines move the same way at every step (most styled lines and
+    // diagonal bands), so they need neither the error term nor a test of the pattern per pixel.
+    if (dn == 0 || dn == dm) {
+        const std::int64_t count = steps.Last - steps.First + 1;
+        const LinePattern turned = PatternFrom(pattern, steps.First);
+        if (XMajor && dn == 0) {
+            PatternedRow(pixel, count, turned, index);
+        } else {
+            PatternedSteps(pixel, majorStep + (dn == 0 ? 0 : minorStep), count, turned, index);
+        }
+        return;
+    }
     const std::int64_t errorStep = 2 * dn;
     const std::int64_t errorWrap = 2 * dm;
     std::int64_t error = steps.Error;

@@ -130,6 +130,89 @@ TEST(Line, StylesLeaveGapsAlongTheLineInAnyDirection) {
     EXPECT_EQ(pictures[5], "f...............f...............f...............f...............\n");
 }
 
+// The pixels a one-pixel line in a 16-bit pattern lights, worked out one step at a time from
+// the end with the smaller major coordinate: at step i the minor offset is
+// floor((2 i dn + dm) / (2 dm)) and the pattern's bit (15 - i mod 16) says whether it is lit.
+std::vector<Pixel> PatternedLinePixels(int x1, int y1, int x2, int y2, unsigned pattern,
+                                       const ViewPort& clip) {
+    const bool xMajor = std::abs(x2 - x1) >= std::abs(y2 - y1);
+    if (xMajor ? x2 < x1 : y2 < y1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    const int dm = xMajor ? x2 - x1 : y2 - y1;
+    const int dn = std::abs(xMajor ? y2 - y1 : x2 - x1);
+    const int sn = (xMajor ? y2 >= y1 : x2 >= x1) ? 1 : -1;
+    std::vector<Pixel> lit;
+    for (int i = 0; i <= dm; ++i) {
+        const int k = dm == 0 ? 0 : (2 * i * dn + dm) / (2 * dm);
+        const int x = xMajor ? x1 + i : x1 + sn * k;
+        const int y = xMajor ? y1 + sn * k : y1 + i;
+        const bool on = (pattern << (i % 16)) & 0x8000;
+        if (on && x >= clip.X1 && x <= clip.X2 && y >= clip.Y1 && y <= clip.Y2)
+            lit.emplace_back(x, y);
+    }
+    return Sorted(lit);
+}
+
+TEST(Line, StraightAndDiagonalLinesLightTheirPatternStepByStep) {
+    // Rows and columns, which are one run along the screen, and diagonals, which step the
+    // same way every time; lengths either side of the pattern's sixteen pixels; whole and cut
+    // by a viewport at places that start the pattern part way through.
+    const struct {
+        const char* name;
+        int x1, y1, x2, y2;
+    } lines[] = {
+        {"row", 40, 60, 90, 60},
+        {"row, backwards", 90, 61, 40, 61},
+        {"short row", 40, 62, 54, 62},
+        {"sixteen in a row", 40, 63, 55, 63},
+        {"row across", -30, 64, 700, 64},
+        {"column", 70, 30, 70, 130},
+        {"column, backwards", 71, 130, 71, 30},
+        {"column down the screen", 72, -9, 72, 500},
+        {"diagonal down", 20, 20, 120, 120},
+        {"diagonal up", 20, 150, 120, 50},
+        {"diagonal up, backwards", 120, 50, 20, 150},
+        {"diagonal down, backwards", 121, 120, 21, 20},
+        {"short diagonal", 30, 30, 33, 33},
+        {"diagonal off screen", -50, 400, 200, 650},
+    };
+    const ViewPort clips[] = {{0, 0, 639, 479, true}, {45, 37, 101, 113, true}};
+    const unsigned patterns[] = {0xFFFF, 0xCCCC, 0xFF18, 0xF8F8, 0x8000, 0x0001, 0x8421, 0x1234};
+    for (const ViewPort& clip : clips) {
+        for (const auto& line : lines) {
+            for (unsigned pattern : patterns) {
+                SCOPED_TRACE(::testing::Message()
+                             << line.name << ", pattern " << std::hex << pattern << std::dec
+                             << ", clip from " << clip.X1);
+                Canvas c;
+                c.g.SetLineStyle(LineStyle::User, pattern, 1);
+                c.g.SetViewPort(clip.X1, clip.Y1, clip.X2, clip.Y2, true);
+                c.g.Line(line.x1 - clip.X1, line.y1 - clip.Y1, line.x2 - clip.X1,
+                         line.y2 - clip.Y1);
+                EXPECT_EQ(LitPixels(c.screen),
+                          PatternedLinePixels(line.x1, line.y1, line.x2, line.y2, pattern, clip));
+            }
+        }
+    }
+}
+
+TEST(Line, PatternedRowsKeepThePixelsBetweenTheirDashes) {
+    // A row is written sixteen pixels at a time: where the pattern is off, what was there stays.
+    Canvas c;
+    Scribble(c.screen);
+    const Screen before = c.screen;
+    c.g.SetColor(9);
+    c.g.SetLineStyle(LineStyle::Dotted, 0, 1);
+    c.g.Line(3, 10, 600, 10);
+    for (int x = 0; x < ScreenWidth; ++x) {
+        const bool on = x >= 3 && x <= 600 && (0xCCCC << ((x - 3) % 16)) & 0x8000;
+        ASSERT_EQ(c.screen.At(x, 10), on ? 9 : before.At(x, 10)) << x;
+    }
+    EXPECT_TRUE(SameOutside(c.screen, before, 0, 10, 639, 10));
+}
+
 TEST(Line, ThickLinesAreThreeWide) {
     Canvas c;
     c.g.SetLineStyle(LineStyle::Solid, 0, 3);
