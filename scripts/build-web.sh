@@ -36,7 +36,8 @@ if [[ ! -f $gif/libgif.a ]]; then
 fi
 
 echo "== the page, with emscripten"
-# keypaint-bench-portable is configured too, but built only by bench/wasm_ratios.sh.
+# keypaint-bench's cases are built too, for a browser's worker (keypaint-bench-browser, which the
+# web tests run briefly); keypaint-bench-portable, for node, only by bench/wasm_ratios.sh.
 emcmake cmake -S . -B build-web/wasm -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
     -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=ON \
     -DKEYPAINT_WEB_DATA_DIR="$PWD/build-web/native" -DKEYPAINT_SITE_DIR="$PWD/build-web/site" \

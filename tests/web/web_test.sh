@@ -4,9 +4,11 @@
 # or with --firefox into Debian's Firefox ESR. Skips only when the page has not been built
 # (scripts/build-web.sh writes it).
 #
-# web_test.sh SITE_DIR BUILD_DIR [--firefox | --measure | --screenshot OUT.png]
+# web_test.sh SITE_DIR BUILD_DIR [--firefox | --measure | --screenshot OUT.png |
+#                                  --bench WASM_BUILD_DIR [--firefox] [BENCH_OPTIONS...]]
 # With --measure it prints the page's figures for the README instead (tests/web/measure.mjs);
-# with --screenshot it takes the README's picture of the page's controls.
+# with --screenshot it takes the README's picture of the page's controls; with --bench it runs
+# keypaint-bench's portable cases in the browser (tests/web/bench_browser.mjs).
 set -euo pipefail
 site=$1
 build=$2
@@ -33,6 +35,9 @@ done
 flock -u "$lock"
 if [[ "${3:-}" == "--measure" ]]; then
     exec node "$modules/measure.mjs" "$site"
+fi
+if [[ "${3:-}" == "--bench" ]]; then
+    exec node "$modules/bench_browser.mjs" "${@:4}"
 fi
 if [[ "${3:-}" == "--screenshot" ]]; then
     exec node "$modules/screenshot.mjs" "$site" "$here/../../docs" "$4"
