@@ -29,15 +29,6 @@ constexpr std::size_t NewestKept = 8;
 
 }  // namespace
 
-std::uint64_t HashUnit(std::uint64_t hash, JournalUnit unit) {
-    hash = (hash ^ (unit & 0xFF)) * 1099511628211ull;
-    return (hash ^ (unit >> 8)) * 1099511628211ull;
-}
-
-JournalUnit EditUnit(HistoryEdit edit) {
-    return static_cast<JournalUnit>(0x100 + static_cast<int>(edit));
-}
-
 History::History(Device& inner) : DeviceFilter(inner), keysPerCheckpoint_(KeysPerCheckpoint) {}
 
 void History::CountUnit(JournalUnit unit) {

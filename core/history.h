@@ -28,8 +28,15 @@ constexpr KeystrokeCode ExtendedKeystroke = 0x100;
 // stands for the first so many of them, told apart by their hash.
 using JournalUnit = std::uint16_t;
 constexpr std::uint64_t FirstUnitHash = 14695981039346656037ull;
-std::uint64_t HashUnit(std::uint64_t hash, JournalUnit unit);
-JournalUnit EditUnit(HistoryEdit edit);
+// FNV-1a over the unit's two bytes. Inline, as it is taken once for every unit of a journal.
+constexpr std::uint64_t HashUnit(std::uint64_t hash, JournalUnit unit) {
+    constexpr std::uint64_t Prime = 1099511628211ull;
+    hash = (hash ^ (unit & 0xFF)) * Prime;
+    return (hash ^ (unit >> 8)) * Prime;
+}
+constexpr JournalUnit EditUnit(HistoryEdit edit) {
+    return static_cast<JournalUnit>(0x100 + static_cast<int>(edit));
+}
 
 // What a history holds, to be kept with the journal it came from and given back to a history
 // of a later run of the same keys (keypaint --resume).
