@@ -208,7 +208,7 @@ KP.pad = (function () {
       // Storage refused: the choice lasts as long as the page.
     }
     show();
-    if (!wanted) canvas.focus();
+    canvas.focus();  // as the other controls do: the keys go on drawing
   });
 
   return {
