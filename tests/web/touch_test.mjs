@@ -77,8 +77,12 @@ async function centre(page, selector) {
 // The keystrokes of a key script, repeat counts written out.
 const words = (text) => expandRepeats(text).replace(/#.*/g, '').split(/\s+/).filter((w) => w && !w.startsWith('wait:'));
 
-export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, work }) {
+export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox }) {
   const fresh = server.url + '?test&new';
+  if (inFirefox) {
+    addFirefoxCheck({ check, expect, expectSamePicture, scriptFile, page, fresh });
+    return async () => {};
+  }
   let browser = null;
   const open = async (size, touch = true) => {
     if (!browser) {
@@ -278,6 +282,40 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
   return async () => {
     if (browser) await browser.close();
   };
+}
+
+// Firefox over WebDriver BiDi emulates a touch screen and a finger that goes down, waits and
+// lifts, but has no cancelled touch nor a second finger to give: the pad's layout on a phone,
+// its first touch, a tap on the canvas and a held direction.
+function addFirefoxCheck({ check, expect, expectSamePicture, scriptFile, page, fresh }) {
+  check('touch pad on a 360x640 phone in Firefox: the first touch shows it whole, and a tap and a held direction draw the journal\'s picture', async () => {
+    const centreOf = (selector) => page.evaluate((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    }, selector);
+    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    try {
+      await page.goto(fresh);
+      await page.waitForFunction(() => window.KP && KP.test.presents.length > 0);
+      await page.touchscreen.tap(180, 4);  // above the canvas
+      await page.waitForFunction(() => !document.getElementById('pad').hidden);
+      const problems = await page.evaluate(layoutProblems);
+      expect(problems.length === 0, problems.join('; '));
+      await page.touchscreen.tap(...await centreOf('#screen'));
+      await page.waitForFunction(() => KP.test.waiting && KP.test.bytes.length === 1);
+      await page.touchscreen.tap(...await centreOf('#pad button[data-key="colour2"]'));
+      await page.touchscreen.touchStart(...await centreOf('#pad button[data-key="down"]'));
+      await page.waitForTimeout(700);
+      await page.touchscreen.touchEnd();
+      await page.waitForFunction(() => KP.test.waiting);
+      const journal = await page.evaluate(() => KP.store.current().text);
+      const typed = words(journal).join(' ');
+      expect(/^Space g g (Down ){5,}$/.test(typed + ' '), `the journal holds ${typed}`);
+      expectSamePicture(await canvasRgb(page), [scriptFile('touch-firefox.keys', journal)]);
+    } finally {
+      await page.setViewport({ width: 1280, height: 1010 });
+    }
+  }, { firefox: true });
 }
 
 // The README's pictures of the page on a phone, upright and on its side, with docs/drawing.keys
