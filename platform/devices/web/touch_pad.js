@@ -156,6 +156,9 @@ KP.pad = (function () {
   move.addEventListener('pointercancel', lifted);
   move.addEventListener('lostpointercapture', lifted);
   window.addEventListener('touchcancel', release, true);
+  // A finger held on a button is a long press, which would open the browser's menu and cancel
+  // the touch.
+  pad.addEventListener('contextmenu', (e) => e.preventDefault());
   window.addEventListener('blur', release);
   document.addEventListener('visibilitychange', () => { if (document.hidden) release(); });
   // The keyboard's Enter or Space on a focused button of the cursor pad types it once; a
