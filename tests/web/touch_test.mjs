@@ -191,6 +191,39 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
     });
   }
 
+  check('touch pad: the colours are the program\'s own, every button says what it does, and Yes ends the program', async () => {
+    const t = await open(TouchSizes[1]);
+    try {
+      await t.page.goto(fresh);
+      await t.page.waitForFunction(() => KP.test.presents.length > 0 && !document.getElementById('pad').hidden);
+      const wrong = await t.page.evaluate(() => {
+        const at = _keypaint_picture_palette();
+        const problems = [];
+        document.querySelectorAll('#pad-colours button').forEach((b, i) => {
+          const [r, g, bl] = HEAPU8.subarray(at + (i + 1) * 3, at + (i + 2) * 3);
+          const shown = getComputedStyle(b).backgroundColor;
+          if (shown !== `rgb(${r}, ${g}, ${bl})`) problems.push(`colour ${i + 1} is shown as ${shown}`);
+        });
+        for (const b of document.querySelectorAll('#pad button')) {
+          const label = b.getAttribute('aria-label') || '';
+          const seen = b.textContent.replace(/\u00ad/g, '').trim();
+          if (label.length < 2 || (seen.length > 1 && !label.startsWith(seen))) problems.push(`"${seen}" is named "${label}"`);
+        }
+        return problems;
+      });
+      expect(wrong.length === 0, wrong.join('; '));
+      await tap(t, '#screen');
+      await settled(t.page);
+      await tap(t, button('quit'));
+      await t.page.waitForFunction(() => !document.querySelector('#pad button[data-key="yes"]').disabled);
+      await tap(t, button('yes'));
+      await t.page.waitForFunction(() => KP.test.ended === 0, null, { timeout: 5000 });
+      expect(await t.page.evaluate(() => document.getElementById('pad').hidden), 'the pad is still shown after the program ended');
+    } finally {
+      await t.context.close();
+    }
+  });
+
   // Each way a held direction can be let go of without the finger lifting on it stops the
   // repeat at once, and nothing is typed after it.
   const stops = [
