@@ -213,6 +213,11 @@ ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
         result.Error = name + ": " + script.Error.Message();
         return result;
     }
+    // Counted before anything runs: finding the end replays the whole script.
+    if (const std::string tooMany = TooManyKeystrokes(script.Steps); !tooMany.empty()) {
+        result.Error = name + ": " + tooMany;
+        return result;
+    }
     if (!journal.CutWord.empty()) {
         // A kill in the middle of a write leaves the last word cut short.
         result.Notes.push_back("keypaint: " + name + ": dropped the cut last word '" +

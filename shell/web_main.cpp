@@ -15,6 +15,7 @@
 #include "platform/devices/web/web_device.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal.h"
+#include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/script/key_script_writer.h"
@@ -24,18 +25,8 @@
 
 namespace {
 
-// A script from a link is anyone's: one that would keep the page replaying for minutes is
-// refused like one that cannot be read.
-constexpr std::int64_t MostKeystrokes = 4'000'000;
-
-std::int64_t Keystrokes(const std::vector<ScriptStep>& steps) {
-    std::int64_t count = 0;
-    for (const ScriptStep& step : steps)
-        if (!step.IsWait()) count += step.Repeat;
-    return count;
-}
-
-// The kept session to replay, or nothing when there is none or it cannot be read.
+// The kept session to replay, or nothing when there is none, it cannot be read or it asks for
+// more keystrokes than a replay takes (a script from a link is anyone's).
 ResumeScript KeptScript() {
     const std::optional<std::string> path = KeptScriptPath();
     if (!path) return {};
@@ -44,8 +35,6 @@ ResumeScript KeptScript() {
         script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath));
     else
         script.Error = file.Error;
-    if (script.Error.empty() && Keystrokes(script.Steps) > MostKeystrokes)
-        script.Error = "more than " + std::to_string(MostKeystrokes) + " keystrokes";
     if (!script.Error.empty()) {
         KeptScriptRefused(script.Error);
         return {};
@@ -77,7 +66,9 @@ extern "C" __attribute__((used)) int keypaint_movie() {
     if (!file.Ok()) return -1;
     const KeyScript script = ParseKeyScript(file.Text);
     std::string error;
-    if (!script.Ok || !MakeSessionMovie(script.Steps, "", movieBytes, error)) return -1;
+    if (!script.Ok || !TooManyKeystrokes(script.Steps).empty() ||
+        !MakeSessionMovie(script.Steps, "", movieBytes, error))
+        return -1;
     return static_cast<int>(movieBytes.size());
 }
 

@@ -331,6 +331,31 @@ TEST(Resume, AJournalIsReadWithItsFaults) {
     EXPECT_EQ(endless.Error, "cannot read the journal '/dev/zero': it is longer than 64 MiB");
 }
 
+TEST(Resume, CountsTheKeysBeforeReplayingAnyAndRefusesAboveTheCap) {
+    std::string counted = "Space ", runs = "Space ", atCap = "Space ";
+    for (int i = 0; i < 671; ++i) counted += "Delete*100000 ";  // 67 million keys
+    for (int i = 0; i < 2'000'000; ++i) runs += "r g ";         // one step of them
+    for (int i = 0; i < 39; ++i) atCap += "q*100000 ";
+    atCap += "q*99999";
+    const struct {
+        const char* name;
+        const std::string& text;
+        const char* error;
+    } rows[] = {
+        {"67 million keys in repeat counts", counted, "big.keys: more than 4000000 keystrokes"},
+        {"four million and one in runs of different keys", runs,
+         "big.keys: more than 4000000 keystrokes"},
+        {"four million exactly", atCap, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ResumeScript script =
+            ReadResumeScript(row.text, "big.keys", KEYPAINT_BUILD_DIR, std::nullopt);
+        EXPECT_EQ(script.Error, row.error);
+        EXPECT_EQ(script.Steps.empty(), *row.error != '\0');
+    }
+}
+
 TEST(Resume, ReplaysSilentlyAndGoesOnWithTheLiveKeys) {
     // "-" at step 1 beeps, and so does the splash: neither is heard while replaying.
     const char* replayed = "Space - - r r Right Right F1 Esc";
