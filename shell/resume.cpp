@@ -133,6 +133,7 @@ bool SameSteps(const std::vector<ScriptStep>& a, const std::vector<ScriptStep>& 
 struct EndOfSession {
     std::vector<ScriptStep> Steps;  // without the final quit
     HistoryRecord History;          // as of the last time the key loop waited, before any quit
+    std::optional<std::uint64_t> QuitAt;  // the units before the final quit, when there is one
 };
 
 // Runs the session (from the kept history's last checkpoint, if one is given) to find where it
@@ -151,11 +152,12 @@ EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& da
         quit = true;
     } catch (const ScriptEnded&) {
     }
-    EndOfSession end{steps, session.history().Record()};
+    EndOfSession end{steps, session.history().Record(), std::nullopt};
     const auto opened = finder.DialogOpenedAfter();
     if ((!quit && !finder.EndedAsking()) || !opened || *opened == 0) return end;
     // The ESC that asked is the last unit read before the dialog opened.
-    end.Steps = FirstUnits(steps, from + *opened - 1);
+    end.QuitAt = from + *opened - 1;
+    end.Steps = FirstUnits(steps, *end.QuitAt);
     return end;
 }
 
@@ -223,7 +225,7 @@ ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
         result.Notes.push_back("keypaint: " + name + ": dropped the cut last word '" +
                                journal.CutWord + "' at line " + std::to_string(journal.CutLine));
         result.Shortened = true;
-        result.Text = std::string(text.substr(0, journal.Kept));
+        result.CutAt = journal.Kept;
     }
     // A kept history that is not of these keys is of no use: the journal is the truth.
     const std::uint64_t units = UnitCount(script.Steps);
@@ -233,15 +235,29 @@ ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
     result.ReplayedUnits = units - (kept ? kept->JournalUnits : 0);
     EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept));
     result.Steps = std::move(end.Steps);
-    if (!SameSteps(result.Steps, script.Steps)) {
+    if (end.QuitAt && !SameSteps(result.Steps, script.Steps)) {
         result.Shortened = true;
         result.Notes.push_back("keypaint: " + name +
                                ": resuming before the ESC that quit the session");
-        // The words of the steps, under the line that says when the session started.
-        const std::size_t firstLine = text.find('\n');
-        const std::string_view first = text.substr(0, firstLine == text.npos ? 0 : firstLine + 1);
-        result.Text = std::string(first.starts_with(JournalMark) ? first : std::string_view()) +
-                      WriteKeyScript(result.Steps);
+        // The file is cut where the word of that ESC begins, so what was written before it,
+        // comments and counts and header lines, stays as it is. Keys the same word typed
+        // before the ESC (the first of "Esc*2") are written again after the cut.
+        const ScriptUnitPlace quit = FindScriptUnit(text.substr(0, journal.Kept), *end.QuitAt);
+        if (quit.Found) {
+            result.CutAt = quit.Start;
+            if (quit.UnitsBefore > 0)
+                result.Rest =
+                    WriteKeyScript(FirstUnits(ParseKeyScript(quit.Word).Steps, quit.UnitsBefore));
+        } else {
+            // The text gave the steps, so the ESC is in it; should it not be found, the file is
+            // written again whole rather than left with the quit in it.
+            const std::size_t firstLine = text.find('\n');
+            const std::string_view first =
+                text.substr(0, firstLine == text.npos ? 0 : firstLine + 1);
+            result.CutAt = 0;
+            result.Rest = std::string(first.starts_with(JournalMark) ? first : std::string_view()) +
+                          WriteKeyScript(result.Steps);
+        }
     }
     result.Tail = UnitsAfter(result.Steps, end.History.JournalUnits);
     result.History = std::move(end.History);

@@ -15,10 +15,11 @@
 
 struct ResumeScript {
     std::vector<ScriptStep> Steps;
-    // Something was left out, so the file must be written again as Steps before the session
-    // goes on writing to it.
+    // Something was left out, so the file must be cut to its first CutAt bytes, with Rest
+    // after them, before the session goes on writing to it.
     bool Shortened = false;
-    std::string Text;                // when Shortened: what the file is to hold instead
+    std::size_t CutAt = 0;
+    std::string Rest;                // the keys the word at the cut typed before it, as words
     std::vector<std::string> Notes;  // for standard error: what was left out
     std::string Error;               // why there is nothing to resume: the file, or a word
     // The history of the first History.JournalUnits units of Steps, to hand to the session's
