@@ -18,10 +18,10 @@
 #include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
+#include "platform/movie/session_movie.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
-#include "tools/session_movie.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "platform/files/safe_file.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal_reader.h"
+#include "platform/movie/session_movie.h"
 #include "platform/script/key_script.h"
 #include "shell/program.h"
 #include "tools/replay_options.h"
-#include "tools/session_movie.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The recorder hooks the headless device's clock: every stretch of virtual time tells the
 // time-lapse what was on the screen during it.
-#include "tools/session_movie.h"
+#include "platform/movie/session_movie.h"
 
 #include "core/session.h"
 #include "shell/program.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/devices/headless/headless_device.h"
+#include "platform/movie/gif_movie.h"
+#include "platform/movie/time_lapse.h"
 #include "platform/script/key_script.h"
-#include "tools/gif_movie.h"
-#include "tools/time_lapse.h"
 
 class Session;
 
