@@ -6,11 +6,13 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/history_file.h"
 #include "core/session.h"
+#include "platform/devices/headless/headless_device.h"
 #include "platform/devices/web/kept_session.h"
 #include "platform/devices/web/web_device.h"
 #include "platform/files/script_file.h"
@@ -18,7 +20,7 @@
 #include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
-#include "platform/movie/session_movie.h"
+#include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
@@ -51,6 +53,21 @@ std::tm Now() {
     return local;
 }
 
+// Runs the program headless on `steps` to the end of the script or of the program, and gives
+// the time-lapse of that run as a GIF.
+bool MakeSessionMovie(std::span<const ScriptStep> steps, std::vector<std::uint8_t>& bytes,
+                      std::string& error) {
+    HeadlessDevice device;
+    device.Add(steps);
+    Session session(device, "");
+    MovieRecorder recorder(device, session.screen());
+    try {
+        RunKeypaint(session);
+    } catch (const ScriptEnded&) {
+    }
+    return recorder.Finish(device.Now(), bytes, error);
+}
+
 constexpr const char* MovieScriptPath = "/movie.keys";
 std::vector<std::uint8_t> movieBytes;
 Session* running = nullptr;
@@ -67,7 +84,7 @@ extern "C" __attribute__((used)) int keypaint_movie() {
     const KeyScript script = ParseKeyScript(file.Text);
     std::string error;
     if (!script.Ok || !TooManyKeystrokes(script.Steps).empty() ||
-        !MakeSessionMovie(script.Steps, "", movieBytes, error))
+        !MakeSessionMovie(script.Steps, movieBytes, error))
         return -1;
     return static_cast<int>(movieBytes.size());
 }

@@ -18,7 +18,7 @@
 #include "platform/files/safe_file.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal_reader.h"
-#include "platform/movie/session_movie.h"
+#include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script.h"
 #include "shell/program.h"
 #include "tools/replay_options.h"
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     steps.clear();
     Session session(device, DataFolder());
     std::optional<MovieRecorder> recorder;
-    if (!options.Movie.empty()) recorder.emplace(device, session);
+    if (!options.Movie.empty()) recorder.emplace(device, session.screen());
     try {
         const int code = RunKeypaint(session);
         std::cout << device.Now() << " exit " << code << "\n";
