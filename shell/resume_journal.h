@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/resume.h"
+#include "core/resume_script.h"
 
 struct ResumedJournal {
     ResumeScript Script;  // what to replay, and the history kept for it

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/resume_script.h"
 #include "core/session.h"
 #include "platform/device/close_button.h"
 #include "platform/device/device_filter.h"
@@ -17,7 +18,6 @@
 #include "platform/journal/replaying_device.h"
 #include "platform/kernel/graph.h"
 #include "shell/program.h"
-#include "shell/resume.h"
 #include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"

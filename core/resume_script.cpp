@@ -3,7 +3,7 @@
 // history and the headless one counts the units read and notes when the quit dialog opens. With
 // a history kept for the journal, that run starts at the history's last checkpoint, so a long
 // journal is read in the time its last few hundred keys take.
-#include "shell/resume.h"
+#include "core/resume_script.h"
 
 #include <algorithm>
 #include <optional>
