@@ -9,11 +9,11 @@
 
 #include "bench/bench_session.h"
 #include "core/history_file.h"
-#include "core/resume_script.h"
 #include "core/session.h"
 #include "platform/devices/headless/headless_device.h"
 #include "platform/journal/replaying_device.h"
 #include "shell/program.h"
+#include "shell/resume.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/history_file.h"
+#include "core/journal_units.h"
 #include "core/session.h"
 #include "platform/device/device_filter.h"
 #include "platform/devices/headless/headless_device.h"
@@ -16,7 +17,6 @@
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_reader.h"
 #include "platform/script/key_script_writer.h"
-#include "shell/program.h"
 
 namespace {
 
@@ -61,68 +61,6 @@ class QuitFinder : public DeviceFilter {
     std::optional<std::uint64_t> dialogOpenedAfter_;
 };
 
-// Calls `unit` for each unit of the steps, in order, until it returns false.
-template <typename Unit>
-void EachUnit(const std::vector<ScriptStep>& steps, Unit unit) {
-    for (const ScriptStep& step : steps) {
-        if (step.IsWait()) continue;
-        for (int n = 0; n < step.Repeat; ++n) {
-            if (step.IsEdit()) {
-                if (!unit(EditUnit(step.Edit))) return;
-                continue;
-            }
-            for (const std::uint8_t b : step.Bytes)
-                if (!unit(b)) return;
-        }
-    }
-}
-
-// The steps split after `count` units: those before (false) or after (true) the cut.
-std::vector<ScriptStep> Split(const std::vector<ScriptStep>& steps, std::uint64_t count,
-                              bool after) {
-    std::vector<ScriptStep> kept;
-    std::uint64_t taken = 0;
-    const auto keep = [&](bool before) { return before != after; };
-    for (const ScriptStep& step : steps) {
-        if (step.IsWait()) {
-            if (keep(taken < count)) kept.push_back(step);
-            continue;
-        }
-        const std::uint64_t size = step.IsEdit() ? 1 : step.Bytes.size();
-        const std::uint64_t all = size * static_cast<std::uint64_t>(step.Repeat);
-        if (taken + all <= count || taken >= count) {
-            if (keep(taken < count)) kept.push_back(step);
-            taken += all;
-            continue;
-        }
-        // The cut falls inside this step: whole repetitions first, then part of one.
-        const std::uint64_t whole = (count - taken) / size;
-        const std::uint64_t part = (count - taken) % size;
-        ScriptStep first = step, rest = step;
-        first.Repeat = static_cast<int>(whole);
-        rest.Repeat = step.Repeat - static_cast<int>(whole) - (part > 0 ? 1 : 0);
-        if (!after) {
-            if (whole > 0) kept.push_back(first);
-            if (part > 0) {
-                ScriptStep head;
-                head.Bytes.assign(step.Bytes.begin(), step.Bytes.begin() + static_cast<long>(part));
-                kept.push_back(std::move(head));
-            }
-        } else {
-            if (part > 0) {
-                ScriptStep tail;
-                tail.Bytes.assign(step.Bytes.begin() + static_cast<long>(part), step.Bytes.end());
-                kept.push_back(std::move(tail));
-            }
-            if (rest.Repeat > 0) kept.push_back(rest);
-        }
-        taken += all;
-    }
-    if (!after)
-        while (!kept.empty() && kept.back().IsWait()) kept.pop_back();
-    return kept;
-}
-
 bool SameSteps(const std::vector<ScriptStep>& a, const std::vector<ScriptStep>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.Bytes == y.Bytes && x.WaitMs == y.WaitMs && x.Repeat == y.Repeat &&
@@ -139,7 +77,7 @@ struct EndOfSession {
 // Runs the session (from the kept history's last checkpoint, if one is given) to find where it
 // ended.
 EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& dataDir,
-                     std::optional<HistoryRecord> kept) {
+                     std::optional<HistoryRecord> kept, const ProgramRun& run) {
     const std::uint64_t from = kept ? kept->JournalUnits : 0;
     HeadlessDevice headless;
     headless.Add(from > 0 ? UnitsAfter(steps, from) : steps);
@@ -148,7 +86,7 @@ EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& da
     if (kept) session.history().Resume(std::move(*kept));
     bool quit = false;
     try {
-        RunKeypaint(session, RunOptions{.IgnoreBreak = false});
+        run(session);
         quit = true;
     } catch (const ScriptEnded&) {
     }
@@ -163,38 +101,13 @@ EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& da
 
 }  // namespace
 
-std::uint64_t UnitCount(const std::vector<ScriptStep>& steps) {
-    std::uint64_t count = 0;
-    EachUnit(steps, [&](JournalUnit) { return ++count, true; });
-    return count;
-}
-
-std::uint64_t HashOfFirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count) {
-    std::uint64_t hash = FirstUnitHash;
-    std::uint64_t taken = 0;
-    EachUnit(steps, [&](JournalUnit unit) {
-        if (taken == count) return false;
-        hash = HashUnit(hash, unit);
-        ++taken;
-        return true;
-    });
-    return hash;
-}
-
-std::vector<ScriptStep> FirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count) {
-    return Split(steps, count, false);
-}
-
-std::vector<ScriptStep> UnitsAfter(const std::vector<ScriptStep>& steps, std::uint64_t count) {
-    return Split(steps, count, true);
-}
-
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
-                                         const std::string& dataDir) {
-    return FindEnd(steps, dataDir, std::nullopt).Steps;
+                                         const std::string& dataDir, const ProgramRun& run) {
+    return FindEnd(steps, dataDir, std::nullopt, run).Steps;
 }
 
-ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir) {
+ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir,
+                              const ProgramRun& run) {
     // The one bounded reader of scripts: a folder or an endless file is an error, not an
     // exception or all of memory.
     ScriptFileText file = ReadScriptFile(path);
@@ -203,11 +116,12 @@ ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDi
         result.Error = "cannot read the journal '" + path + "': " + file.Error;
         return result;
     }
-    return ReadResumeScript(file.Text, path, dataDir, LoadHistory(HistoryCachePath(path)));
+    return ReadResumeScript(file.Text, path, dataDir, LoadHistory(HistoryCachePath(path)), run);
 }
 
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
-                              const std::string& dataDir, std::optional<HistoryRecord> kept) {
+                              const std::string& dataDir, std::optional<HistoryRecord> kept,
+                              const ProgramRun& run) {
     ResumeScript result;
     const JournalText journal = ReadJournalText(text);
     const KeyScript& script = journal.Script;
@@ -233,7 +147,7 @@ ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
                  HashOfFirstUnits(script.Steps, kept->JournalUnits) != kept->JournalHash))
         kept.reset();
     result.ReplayedUnits = units - (kept ? kept->JournalUnits : 0);
-    EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept));
+    EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept), run);
     result.Steps = std::move(end.Steps);
     if (end.QuitAt && !SameSteps(result.Steps, script.Steps)) {
         result.Shortened = true;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,12 @@
 
 #include "core/history.h"
 #include "platform/script/key_script.h"
+
+class Session;
+
+// Runs the program in `session` until it quits, or throws ScriptEnded when the headless device's
+// keys run out. Only the program knows which ESC asks, so the shell hands it in.
+using ProgramRun = std::function<void(Session& session)>;
 
 struct ResumeScript {
     std::vector<ScriptStep> Steps;
@@ -32,21 +39,16 @@ struct ResumeScript {
 };
 
 // Reads the journal at `path`, and the history kept for it when there is one that matches. The
-// program runs on it headless (its driver and fonts from `dataDir`) to find where the session
-// ended.
-ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir);
+// program runs on it headless through `run` (its driver and fonts from `dataDir`) to find where
+// the session ended.
+ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir,
+                              const ProgramRun& run);
 // The same for a journal's text, named `name` in what it says, with the history kept for it.
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
-                              const std::string& dataDir, std::optional<HistoryRecord> kept);
+                              const std::string& dataDir, std::optional<HistoryRecord> kept,
+                              const ProgramRun& run);
 
 // The steps without the quit a session ended with: everything before the ESC that opened its
 // last quit dialog, when the program quit there or the script ends in that dialog.
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
-                                         const std::string& dataDir);
-
-// A script's units (its bytes, and its undo and redo keys), their hash, and the steps before
-// and after a number of them (with the pauses between, and none at the cut).
-std::uint64_t UnitCount(const std::vector<ScriptStep>& steps);
-std::uint64_t HashOfFirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count);
-std::vector<ScriptStep> FirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count);
-std::vector<ScriptStep> UnitsAfter(const std::vector<ScriptStep>& steps, std::uint64_t count);
+                                         const std::string& dataDir, const ProgramRun& run);

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "core/history_file.h"
-#include "core/resume_script.h"
 #include "platform/files/safe_file.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal.h"
+#include "shell/resume.h"
 
 ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir) {
     ResumedJournal result;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/resume_script.h"
+#include "shell/resume.h"
 
 struct ResumedJournal {
     ResumeScript Script;  // what to replay, and the history kept for it

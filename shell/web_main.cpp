@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/history_file.h"
-#include "core/resume_script.h"
 #include "core/session.h"
 #include "platform/devices/headless/headless_device.h"
 #include "platform/devices/web/kept_session.h"
@@ -24,6 +23,7 @@
 #include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
+#include "shell/resume.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <random>
 
-#include "core/resume_script.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
+#include "shell/resume.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
 

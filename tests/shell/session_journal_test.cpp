@@ -8,7 +8,6 @@
 #include <random>
 #include <sstream>
 
-#include "core/resume_script.h"
 #include "core/session.h"
 #include "platform/device/close_button.h"
 #include "platform/device/device_filter.h"
@@ -18,6 +17,7 @@
 #include "platform/journal/replaying_device.h"
 #include "platform/kernel/graph.h"
 #include "shell/program.h"
+#include "shell/resume.h"
 #include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
