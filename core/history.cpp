@@ -42,6 +42,8 @@ void History::Resume(HistoryRecord record) {
     keys_ = std::move(record.Keys);
     landings_ = std::move(record.Landings);
     landings_.resize(keys_.size() + 1, false);
+    helpPauses_ = std::move(record.HelpPauses);
+    helpPauses_.resize(keys_.size() + 1, false);
     present_ = 0;
     replayEnd_ = std::min(record.Present, keys_.size());
     redo_.clear();
@@ -75,6 +77,8 @@ HistoryRecord History::Record() const {
     const std::size_t kept = present_ == landedAt_ ? keys_.size() : landedAt_;
     record.Keys.assign(keys_.begin(), keys_.begin() + static_cast<long>(kept));
     record.Landings.assign(landings_.begin(), landings_.begin() + static_cast<long>(kept + 1));
+    record.HelpPauses.assign(helpPauses_.begin(),
+                             helpPauses_.begin() + static_cast<long>(kept + 1));
     record.Present = landedAt_;
     for (const std::size_t to : redo_)
         if (to <= kept) record.Redo.push_back(to);
@@ -86,11 +90,34 @@ HistoryRecord History::Record() const {
 }
 
 bool History::KeyWaiting() {
+    EndIdle();
+    const bool help = phase_ == ProgramPhase::HelpWindow;
+    if (help && present_ < replayEnd_ && helpPauses_[present_] && !pauseReplayed_) {
+        pauseReplayed_ = true;  // the window blinks once, unseen, and finds the key next time
+        idleSince_ = session_->screen().Version;
+        return false;
+    }
     const bool waiting = NextWaiting();
     // The key the splash or the help window sees waiting is the one that closes it: when the
     // key loop then reads it, it is no place for an undo to land.
     if (waiting && phase_ != ProgramPhase::Drawing) seenWaiting_ = true;
+    if (!waiting && phase_ != ProgramPhase::Drawing) {
+        idleSince_ = session_->screen().Version;
+        if (help && present_ >= replayEnd_) helpPauses_[present_] = true;
+    }
     return waiting;
+}
+
+void History::EndIdle() {
+    if (!idleSince_) return;
+    idleWork_ += session_->screen().Version - *idleSince_;
+    idleSince_.reset();
+}
+
+void History::CountWorkFromHere() {
+    versionAtCheckpoint_ = session_->screen().Version;
+    idleWork_ = 0;
+    idleSince_.reset();
 }
 
 bool History::NextWaiting() {
@@ -110,10 +137,12 @@ bool History::NextWaiting() {
 }
 
 std::uint64_t History::WorkSinceCheckpoint() const {
-    return session_->screen().Version - versionAtCheckpoint_;
+    const std::uint64_t work = session_->screen().Version - versionAtCheckpoint_;
+    return work > idleWork_ ? work - idleWork_ : 0;
 }
 
 KeyUnit History::ReadUnit() {
+    EndIdle();
     for (;;) {
         if (scanCode_) {
             const std::uint8_t scan = *scanCode_;
@@ -208,6 +237,7 @@ void History::BackgroundSet(int colour) {
 
 void History::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
+    pauseReplayed_ = false;
     if (phase == ProgramPhase::Drawing) closing_ = false;
     if (muted_) return;
     toldPhase_ = phase;
@@ -241,7 +271,7 @@ void History::Land() {
         checkpointBytes_ += taker_.NewBytes();
         checkpointBehind_ = present_;
         tookFirst_ = true;
-        versionAtCheckpoint_ = session_->screen().Version;
+        CountWorkFromHere();
         KeepMemoryBounded();
     }
     if (jumpPending_) {
@@ -292,7 +322,7 @@ void History::JumpTowards(std::size_t target) {
             present_ = checkpointBehind_ = c->Position;
             replayEnd_ = target;
             scanCode_.reset();
-            versionAtCheckpoint_ = session_->screen().Version;
+            CountWorkFromHere();
             throw Rewound{};
         }
         ForgetCheckpoint(index);  // read from a file that did not hold it whole
@@ -304,12 +334,14 @@ void History::AddKey(KeystrokeCode code) {
     if (present_ < keys_.size()) DropAfter(present_);
     keys_.push_back(code);
     landings_.push_back(false);
+    helpPauses_.push_back(false);
     ++present_;
 }
 
 void History::DropAfter(std::size_t position) {
     keys_.resize(position);
     landings_.resize(position + 1);
+    helpPauses_.resize(position + 1);
     redo_.clear();
     while (!checkpoints_.empty() && checkpoints_.back().Position > position)
         ForgetCheckpoint(checkpoints_.size() - 1);
