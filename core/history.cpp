@@ -23,8 +23,6 @@ constexpr std::size_t KeysPerCheckpoint = 4096;
 // About 2 ms of the program's work between checkpoints natively, 3 to 4 ms in WebAssembly, in
 // the units the screen's version counts (Graph::Changed).
 constexpr std::uint64_t WorkPerCheckpoint = 131072;
-// Past this, every other older checkpoint goes: undos far back then replay more.
-constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 constexpr std::size_t NewestKept = 8;
 
 }  // namespace
@@ -55,6 +53,8 @@ void History::Resume(HistoryRecord record) {
     std::vector<const std::vector<std::uint8_t>*> packed;
     for (Checkpoint& c : record.Checkpoints) {
         if (c.Position < 1 || c.Position > keys_.size() || !landings_[c.Position]) continue;
+        // In order, so each goes at the end.
+        if (!checkpoints_.empty() && c.Position <= checkpoints_.back().Position) continue;
         for (const PackedBytes& p : c.Tiles) packed.push_back(p.get());
         for (const PackedBytes& p : c.Regions) packed.push_back(p.get());
         AddCheckpoint(std::move(c));
@@ -62,7 +62,8 @@ void History::Resume(HistoryRecord record) {
     std::sort(packed.begin(), packed.end());
     packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
     for (const std::vector<std::uint8_t>* p : packed)
-        if (p != nullptr) checkpointBytes_ += p->size();
+        if (p != nullptr) checkpointBytes_ += BlockCost(p->size());
+    KeepMemoryBounded();
     muted_ = replayEnd_ > 0;
     jumpPending_ = muted_;
     units_ = landedUnits_ = record.JournalUnits;
@@ -362,18 +363,18 @@ void History::AddCheckpoint(Checkpoint checkpoint) {
     const auto at =
         std::upper_bound(checkpoints_.begin(), checkpoints_.end(), checkpoint.Position,
                          [](std::size_t p, const Checkpoint& c) { return p < c.Position; });
-    checkpointBytes_ += sizeof(Checkpoint) + checkpoint.Values.size();
+    checkpointBytes_ += CheckpointCost(checkpoint);
     checkpoints_.insert(at, std::move(checkpoint));
 }
 
 void History::ForgetCheckpoint(std::size_t index) {
     Checkpoint& c = checkpoints_[index];
-    std::size_t freed = sizeof(Checkpoint) + c.Values.size();
+    std::size_t freed = CheckpointCost(c);
     // Packed bytes no other checkpoint shares go with it.
     for (const PackedBytes& p : c.Tiles)
-        if (p && p.use_count() == 1) freed += p->size();
+        if (p && p.use_count() == 1) freed += BlockCost(p->size());
     for (const PackedBytes& p : c.Regions)
-        if (p && p.use_count() == 1) freed += p->size();
+        if (p && p.use_count() == 1) freed += BlockCost(p->size());
     checkpointBytes_ -= std::min(freed, checkpointBytes_);
     checkpoints_.erase(checkpoints_.begin() + static_cast<long>(index));
 }

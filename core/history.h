@@ -51,6 +51,10 @@ struct HistoryRecord {
     std::uint64_t JournalHash = FirstUnitHash;  // of those units
 };
 
+// What a history's checkpoints may take in memory: past this, every other older one goes, and
+// undos far back then replay more. A history read from a file is held to it too.
+constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
+
 class History final : public DeviceFilter {
   public:
     explicit History(Device& inner);
@@ -77,7 +81,7 @@ class History final : public DeviceFilter {
     void BackgroundSet(int colour) override;
     void PhaseChanged(ProgramPhase phase) override;
 
-    // What the checkpoints come to, for the benchmark.
+    // What the checkpoints come to (CheckpointCost and BlockCost), for the benchmark.
     std::size_t CheckpointCount() const { return checkpoints_.size(); }
     std::size_t CheckpointMemory() const { return checkpointBytes_; }
 

@@ -271,6 +271,9 @@ TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
         const HistoryRecord record = straight->session->history().Record();
         ASSERT_GE(record.Checkpoints.size(), 3u);
         for (const Checkpoint& c : record.Checkpoints) {
+            Headless fresh;
+            EXPECT_TRUE(RestoreCheckpoint(c, fresh.session))
+                << "every value a running program holds is in reach: " << c.Position;
             HistoryRecord one = record;
             one.Checkpoints = {c};
             auto resumed = RunSession("", [&](History& h) { h.Resume(std::move(one)); });
