@@ -233,14 +233,19 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
     }
     if (!r.Ok()) return std::nullopt;
 
-    // What the blocks and the checkpoints cost, counted before each is made.
+    // What the blocks and the checkpoints cost, counted before each is made; and their counts
+    // are held to what the budget could hold of them before a list of that many is made.
     std::size_t cost = 0;
+    const auto fits = [&](std::size_t more) { return more <= CheckpointMemoryBudget - cost; };
     const auto afford = [&](std::size_t more) {
-        r.Check(more <= CheckpointMemoryBudget - cost);
+        r.Check(fits(more));
         if (r.Ok()) cost += more;
         return r.Ok();
     };
-    std::vector<PackedBytes> blocks(r.Count(8));
+    const std::size_t blockCount = r.Count(8);
+    r.Check(fits(blockCount * PackedBlockOverhead));
+    if (!r.Ok()) return std::nullopt;
+    std::vector<PackedBytes> blocks(blockCount);
     for (PackedBytes& b : blocks) {
         const auto packed = r.Bytes();
         // Nothing packs to no bytes.
@@ -251,6 +256,8 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
     std::vector<bool> used(blocks.size());
     constexpr std::size_t refsEach = 4 * (TileCount + RegionCount);
     const std::size_t checkpointCount = r.Count(8 + 8 + refsEach);
+    r.Check(fits(checkpointCount * sizeof(Checkpoint)));
+    if (!r.Ok()) return std::nullopt;
     record.Checkpoints.reserve(checkpointCount);
     for (std::size_t i = 0; i < checkpointCount; ++i) {
         Checkpoint& c = record.Checkpoints.emplace_back();
