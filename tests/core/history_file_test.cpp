@@ -22,6 +22,7 @@
 #include "shell/program.h"
 #include "shell/resume.h"
 #include "tests/headless.h"
+#include "tests/same_program.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -257,6 +258,27 @@ TEST(Resume, WithItsHistoryReplaysOnlyTheKeysAfterItsLastCheckpointAndUndoesOn) 
     EXPECT_TRUE(resumed.screen() == expected->screen());
     EXPECT_EQ(resumed.state().CursorX, expected->session->state().CursorX);
     EXPECT_EQ(resumed.state().CursorY, expected->session->state().CursorY);
+}
+
+// A help window left up a while blinks, which leaves the kernel's line style solid: a resume
+// of the journal, with its history or without, opens exactly where the paused run was.
+TEST(Resume, OpensWhereAPausedHelpWindowLeftTheProgram) {
+    const std::string typed = "Space F4 Right*5 F1 wait:500 w";
+    const std::string journal = WriteKeyScript(ParseKeyScript(typed).Steps);
+    auto straight = RunSession(typed);
+    for (const bool withHistory : {false, true}) {
+        SCOPED_TRACE(withHistory ? "with its history" : "from the journal alone");
+        std::optional<HistoryRecord> kept;
+        if (withHistory) kept = RecordOf(typed);
+        ResumeScript script = ReadResumeScript(journal, "paused.keys", KEYPAINT_BUILD_DIR, kept);
+        ASSERT_EQ(script.Error, "");
+        ScriptRun run;
+        ReplayingDevice replaying(run.device, script.Tail);
+        Session resumed(replaying, KEYPAINT_BUILD_DIR);
+        resumed.history().Resume(std::move(script.History));
+        EXPECT_THROW(RunKeypaint(resumed), ScriptEnded);
+        ExpectSameProgram(resumed, *straight->session, "resumed");
+    }
 }
 
 TEST(Resume, AHistoryOfOtherKeysIsIgnoredAndTheJournalReplayedWhole) {
