@@ -3,13 +3,16 @@
 // it never lands in the splash, the help window or the quit dialog: F1 with the key that closed
 // the help window is one step, and so is ESC with the N that answered the dialog. The program
 // gets there from the last checkpoint before it, replaying the keys between at full speed with
-// nothing shown, heard or waited for; a redo replays the keys taken back.
+// nothing shown, heard or waited for; a redo replays the keys taken back. The one thing a
+// pause changes is kept with the keys: a help window that found no key at once blinked its
+// markers, which leaves the kernel's line style solid, and the replay has it find none once too.
 //
 // Checkpoints are taken as the program reaches landings, every few thousand keys or every few
 // milliseconds of the program's own work, whichever comes first, so an undo replays a bounded
 // amount of work at any session length. The work is what the drawing calls count on the
 // screen's version, not a clock: the same keys get the same checkpoints on every machine, and
-// the time a person takes between keys counts for nothing.
+// the time a person takes between keys counts for nothing, not even what the help window draws
+// while it waits (its blinking markers).
 #include "core/history.h"
 
 #include <algorithm>
