@@ -112,8 +112,8 @@ class ValueReader {
 // The largest step `keys` keystrokes can make: it starts at 1, '+' adds 4 and F4 raises it to 3.
 // No session comes near 2^40 keys, and below that no sum the key loop takes with it can wrap.
 std::int64_t StepReach(std::size_t keys) {
-    constexpr std::size_t MostKeys = std::size_t{1} << 40;
-    return 3 + 4 * static_cast<std::int64_t>(std::min(keys, MostKeys));
+    constexpr std::uint64_t MostKeys = std::uint64_t{1} << 40;
+    return 3 + 4 * static_cast<std::int64_t>(std::min<std::uint64_t>(keys, MostKeys));
 }
 
 // A box on the screen, its corners in order.

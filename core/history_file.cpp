@@ -237,13 +237,16 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
     // are held to what the budget could hold of them before a list of that many is made.
     std::size_t cost = 0;
     const auto fits = [&](std::size_t more) { return more <= CheckpointMemoryBudget - cost; };
+    const auto fitMany = [&](std::size_t count, std::size_t each) {
+        return count <= (CheckpointMemoryBudget - cost) / each;
+    };
     const auto afford = [&](std::size_t more) {
         r.Check(fits(more));
         if (r.Ok()) cost += more;
         return r.Ok();
     };
     const std::size_t blockCount = r.Count(8);
-    r.Check(fits(blockCount * PackedBlockOverhead));
+    r.Check(fitMany(blockCount, PackedBlockOverhead));
     if (!r.Ok()) return std::nullopt;
     std::vector<PackedBytes> blocks(blockCount);
     for (PackedBytes& b : blocks) {
@@ -256,7 +259,7 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
     std::vector<bool> used(blocks.size());
     constexpr std::size_t refsEach = 4 * (TileCount + RegionCount);
     const std::size_t checkpointCount = r.Count(8 + 8 + refsEach);
-    r.Check(fits(checkpointCount * sizeof(Checkpoint)));
+    r.Check(fitMany(checkpointCount, sizeof(Checkpoint)));
     if (!r.Ok()) return std::nullopt;
     record.Checkpoints.reserve(checkpointCount);
     for (std::size_t i = 0; i < checkpointCount; ++i) {
