@@ -184,6 +184,7 @@ std::vector<PadKeystroke> GamepadKeys::Update(const PadState& pad, std::int64_t 
     const std::optional<int> direction = Direction(pad);
     if (direction != heldDirection_) {
         heldDirection_ = direction;
+        heldBeforeRelease_ = false;
         repeating_ = false;
         if (direction && phase_ != ProgramPhase::QuitDialog) {
             out.push_back(Plain(DirectionKeys[static_cast<std::size_t>(*direction)]));
@@ -197,17 +198,28 @@ std::vector<PadKeystroke> GamepadKeys::Update(const PadState& pad, std::int64_t 
             out.push_back(Plain(DirectionKeys[static_cast<std::size_t>(*heldDirection_)]));
         due_ += RepeatIntervalMs;
         if (due_ <= nowMs) due_ = nowMs + RepeatIntervalMs;
+        if (afterDialog_) due_ = nowMs + RepeatDelayMs;
+        afterDialog_ = false;
     }
     return out;
 }
 
 void GamepadKeys::Release() {
     repeating_ = false;
+    heldBeforeRelease_ = heldDirection_.has_value();
 }
 
 void GamepadKeys::PhaseChanged(ProgramPhase phase) {
+    const bool dialogClosed = phase_ == ProgramPhase::QuitDialog && phase != phase_;
     phase_ = phase;
     if (phase == ProgramPhase::QuitDialog) repeating_ = false;
+    // A direction held while the dialog asked goes on as a held key would once it has closed:
+    // typed at once, then repeating after the delay.
+    if (dialogClosed && heldDirection_ && !heldBeforeRelease_) {
+        repeating_ = true;
+        afterDialog_ = true;
+        due_ = 0;
+    }
 }
 
 std::optional<int> ColourFromStatus(std::string_view status) {

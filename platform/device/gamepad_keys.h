@@ -83,7 +83,8 @@ class GamepadKeys {
     // now types nothing until it is let go and pressed again. A pad that is unplugged takes its
     // GamepadKeys with it; one plugged in gets a fresh one.
     void Release();
-    // Told where the program is: while the quit dialog asks, only A (yes) and B (no) type.
+    // Told where the program is: while the quit dialog asks, only A (yes) and B (no) type, and
+    // a direction held then goes on once the dialog has closed.
     void PhaseChanged(ProgramPhase phase);
 
     // When Update should be called again for a repeat, or -1 when nothing repeats.
@@ -101,6 +102,8 @@ class GamepadKeys {
     int stickSector_ = 0;               // 0 right, counting anticlockwise in eighths
     std::optional<int> heldDirection_;  // the direction the pad points in now
     bool repeating_ = false;            // heldDirection_ is typed again at due_
+    bool afterDialog_ = false;          // the repeat due is the first since the dialog closed
+    bool heldBeforeRelease_ = false;    // heldDirection_ was held when the keyboard was lost
     std::int64_t due_ = 0;
     std::optional<int> typedColour_;  // the colour the pad's last keys set, until they are read
 };

@@ -201,6 +201,10 @@ TEST(GamepadKeys, QuitDialogIsAnsweredByAAndB) {
         {"nothing else types while it asks: no colour's y or n, no arrow, no trigger",
          "0:quit 0:colour=13 10:+RB 20:+LB 30:+Up 40:rt=1 50:+X 60:+Start 70:+Y", ""},
         {"a direction held into the dialog stops repeating", "0:+Right 100:quit 2000", "Right@0"},
+        {"a direction held as the dialog closes goes on, as a held key would",
+         "0:quit 10:+Down 200:draw 750", "Down@200 Down@700 Down@733"},
+        {"but not one held since the keyboard was lost", "0:+Down 10:quit 20:release 200:draw 750",
+         "Down@0"},
     };
     Check(rows);
 }
