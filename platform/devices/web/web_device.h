@@ -6,12 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/device/device.h"
+#include "platform/device/gamepad_keys.h"
 #include "platform/device/screen.h"
 #include "platform/devices/web/browser_keys.h"
 
@@ -29,9 +31,19 @@ class WebDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
+    void PhaseChanged(ProgramPhase phase) override;
+    void SetStatusSource(const StatusSource* source) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
+    // Called by the page at each display frame while gamepad `pad` is plugged in and the tab is
+    // shown, with the pad's state. True when it queued keys (the page then wakes the program).
+    bool PadChanged(int pad, const PadState& state);
+    // The pad was unplugged: its repeat stops, and a pad plugged in under its number is new.
+    void PadGone(int pad);
+    // The tab was hidden or the page's keys went elsewhere: nothing repeats, nothing held
+    // types again.
+    void PadsReleased();
     // The screen being shown, for the page's "Save picture"; null while closed.
     const Screen* Shown() const { return screen_; }
     // Called by the page at the display frame that ShowAtFrame asked for.
@@ -64,6 +76,10 @@ class WebDevice : public Device {
     // An undo or a redo typed before the next byte is handed over first: the bytes read so far
     // when each was typed.
     std::optional<HistoryEdit> TakeEdit();
+    void Queue(const std::vector<PadKeystroke>& strokes);
+    std::map<int, GamepadKeys> pads_;
+    ProgramPhase phase_ = ProgramPhase::Starting;
+    const StatusSource* status_ = nullptr;
     std::deque<std::uint8_t> bytes_;
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits_;
     std::uint64_t bytesTaken_ = 0;
