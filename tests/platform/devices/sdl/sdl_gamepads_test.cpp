@@ -29,18 +29,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A controller as SDL's virtual joystick driver makes one: SDL maps it to the standard layout
-// by itself, button for button and axis for axis.
+// A controller as SDL's virtual joystick driver makes one: SDL maps a game controller to the
+// standard layout by itself, button for button and axis for axis, and a flight stick to none.
 class VirtualPad {
   public:
-    VirtualPad() {
+    explicit VirtualPad(SDL_JoystickType type = SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
         SDL_VirtualJoystickDesc desc{};
         desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.type = static_cast<Uint16>(type);
         desc.naxes = SDL_CONTROLLER_AXIS_MAX;
         desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
-        desc.button_mask = (1u << desc.nbuttons) - 1;
-        desc.axis_mask = (1u << desc.naxes) - 1;
+        desc.nhats = type == SDL_JOYSTICK_TYPE_GAMECONTROLLER ? 0 : 1;
+        if (type == SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
+            desc.button_mask = (1u << desc.nbuttons) - 1;
+            desc.axis_mask = (1u << desc.naxes) - 1;
+        }
         desc.name = "keypaint test pad";
         const int index = SDL_JoystickAttachVirtualEx(&desc);
         if (index >= 0) joystick_ = SDL_JoystickOpen(index);
@@ -55,6 +58,9 @@ class VirtualPad {
     }
     void Axis(SDL_GameControllerAxis axis, Sint16 value) {
         if (joystick_ != nullptr) SDL_JoystickSetVirtualAxis(joystick_, axis, value);
+    }
+    void Hat(Uint8 value) {
+        if (joystick_ != nullptr) SDL_JoystickSetVirtualHat(joystick_, 0, value);
     }
     void Unplug() {
         if (joystick_ == nullptr) return;
@@ -165,6 +171,7 @@ TEST(SdlGamepads, APadDrawsAndTheJournalReplaysToThePicture) {
     // The first pad is plugged in before the window opens, the second one after.
     auto first = std::make_unique<VirtualPad>();
     std::unique_ptr<VirtualPad> second;
+    std::unique_ptr<VirtualPad> other;
     std::size_t readAtUnplug = 0;
     std::size_t readBeforeSecond = 0;
     PadPlayer* player = nullptr;
@@ -206,7 +213,16 @@ TEST(SdlGamepads, APadDrawsAndTheJournalReplaysToThePicture) {
              first->Unplug();
              readAtUnplug = player->Read();
          }},
-        {500,
+        // A stick of another layout, which SDL maps to no game controller, does nothing.
+        {50, [&] { other = std::make_unique<VirtualPad>(SDL_JOYSTICK_TYPE_FLIGHT_STICK); }},
+        {50,
+         [&] {
+             for (int b = 0; b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++b)
+                 other->Button(static_cast<B>(b), true);
+             other->Axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+             other->Hat(SDL_HAT_RIGHT);
+         }},
+        {400,
          [&] {
              readBeforeSecond = player->Read();
              second = std::make_unique<VirtualPad>();
@@ -225,6 +241,7 @@ TEST(SdlGamepads, APadDrawsAndTheJournalReplaysToThePicture) {
         Session session(journaling, KEYPAINT_BUILD_DIR);
         code = RunKeypaint(session);
         shown = std::make_unique<Screen>(session.screen());
+        other.reset();
         second.reset();
         first.reset();
     }
@@ -241,7 +258,8 @@ TEST(SdlGamepads, APadDrawsAndTheJournalReplaysToThePicture) {
     EXPECT_EQ(Count(journal, "Esc"), 4);
     EXPECT_EQ(Count(journal, "n"), 1);
     EXPECT_EQ(Count(journal, "y"), 1);
-    // After the unplug, at most the keystroke already queued is read: the repeat stopped.
+    // After the unplug, at most the keystroke already queued is read: the repeat stopped, and
+    // the flight stick typed nothing.
     EXPECT_LE(readBeforeSecond - readAtUnplug, 2u);
 
     const std::unique_ptr<ScriptRun> replay = RunSession(journal);
