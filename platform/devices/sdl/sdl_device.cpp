@@ -1,7 +1,9 @@
 // The window device's waits. Every key read, key test and delay handles SDL's events and shows
 // the picture if it changed, so the window stays responsive and a drawing is on screen within a
 // frame. A key read sleeps in SDL_WaitEvent (no CPU while the user thinks); a delay waits for
-// events until just before its end and sleeps the last stretch on the monotonic clock.
+// events until just before its end and sleeps the last stretch on the monotonic clock. While a
+// gamepad is plugged in, waits last at most a poll of the pads, and a held direction's next
+// repeat wakes them.
 #include "platform/devices/sdl/sdl_device.h"
 
 #include <SDL.h>
