@@ -57,7 +57,10 @@ bool WebDevice::PadChanged(int pad, const PadState& state) {
     auto [at, added] = pads_.try_emplace(pad);
     GamepadKeys& keys = at->second;
     PadContext context;
-    if (status_ != nullptr) context.Colour = ColourFromStatus(status_->Status());
+    // The status is put into words only when a shoulder may want the colour: this runs at
+    // every display frame.
+    const bool shoulder = state[PadButton::LeftShoulder] || state[PadButton::RightShoulder];
+    if (status_ != nullptr && shoulder) context.Colour = ColourFromStatus(status_->Status());
     context.KeysWaiting = !bytes_.empty() || !edits_.empty();
     const auto now = static_cast<std::int64_t>(emscripten_get_now());
     if (added) {
