@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -17,9 +17,25 @@ constexpr std::array<Key, 8> DirectionKeys = {
     Key::Right, Key::PgUp, Key::Up, Key::Home, Key::Left, Key::End, Key::Down, Key::PgDn,
 };
 
-// The stick keeps its direction until it points this far (in degrees) past the middle of the
-// neighbouring one's eighth, so a thumb on the line between two directions settles on one.
-constexpr double SectorHysteresis = 10;
+// The middle of each direction's eighth, as a unit vector (y upwards).
+constexpr double Diagonal = 0.70710678118654752;  // cos 45°
+constexpr std::array<std::pair<double, double>, 8> SectorMiddles = {{
+    {1, 0},
+    {Diagonal, Diagonal},
+    {0, 1},
+    {-Diagonal, Diagonal},
+    {-1, 0},
+    {-Diagonal, -Diagonal},
+    {0, -1},
+    {Diagonal, -Diagonal},
+}};
+// The stick keeps its direction until it points more than 32.5° from the middle of it, 10°
+// into the neighbouring direction's eighth, so a thumb on the line between two directions
+// settles on one. (Compared as cosines: the page's WebAssembly then needs no trigonometry.)
+constexpr double KeepCosine = 0.84339144581288573;  // cos 32.5°
+// An eighth ends at 22.5° from its middle, where the slope is tan 22.5° or tan 67.5°.
+constexpr double FlatSlope = 0.41421356237309505;
+constexpr double SteepSlope = 2.41421356237309505;
 
 // The pen colours 1..15 and the key that picks each: a letter, or Ctrl and a letter.
 struct ColourKey {
@@ -71,15 +87,14 @@ bool Past(float value, bool wasOn, float on, float off) {
     return wasOn ? value >= off : value >= on;
 }
 
+// The eighth (0 right, counting anticlockwise) that a vector other than (0, 0) points into.
 int SectorOf(double x, double up) {
-    const double degrees = std::atan2(up, x) * 180 / std::numbers::pi;
-    const int sector = static_cast<int>(std::lround(degrees / 45));
-    return (sector % 8 + 8) % 8;
-}
-
-double DegreesBetween(double a, double b) {
-    const double d = std::fmod(std::fabs(a - b), 360);
-    return d > 180 ? 360 - d : d;
+    const double across = std::fabs(x);
+    const double along = std::fabs(up);
+    if (along <= across * FlatSlope) return x > 0 ? 0 : 4;
+    if (along >= across * SteepSlope) return up > 0 ? 2 : 6;
+    if (up > 0) return x > 0 ? 1 : 3;
+    return x > 0 ? 7 : 5;
 }
 
 }  // namespace
@@ -89,12 +104,12 @@ std::optional<int> GamepadKeys::Direction(const PadState& pad) {
     const int dy = int{pad[PadButton::DpadDown]} - int{pad[PadButton::DpadUp]};
     const float x = Axis(pad.LeftX, -1);
     const float y = Axis(pad.LeftY, -1);
-    const double length = std::hypot(x, y);
+    const double length = std::sqrt(double{x} * x + double{y} * y);
     const bool wasOn = stickOn_;
     stickOn_ = Past(static_cast<float>(length), stickOn_, StickOn, StickOff);
     if (stickOn_) {
-        const double degrees = std::atan2(-y, x) * 180 / std::numbers::pi;
-        const bool keep = DegreesBetween(degrees, stickSector_ * 45.0) <= 22.5 + SectorHysteresis;
+        const auto [middleX, middleUp] = SectorMiddles[static_cast<std::size_t>(stickSector_)];
+        const bool keep = x * middleX - y * middleUp >= length * KeepCosine;
         if (!wasOn || !keep) stickSector_ = SectorOf(x, -y);
     }
     // The d-pad, when it is pressed, is what the player means; opposite arrows cancel.
@@ -103,8 +118,7 @@ std::optional<int> GamepadKeys::Direction(const PadState& pad) {
     return std::nullopt;
 }
 
-void GamepadKeys::Press(PadButton button, const PadContext& context,
-                        std::vector<PadKeystroke>& out) {
+void GamepadKeys::Press(PadButton button, const PadContext& context, PadKeystrokes& out) {
     if (phase_ == ProgramPhase::QuitDialog) {
         // The dialog reads every byte; anything but these two would be read and ignored, and
         // a colour's letter (y is yellow, n brown) would answer it.
@@ -158,9 +172,9 @@ void GamepadKeys::Press(PadButton button, const PadContext& context,
     }
 }
 
-std::vector<PadKeystroke> GamepadKeys::Update(const PadState& pad, std::int64_t nowMs,
-                                              const PadContext& context) {
-    std::vector<PadKeystroke> out;
+PadKeystrokes GamepadKeys::Update(const PadState& pad, std::int64_t nowMs,
+                                  const PadContext& context) {
+    PadKeystrokes out;
     if (!context.KeysWaiting) typedColour_.reset();
     for (int i = 0; i < PadButtonCount; ++i) {
         const auto button = static_cast<PadButton>(i);

@@ -5,10 +5,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "platform/device/device.h"
 #include "platform/device/keymap.h"
@@ -49,8 +49,25 @@ struct PadState {
 // One keystroke to queue: the device turns it into bytes (KeystrokeBytes), or into an undo or a
 // redo (HistoryEditFor), as it does the keyboard's.
 struct PadKeystroke {
-    Key key;
+    Key key{};
     Modifiers mods;
+};
+
+// The keystrokes one Update gives: at most two for each button, one for each trigger and one
+// for the direction. Held in place, as the page calls Update at every display frame.
+class PadKeystrokes {
+  public:
+    static constexpr std::size_t Capacity = 2 * PadButtonCount + 3;
+    void push_back(const PadKeystroke& k) {
+        if (size_ < Capacity) keys_[size_++] = k;
+    }
+    const PadKeystroke* begin() const { return keys_.data(); }
+    const PadKeystroke* end() const { return keys_.data() + size_; }
+    bool empty() const { return size_ == 0; }
+
+  private:
+    std::array<PadKeystroke, Capacity> keys_{};
+    std::size_t size_ = 0;
 };
 
 // What the device knows of the program when the pad changes.
@@ -77,8 +94,7 @@ class GamepadKeys {
 
     // Called by the device with the pad's whole state whenever it changed, and again once
     // NextDueMs has come; `nowMs` is the device's monotonic clock. Returns what to queue.
-    std::vector<PadKeystroke> Update(const PadState& pad, std::int64_t nowMs,
-                                     const PadContext& context);
+    PadKeystrokes Update(const PadState& pad, std::int64_t nowMs, const PadContext& context);
     // The window or the tab lost the keyboard: nothing repeats any more, and whatever is held
     // now types nothing until it is let go and pressed again. A pad that is unplugged takes its
     // GamepadKeys with it; one plugged in gets a fresh one.
@@ -92,7 +108,7 @@ class GamepadKeys {
 
   private:
     std::optional<int> Direction(const PadState& pad);
-    void Press(PadButton button, const PadContext& context, std::vector<PadKeystroke>& out);
+    void Press(PadButton button, const PadContext& context, PadKeystrokes& out);
 
     ProgramPhase phase_ = ProgramPhase::Starting;
     std::array<bool, PadButtonCount> held_{};  // as the last Update saw them

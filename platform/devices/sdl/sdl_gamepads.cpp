@@ -91,7 +91,7 @@ void SdlGamepads::Changed(SDL_JoystickID id, std::int64_t nowMs, const PadContex
     const auto found = pads_.find(id);
     if (found == pads_.end()) return;
     Pad& pad = found->second;
-    const std::vector<PadKeystroke> keys = pad.keys.Update(StateOf(pad.controller), nowMs, context);
+    const PadKeystrokes keys = pad.keys.Update(StateOf(pad.controller), nowMs, context);
     out.insert(out.end(), keys.begin(), keys.end());
 }
 
@@ -122,8 +122,7 @@ void SdlGamepads::Tick(std::int64_t nowMs, const PadContext& context,
     for (auto& [id, pad] : pads_) {
         const std::int64_t due = pad.keys.NextDueMs();
         if (due < 0 || due > nowMs) continue;
-        const std::vector<PadKeystroke> keys =
-            pad.keys.Update(StateOf(pad.controller), nowMs, context);
+        const PadKeystrokes keys = pad.keys.Update(StateOf(pad.controller), nowMs, context);
         out.insert(out.end(), keys.begin(), keys.end());
     }
 }

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -76,8 +75,9 @@ class WebDevice : public Device {
     // An undo or a redo typed before the next byte is handed over first: the bytes read so far
     // when each was typed.
     std::optional<HistoryEdit> TakeEdit();
-    void Queue(const std::vector<PadKeystroke>& strokes);
-    std::map<int, GamepadKeys> pads_;
+    void Queue(const PadKeystrokes& strokes);
+    // The pads by the page's number for each (rarely more than one: a list is smallest).
+    std::vector<std::pair<int, GamepadKeys>> pads_;
     ProgramPhase phase_ = ProgramPhase::Starting;
     const StatusSource* status_ = nullptr;
     std::deque<std::uint8_t> bytes_;

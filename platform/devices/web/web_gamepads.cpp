@@ -3,6 +3,7 @@
 // the one mapper the window uses too; its keystrokes join the keyboard's in the device's queue.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -41,7 +42,7 @@ void WebDevice::SetStatusSource(const StatusSource* source) {
     status_ = source;
 }
 
-void WebDevice::Queue(const std::vector<PadKeystroke>& strokes) {
+void WebDevice::Queue(const PadKeystrokes& strokes) {
     for (const PadKeystroke& k : strokes) {
         const HistoryEdit edit = HistoryEditFor(k.key, k.mods);
         if (edit != HistoryEdit::NoEdit) {
@@ -54,7 +55,10 @@ void WebDevice::Queue(const std::vector<PadKeystroke>& strokes) {
 
 bool WebDevice::PadChanged(int pad, const PadState& state) {
     if (screen_ == nullptr) return false;
-    auto [at, added] = pads_.try_emplace(pad);
+    auto at =
+        std::find_if(pads_.begin(), pads_.end(), [&](const auto& p) { return p.first == pad; });
+    const bool added = at == pads_.end();
+    if (added) at = pads_.emplace(pads_.end(), pad, GamepadKeys{});
     GamepadKeys& keys = at->second;
     PadContext context;
     // The status is put into words only when a shoulder may want the colour: this runs at
@@ -70,13 +74,13 @@ bool WebDevice::PadChanged(int pad, const PadState& state) {
         keys.Release();
         return false;
     }
-    const std::vector<PadKeystroke> strokes = keys.Update(state, now, context);
+    const PadKeystrokes strokes = keys.Update(state, now, context);
     Queue(strokes);
     return !strokes.empty();
 }
 
 void WebDevice::PadGone(int pad) {
-    pads_.erase(pad);
+    std::erase_if(pads_, [&](const auto& p) { return p.first == pad; });
 }
 
 void WebDevice::PadsReleased() {

@@ -93,7 +93,7 @@ std::string Play(std::string_view script) {
     PadContext context;
     context.Colour = 15;
     std::ostringstream typed;
-    const auto record = [&](const std::vector<PadKeystroke>& keys, std::int64_t at) {
+    const auto record = [&](const PadKeystrokes& keys, std::int64_t at) {
         for (const PadKeystroke& k : keys)
             typed << (typed.tellp() > 0 ? " " : "") << Word(k) << '@' << at;
     };
