@@ -16,6 +16,7 @@ import {
 import { addSessionChecks } from './sessions_test.mjs';
 import { addAppChecks } from './app_test.mjs';
 import { addTouchChecks } from './touch_test.mjs';
+import { addGamepadChecks } from './gamepad_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -215,6 +216,7 @@ check("without a valid driver file the page shows the program's two failure line
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
 addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
 const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });
+addGamepadChecks({ check, expect, expectSamePicture, server, context: browser.context, work });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).

@@ -1,7 +1,9 @@
 // The window device's waits. Every key read, key test and delay handles SDL's events and shows
 // the picture if it changed, so the window stays responsive and a drawing is on screen within a
 // frame. A key read sleeps in SDL_WaitEvent (no CPU while the user thinks); a delay waits for
-// events until just before its end and sleeps the last stretch on the monotonic clock.
+// events until just before its end and sleeps the last stretch on the monotonic clock. While a
+// gamepad is plugged in, waits last at most a poll of the pads, and a held direction's next
+// repeat wakes them.
 #include "platform/devices/sdl/sdl_device.h"
 
 #include <SDL.h>
@@ -22,9 +24,11 @@
 #include <thread>
 
 #include "platform/device/close_button.h"
+#include "platform/device/gamepad_keys.h"
 #include "platform/devices/sdl/display_problem.h"
 #include "platform/devices/sdl/screenshot.h"
 #include "platform/devices/sdl/sdl_audio.h"
+#include "platform/devices/sdl/sdl_gamepads.h"
 #include "platform/devices/sdl/sdl_keys.h"
 #include "platform/devices/sdl/sdl_video.h"
 #include "platform/devices/sdl/stop_signals.h"
@@ -73,6 +77,11 @@ bool ShowsOnADisplay() {
     return asked != nullptr && name == asked;
 }
 
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
 // The title has a dash and middle dots, and Xlib gives a window its UTF-8 name only in a
 // locale of UTF-8 text: the C locale a program starts in becomes the user's, or C.UTF-8 when
 // that is not UTF-8 either. Only the character type changes; messages and numbers stay.
@@ -98,6 +107,8 @@ struct SdlDevice::Parts {
     SdlSpeaker speaker;
     KeyTranslator keys;
     WindowTitle title;
+    SdlGamepads pads;
+    const StatusSource* status = nullptr;
     std::deque<std::uint8_t> bytes;
     // Undos and redos, each with the number of bytes taken before it is due.
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
@@ -113,11 +124,17 @@ struct SdlDevice::Parts {
     // Shows what changed (picture and title) and lets the speaker close an idle device.
     // Returns the milliseconds until one of them wants this again, or -1 (wait for events).
     int Refresh() {
+        const std::int64_t now = NowMs();
+        if (pads.WakeMs(now) == 0) {
+            std::vector<PadKeystroke> strokes;
+            pads.Tick(now, PadNow(), strokes);
+            Queue(strokes);
+        }
         int wake = window.Show(!bytes.empty());
         int titleWake = -1;
         if (std::optional<std::string> text = title.Update(Clock::now(), titleWake))
             window.SetTitle(*text);
-        for (const int w : {titleWake, speaker.Idle()})
+        for (const int w : {titleWake, speaker.Idle(), pads.WakeMs(now)})
             if (w >= 0 && (wake < 0 || w < wake)) wake = w;
         return wake;
     }
@@ -129,6 +146,7 @@ struct SdlDevice::Parts {
     void Pump() {
         const Clock::time_point now = Clock::now();
         if (now - lastPump >= PumpInterval) {
+            pads.Poll();
             SDL_PumpEvents();
             lastPump = now;
         }
@@ -140,6 +158,8 @@ struct SdlDevice::Parts {
 
     // Waits up to `milliseconds` (-1: no limit) for an event and handles it.
     void Wait(int milliseconds) {
+        const int poll = pads.PollMs();
+        if (poll >= 0 && (milliseconds < 0 || milliseconds > poll)) milliseconds = poll;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
         EndIfGone();
@@ -150,7 +170,33 @@ struct SdlDevice::Parts {
         if (WindowLost() || StopSignalled()) throw ProgramExit{0};
     }
 
+    // What a gamepad's press needs to know of the program.
+    PadContext PadNow() const {
+        PadContext context;
+        if (status != nullptr) context.Colour = ColourFromStatus(status->Status());
+        context.KeysWaiting = !bytes.empty() || !edits.empty();
+        return context;
+    }
+
+    // A gamepad's keystrokes go where the keyboard's go, undo and redo included.
+    void Queue(const std::vector<PadKeystroke>& strokes) {
+        for (const PadKeystroke& k : strokes) {
+            const HistoryEdit edit = HistoryEditFor(k.key, k.mods);
+            if (edit != HistoryEdit::NoEdit) {
+                edits.emplace_back(bytesTaken + bytes.size(), edit);
+                continue;
+            }
+            for (const std::uint8_t b : KeystrokeBytes(k.key, k.mods)) bytes.push_back(b);
+        }
+    }
+
     void Handle(const SDL_Event& event) {
+        if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMAPPED) {
+            std::vector<PadKeystroke> strokes;
+            pads.Handle(event, NowMs(), PadNow(), strokes);
+            Queue(strokes);
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:  // also how a lost display and a stop signal wake the wait
                 EndIfGone();
@@ -158,6 +204,9 @@ struct SdlDevice::Parts {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeButton.Pressed(bytes);
+                // A direction held on a gamepad must not go on typing into a window the user
+                // has left.
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pads.Release();
                 window.WindowEvent(event.window);
                 break;
             case SDL_KEYDOWN:
@@ -258,6 +307,7 @@ bool SdlDevice::Open(const Screen& screen) {
         } else {
             SDL_StartTextInput();
             p.speaker.Open();
+            p.pads.Open();
             WakeOnStopSignals(true);
         }
         if (!problem.empty()) SDL_Quit();
@@ -279,6 +329,7 @@ void SdlDevice::Close() {
     Parts& p = *parts_;
     if (!p.open) return;
     p.speaker.Close();
+    p.pads.Close();
     p.window.Close();
     WakeOnStopSignals(false);
     if (!WindowLost()) SDL_Quit();  // it would take down a lost window and wait forever
@@ -355,8 +406,10 @@ void SdlDevice::Report(std::string_view line) {
 
 void SdlDevice::SetStatusSource(const StatusSource* source) {
     parts_->title.SetSource(source);
+    parts_->status = source;
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
     parts_->closeButton.PhaseChanged(phase);
+    parts_->pads.PhaseChanged(phase);
 }

@@ -1,6 +1,7 @@
 // The window device of keypaint: the picture in an SDL2 window, the keyboard from SDL's key
-// events, real time on a monotonic clock, and the speaker through SDL audio. Only the entry
-// point of keypaint chooses it; nothing here shows SDL to the rest of the program.
+// events and gamepads from its game controllers, real time on a monotonic clock, and the
+// speaker through SDL audio. Only the entry point of keypaint chooses it; nothing here shows SDL
+// to the rest of the program.
 #pragma once
 
 #include <memory>

@@ -223,6 +223,8 @@ void WebDevice::Print(std::string_view line) {
 }
 
 void WebDevice::PhaseChanged(ProgramPhase phase) {
+    phase_ = phase;
+    for (auto& [index, pad] : pads_) pad.PhaseChanged(phase);
     kp_phase(static_cast<int>(phase));
 }
 

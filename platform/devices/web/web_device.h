@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/device/device.h"
+#include "platform/device/gamepad_keys.h"
 #include "platform/device/screen.h"
 #include "platform/devices/web/browser_keys.h"
 
@@ -30,11 +31,21 @@ class WebDevice : public Device {
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
     // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
-    // types a key only where any key goes on (the splash, the help window).
+    // types a key only where any key goes on (the splash, the help window); the gamepads answer
+    // the quit dialog with A and B.
     void PhaseChanged(ProgramPhase phase) override;
+    void SetStatusSource(const StatusSource* source) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
+    // Called by the page at each display frame while gamepad `pad` is plugged in and the tab is
+    // shown, with the pad's state. True when it queued keys (the page then wakes the program).
+    bool PadChanged(int pad, const PadState& state);
+    // The pad was unplugged: its repeat stops, and a pad plugged in under its number is new.
+    void PadGone(int pad);
+    // The tab was hidden or the page's keys went elsewhere: nothing repeats, nothing held
+    // types again.
+    void PadsReleased();
     // The screen being shown, for the page's "Save picture"; null while closed.
     const Screen* Shown() const { return screen_; }
     // Called by the page at the display frame that ShowAtFrame asked for.
@@ -67,6 +78,11 @@ class WebDevice : public Device {
     // An undo or a redo typed before the next byte is handed over first: the bytes read so far
     // when each was typed.
     std::optional<HistoryEdit> TakeEdit();
+    void Queue(const PadKeystrokes& strokes);
+    // The pads by the page's number for each (rarely more than one: a list is smallest).
+    std::vector<std::pair<int, GamepadKeys>> pads_;
+    ProgramPhase phase_ = ProgramPhase::Starting;
+    const StatusSource* status_ = nullptr;
     std::deque<std::uint8_t> bytes_;
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits_;
     std::uint64_t bytesTaken_ = 0;
