@@ -48,25 +48,48 @@ void ComplainNoJournal(std::ostream& errors, const std::string& problem) {
     errors.flush();
 }
 
-int OpenJournalFile(const std::string& path, bool createNew, int& error) {
+bool StillAtPath(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat linked {};
+    if (::fstat(fd, &open) != 0 || open.st_nlink == 0) return false;
+    if (::lstat(path.c_str(), &linked) != 0) return false;
+    return open.st_dev == linked.st_dev && open.st_ino == linked.st_ino;
+}
+
+int OpenJournalFile(const std::string& path, bool createNew, int& error,
+                    const BeforeLock& beforeLock) {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (createNew ? O_EXCL : 0);
-    const int fd = ::open(path.c_str(), flags, PrivateFileMode);
-    if (fd < 0) {
-        error = errno;
-        return -1;
+    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+        const int fd = ::open(path.c_str(), flags, PrivateFileMode);
+        if (fd < 0) {
+            error = errno;
+            return -1;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            error = EINVAL;  // a device or a pipe: not a journal
+            ::close(fd);
+            return -1;
+        }
+        if (beforeLock) beforeLock();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
+            ::close(fd);
+            return -1;
+        }
+        if (!StillAtPath(fd, path)) {
+            ::close(fd);  // renamed over or removed since it was opened: open the path again
+            continue;
+        }
+        if (::fchmod(fd, PrivateFileMode) != 0) {
+            error = errno;
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = EINVAL;  // a device or a pipe: not a journal
-        ::close(fd);
-        return -1;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, PrivateFileMode) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    error = ESTALE;  // EAGAIN would read as the lock being held
+    return -1;
 }
 
 Journal::Journal(int fd, std::string path, std::ostream& errors, std::string header)

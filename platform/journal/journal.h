@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -67,11 +68,25 @@ class Journal {
 // that is unset or not an absolute path. Empty when there is no home either.
 std::string JournalFolder();
 
+// Called between opening a journal's file and taking its lock: where another keypaint may rename
+// a file over the path (a test renames one there).
+using BeforeLock = std::function<void()>;
+
+// True while the file open on `fd` is the one linked at `path`: same device and inode, and not
+// removed. A lock taken on a file that a resume has since renamed a new journal over guards a
+// file nobody will read again, so every lock is checked with this once it is held.
+bool StillAtPath(int fd, const std::string& path);
+
+// How often a lock that landed on a file no longer at its path is taken again before giving up.
+constexpr int LockAttempts = 8;
+
 // Opens `path` (not a symbolic link) for reading and writing and takes its lock: -1 with
 // `error` set when it cannot, EWOULDBLOCK when another keypaint holds the lock. With
 // `createNew` the file must not exist yet (EEXIST); EINVAL when it is not a plain file. The file
-// is made 0600.
-int OpenJournalFile(const std::string& path, bool createNew, int& error);
+// is made 0600. A lock that lands on a file no longer at the path is let go and the path opened
+// again (ESTALE when it keeps changing).
+int OpenJournalFile(const std::string& path, bool createNew, int& error,
+                    const BeforeLock& beforeLock = {});
 
 // The journal at `path` (keypaint --record), emptied first. Null, with one line on `errors`,
 // when it cannot be written or another keypaint writes it.
