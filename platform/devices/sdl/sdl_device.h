@@ -22,6 +22,9 @@ class SdlDevice : public Device {
     void Report(std::string_view line) override;
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
+    void AddIdleWork(IdleWork* work) override;
+    void RemoveIdleWork(IdleWork* work) override;
+    void JournalTrouble(std::string_view problem) override;
 
   private:
     struct Parts;
