@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     }
 
     SdlDevice window;
+    SdlDevice::BeforeSuddenEnd(&SyncOpenJournal);
     JournalingDevice journaling(window, std::move(journal));
     ReplayingDevice replaying(journaling, resumed.Tail);
     Session session(replaying, "");

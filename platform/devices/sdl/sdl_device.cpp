@@ -380,6 +380,10 @@ void SdlDevice::RemoveIdleWork(IdleWork* work) {
     std::erase(parts_->idleWork, work);
 }
 
+void SdlDevice::BeforeSuddenEnd(void (*hook)()) {
+    SetBeforeSuddenEnd(hook);
+}
+
 void SdlDevice::JournalTrouble(std::string_view problem) {
     parts_->title.SetTrouble(std::string(problem));
 }

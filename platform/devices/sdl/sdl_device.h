@@ -26,6 +26,10 @@ class SdlDevice : public Device {
     void RemoveIdleWork(IdleWork* work) override;
     void JournalTrouble(std::string_view problem) override;
 
+    // Called when the lost display ends the program at once, where nothing can be unwound (the
+    // program's files are put on the disk there); any thread may call it.
+    static void BeforeSuddenEnd(void (*hook)());
+
   private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
