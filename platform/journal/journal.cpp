@@ -189,7 +189,7 @@ void Journal::StopKeeping(const std::string& what) {
     // The descriptor stays open until the end: the background sync may be using it.
     keeping_ = false;
     held_.clear();
-    writeTrouble_ = "the journal has stopped: the disk is full";
+    writeTrouble_ = "the journal has stopped: too many keys could not be written";
     ComplainNoJournal(errors_, what);
 }
 
