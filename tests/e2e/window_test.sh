@@ -734,6 +734,44 @@ fi
 kill -TERM "$pid"
 wait_exit "$pid" 20
 
+# A journal the disk stops taking (a file size limit, as a full disk gives): the title says so
+# while it lasts, and once the file takes words again (the limit raised from outside) every key
+# is in the journal, in order, once.
+if command -v prlimit >/dev/null; then
+    runs=$((runs + 1))
+    err="$work/run-$runs.err"
+    (trap '' XFSZ && ulimit -S -f 1 && cd "$build" &&
+        exec env SDL_AUDIODRIVER=dummy ./keypaint --record "$work/full.keys" >"$work/run-$runs.out" 2>"$err") &
+    pid=$!
+    window=$(window_of "$pid")
+    focus "$window" || fail "keypaint with a small file size limit: no window: $(cat "$err")"
+    wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
+    xdotool key space
+    wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
+    rights=$(printf 'Right %.0s' $(seq 120))
+    downs=$(printf 'Down %.0s' $(seq 120))
+    # shellcheck disable=SC2086 # one key a word
+    xdotool key $rights $downs
+    # A write past the limit falls short, as on a full disk.
+    if wait_for 20 title_starts "keypaint — cannot write the journal: No space left on device — "; then
+        pass "the title says the journal cannot be written"
+    else
+        fail "title with a full journal: $(xdotool getwindowname "$window"): $(cat "$err")"
+    fi
+    prlimit --pid "$pid" --fsize=unlimited:
+    xdotool key g g
+    wanted="Space ${rights}${downs}g g"
+    if wait_for 20 journal_ends "$work/full.keys" "g g" &&
+        [ "$(journal_words "$work/full.keys" | tr ' ' '\n' | grep -v '^wait:' | paste -sd' ')" = "$wanted" ] &&
+        wait_for 20 title_starts "keypaint — green · "; then
+        pass "once there is room, every key is in the journal, in order, once, and the title is clear"
+    else
+        fail "after room came back: title $(xdotool getwindowname "$window"), journal: $(journal_words "$work/full.keys")"
+    fi
+    kill -TERM "$pid"
+    wait_exit "$pid" 20
+fi
+
 # A journal that cannot be written (its folder is a file) is one line on standard error, and
 # keypaint runs on.
 touch "$work/not-a-folder"
