@@ -2,10 +2,19 @@
 // packed bytes are never changed once made, so the writing thread reads them while the program
 // goes on, and drops its references when the write is done. Encoding and the file's sync, the
 // costly part, happen on that thread alone.
+//
+// A kill in the middle of a write leaves its temporary file (megabytes, at a long session's
+// length) beside the cache. Only the keypaint that holds a journal's lock writes its cache, so
+// a temporary of that cache from another process is such a leftover, and the next write removes
+// it.
 #include "shell/history_keeper.h"
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <utility>
 
 #include "core/history_file.h"
@@ -24,9 +33,31 @@ int Until(std::int64_t when, std::int64_t now) {
 
 }  // namespace
 
+void RemoveLeftTemporaries(const std::string& cachePath) {
+    const std::size_t slash = cachePath.rfind('/');
+    if (slash == std::string::npos) return;
+    const std::string folder = cachePath.substr(0, slash);
+    std::string prefix = ".";
+    prefix.append(cachePath, slash + 1);
+    prefix += '.';
+    std::string ours = prefix;
+    ours += std::to_string(::getpid());
+    ours += '-';
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(prefix) && name.ends_with(".tmp") && !name.starts_with(ours))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 std::string WriteHistoryCache(const std::string& journalPath, const HistoryRecord& record) {
     if (journalPath.empty()) return "no journal";
-    return SaveHistory(HistoryCachePath(journalPath), record);
+    const std::string cachePath = HistoryCachePath(journalPath);
+    RemoveLeftTemporaries(cachePath);
+    return SaveHistory(cachePath, record);
 }
 
 HistoryKeeper::HistoryKeeper(Session& session, JournalPath journal, Write write, Clock clock)

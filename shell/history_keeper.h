@@ -19,8 +19,13 @@ class Session;
 
 // Writes the history of the journal at `journalPath` into the cache beside it, whole (a
 // temporary file renamed over): the one write of the cache, at a session's end and in the
-// background alike. Empty, or why not.
+// background alike. Empty, or why not. Temporary files of that cache a killed write left behind
+// are removed first.
 std::string WriteHistoryCache(const std::string& journalPath, const HistoryRecord& record);
+
+// Removes the temporary files of the cache at `cachePath` that another process left (a kill in
+// the middle of its write); the caller holds the journal's lock, so no other process writes it.
+void RemoveLeftTemporaries(const std::string& cachePath);
 
 class HistoryKeeper final : private IdleWork {
   public:

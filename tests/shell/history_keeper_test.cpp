@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@
 #include "platform/journal/journaling_device.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "tests/file_text.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -172,6 +174,26 @@ TEST(HistoryKeeper, AFailedWriteIsTriedAgainTenSecondsLater) {
     EXPECT_EQ(failed.writes[2].units, steady.writes[3].units);
     EXPECT_EQ(failed.keptUnits, steady.keptUnits);
     EXPECT_EQ(failed.ReplayedOnResume(), 1u);  // the retry took all but the g
+}
+
+TEST(HistoryKeeper, AWriteRemovesTheTemporaryFilesAKilledWriteOfItsCacheLeft) {
+    TempFolder temp;
+    CacheFolder cache(temp / "cache");
+    const std::string journal = temp / "s.keys";
+    const std::string cachePath = HistoryCachePath(journal);
+    const std::string folder = cachePath.substr(0, cachePath.rfind('/'));
+    const std::string name = cachePath.substr(cachePath.rfind('/') + 1);
+    std::filesystem::create_directories(folder);
+    const std::string left = folder + "/." + name + ".99999999-3.tmp";    // a killed keypaint's
+    const std::string other = folder + "/.another.cache.99999999-0.tmp";  // another journal's
+    WriteFile(left, "half a history");
+    WriteFile(other, "half another");
+    HistoryRecord record;
+    record.Landings = {false};  // no key yet
+    EXPECT_EQ(WriteHistoryCache(journal, record), "");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(LoadHistory(cachePath).has_value());
 }
 
 TEST(HistoryKeeper, WritesNothingWhileTheJournalIsNotWholeOnFile) {
