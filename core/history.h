@@ -71,6 +71,10 @@ class History final : public DeviceFilter {
     // The history as of the last time the key loop waited for a key, for a later Resume.
     HistoryRecord Record() const;
 
+    // The journal's units the history stands for as of the last landing (Record's JournalUnits),
+    // without copying anything: how a keeper of the history sees that keys came.
+    std::uint64_t LandedUnits() const { return landedUnits_; }
+
     // A checkpoint at least every `keys` keys (a few thousand by default; tests take fewer).
     void SetCheckpointSpacing(std::size_t keys) { keysPerCheckpoint_ = keys; }
 

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/history_file.h"
 #include "core/session.h"
 #include "platform/devices/sdl/sdl_device.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
+#include "shell/history_keeper.h"
 #include "shell/options.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
@@ -89,8 +89,7 @@ void ReturnFreedMemory() {
 
 void KeepHistory(const std::string& journalPath, const HistoryRecord& record) {
     if (journalPath.empty()) return;
-    if (const std::string problem = SaveHistory(HistoryCachePath(journalPath), record);
-        !problem.empty())
+    if (const std::string problem = WriteHistoryCache(journalPath, record); !problem.empty())
         std::cerr << "keypaint: not keeping the undo history: " << problem << "\n";
 }
 
@@ -136,11 +135,16 @@ int main(int argc, char** argv) {
     }
 
     SdlDevice window;
+    SdlDevice::BeforeSuddenEnd(&SyncOpenJournal);
     JournalingDevice journaling(window, std::move(journal));
     ReplayingDevice replaying(journaling, resumed.Tail);
     Session session(replaying, "");
     session.history().Resume(std::move(resumed.History));
+    // The history is written in the background while the window waits, so a session that is
+    // killed resumes as fast as one that ends; at the end it is written once more, here.
+    HistoryKeeper keeper(session, [&journaling] { return journaling.WholeJournalPath(); });
     const int code = RunKeypaint(session);
-    KeepHistory(journaling.JournalPath(), session.history().Record());
+    keeper.Stop();
+    KeepHistory(journaling.WholeJournalPath(), session.history().Record());
     return code;
 }

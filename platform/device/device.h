@@ -28,6 +28,20 @@ class StatusSource {
     ~StatusSource() = default;
 };
 
+// Work done for the program while it waits for a key: keeping the journal on the disk, writing
+// the undo history. The window runs it from its waits whenever no key is waiting, so it never
+// stands between a key and the program; each run is a small step, and cheap when there is
+// nothing to do (the splash screen tests for a key every millisecond).
+class IdleWork {
+  public:
+    // Returns the milliseconds until it wants to run again, or -1 when only a key can give it
+    // more to do.
+    virtual int RunIdle() = 0;
+
+  protected:
+    ~IdleWork() = default;
+};
+
 // One read of the keyboard: a byte of the basic read, or instead one of keypaint's own two
 // keystrokes, which that read never delivers (UndoKey below). The history reads units and
 // hands the program bytes alone.
@@ -73,6 +87,14 @@ class Device {
     // Given the summary to show, or none. The device reads it as often as it likes, from its
     // waits, and the source outlives every read.
     virtual void SetStatusSource(const StatusSource* /*source*/) {}
+    // Work to run while waiting for a key (IdleWork), from now until it is taken away. A device
+    // that never waits for a person (the headless one) runs none.
+    virtual void AddIdleWork(IdleWork* /*work*/) {}
+    virtual void RemoveIdleWork(IdleWork* /*work*/) {}
+    // Told, in a few words, that the session's journal cannot be kept whole on the disk just now
+    // (a full disk: the keys are held in memory meanwhile), and told "" once that is over. The
+    // window shows it in its title for as long as it lasts.
+    virtual void JournalTrouble(std::string_view /*problem*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed

@@ -11,6 +11,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/device/close_button.h"
 #include "platform/device/gamepad_keys.h"
@@ -115,6 +117,7 @@ struct SdlDevice::Parts {
     std::uint64_t bytesTaken = 0;
     CloseButton closeButton;
     Clock::time_point lastPump;
+    std::vector<IdleWork*> idleWork;
 
     // The speaker's trouble, once a session: after it the program goes on silent.
     void ReportSpeaker() {
@@ -138,6 +141,16 @@ struct SdlDevice::Parts {
             if (w >= 0 && (wake < 0 || w < wake)) wake = w;
         return wake;
     }
+
+    // Runs the program's idle work, which only ever runs when no key is waiting. Returns the
+    // milliseconds until the first of it wants to run again, or -1.
+    int RunIdleWork() {
+        int wake = -1;
+        for (IdleWork* work : idleWork) wake = Earliest(wake, work->RunIdle());
+        return wake;
+    }
+
+    static int Earliest(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
     // Handles every event that is waiting, without blocking. The display is asked at most once
     // a millisecond, then the queue drained as it stands (SDL_PollEvent would ask the display
@@ -342,6 +355,7 @@ bool SdlDevice::KeyWaiting() {
     if (!p.open) return false;
     p.Pump();
     const bool close = p.closeButton.Next(p.bytes, false);
+    if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
     if (const auto edit = p.TakeEdit()) throw UndoKey{*edit};
     return close || !p.bytes.empty();
@@ -353,7 +367,8 @@ KeyUnit SdlDevice::ReadUnit() {
     for (;;) {
         p.Pump();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
-        const int wake = p.Refresh();
+        const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
+        const int wake = Parts::Earliest(p.Refresh(), idle);
         if (const auto edit = p.TakeEdit()) return {.Edit = *edit};
         if (!p.bytes.empty()) {
             const std::uint8_t byte = p.bytes.front();
@@ -407,6 +422,22 @@ void SdlDevice::Report(std::string_view line) {
 void SdlDevice::SetStatusSource(const StatusSource* source) {
     parts_->title.SetSource(source);
     parts_->status = source;
+}
+
+void SdlDevice::AddIdleWork(IdleWork* work) {
+    parts_->idleWork.push_back(work);
+}
+
+void SdlDevice::RemoveIdleWork(IdleWork* work) {
+    std::erase(parts_->idleWork, work);
+}
+
+void SdlDevice::BeforeSuddenEnd(void (*hook)()) {
+    SetBeforeSuddenEnd(hook);
+}
+
+void SdlDevice::JournalTrouble(std::string_view problem) {
+    parts_->title.SetTrouble(std::string(problem));
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {

@@ -23,6 +23,13 @@ class SdlDevice : public Device {
     void Report(std::string_view line) override;
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
+    void AddIdleWork(IdleWork* work) override;
+    void RemoveIdleWork(IdleWork* work) override;
+    void JournalTrouble(std::string_view problem) override;
+
+    // Called when the lost display ends the program at once, where nothing can be unwound (the
+    // program's files are put on the disk there); any thread may call it.
+    static void BeforeSuddenEnd(void (*hook)());
 
   private:
     struct Parts;
