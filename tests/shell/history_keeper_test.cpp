@@ -190,6 +190,7 @@ TEST(HistoryKeeper, AWriteRemovesTheTemporaryFilesAKilledWriteOfItsCacheLeft) {
     WriteFile(other, "half another");
     HistoryRecord record;
     record.Landings = {false};  // no key yet
+    record.HelpPauses = {false};
     EXPECT_EQ(WriteHistoryCache(journal, record), "");
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(other));
