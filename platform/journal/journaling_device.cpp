@@ -99,6 +99,10 @@ std::string JournalingDevice::JournalPath() const {
     return journal_ != nullptr && journal_->Keeping() ? journal_->Path() : std::string();
 }
 
+void JournalingDevice::SyncJournal() {
+    if (journal_ != nullptr) journal_->Sync();
+}
+
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
     Inner().PhaseChanged(phase);

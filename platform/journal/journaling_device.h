@@ -35,6 +35,8 @@ class JournalingDevice : public DeviceFilter {
 
     // The file the journal is written to; empty while none is.
     std::string JournalPath() const;
+    // Puts what the journal holds on the disk (the session goes on in it).
+    void SyncJournal();
 
   private:
     // A byte read, or an undo or a redo (Edit), with the pause before it.

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "platform/device/close_button.h"
 #include "platform/devices/sdl/display_problem.h"
@@ -103,7 +104,12 @@ struct SdlDevice::Parts {
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
     std::uint64_t bytesTaken = 0;
     CloseButton closeButton;
+    ProgramPhase phase = ProgramPhase::Starting;
     Clock::time_point lastPump;
+    std::function<void()> pictures;
+    std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
+    bool inPictures = false;
+    bool keepWindow = false;
 
     // The speaker's trouble, once a session: after it the program goes on silent.
     void ReportSpeaker() {
@@ -168,6 +174,12 @@ struct SdlDevice::Parts {
                     case WindowKey::SaveScreenshot:
                         SaveScreenshotNow();
                         break;
+                    case WindowKey::Pictures:
+                        if (inPictures)
+                            bytes.push_back(0x1B);  // F3 again goes back, as ESC does
+                        else if (pictures && !picturesAt)
+                            picturesAt = bytesTaken + bytes.size();
+                        break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
                         break;
@@ -190,6 +202,23 @@ struct SdlDevice::Parts {
             default:
                 break;
         }
+    }
+
+    // Shows the Pictures screen when F3 is next. The program is waiting in a read or a key
+    // test and never learns of it; a close ends keypaint at once meanwhile.
+    void PicturesIfDue() {
+        if (!picturesAt || *picturesAt > bytesTaken || !pictures) return;
+        picturesAt.reset();
+        inPictures = true;
+        closeButton.PhaseChanged(ProgramPhase::Starting);
+        struct Back {
+            Parts& p;
+            ~Back() {
+                p.inPictures = false;
+                p.closeButton.PhaseChanged(p.phase);
+            }
+        } back{*this};
+        pictures();
     }
 
     // An undo or a redo typed before the next byte is handed over first.
@@ -225,12 +254,18 @@ SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {
 }
 
 SdlDevice::~SdlDevice() {
+    parts_->keepWindow = false;
     Close();
 }
 
 bool SdlDevice::Open(const Screen& screen) {
     Parts& p = *parts_;
-    if (p.open) return true;
+    if (p.open) {
+        // The window kept for the next session: it shows that session's screen from now on.
+        p.screen = &screen;
+        p.window.ShowScreen(screen);
+        return true;
+    }
     // Ctrl-C in the terminal must not end the program: SDL must not turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "keypaint");
@@ -278,6 +313,12 @@ bool SdlDevice::Open(const Screen& screen) {
 void SdlDevice::Close() {
     Parts& p = *parts_;
     if (!p.open) return;
+    if (std::exchange(p.keepWindow, false)) {
+        p.speaker.Tone(0);
+        p.screen = nullptr;
+        p.window.StopShowing();
+        return;
+    }
     p.speaker.Close();
     p.window.Close();
     WakeOnStopSignals(false);
@@ -290,6 +331,7 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    p.PicturesIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
     p.Refresh();
     if (const auto edit = p.TakeEdit()) throw UndoKey{*edit};
@@ -301,6 +343,7 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.PicturesIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int wake = p.Refresh();
         if (const auto edit = p.TakeEdit()) return {.Edit = *edit};
@@ -358,5 +401,14 @@ void SdlDevice::SetStatusSource(const StatusSource* source) {
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
-    parts_->closeButton.PhaseChanged(phase);
+    parts_->phase = phase;
+    if (!parts_->inPictures) parts_->closeButton.PhaseChanged(phase);
+}
+
+void SdlDevice::SetPicturesKey(std::function<void()> show) {
+    parts_->pictures = std::move(show);
+}
+
+void SdlDevice::KeepWindowAtClose() {
+    parts_->keepWindow = true;
 }

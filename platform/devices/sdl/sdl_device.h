@@ -3,6 +3,7 @@
 // point of keypaint chooses it; nothing here shows SDL to the rest of the program.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/device/device.h"
@@ -22,6 +23,14 @@ class SdlDevice : public Device {
     void Report(std::string_view line) override;
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
+
+    // What F3 shows: called from a key read or a key test once the keys typed before F3 are
+    // taken, while the program waits. It reads its own keys from this device, and nothing it
+    // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
+    void SetPicturesKey(std::function<void()> show);
+    // The next Close leaves the window open for the session that follows in it: the next Open
+    // shows that session's screen in the same window.
+    void KeepWindowAtClose();
 
   private:
     struct Parts;
