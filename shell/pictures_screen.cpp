@@ -268,8 +268,9 @@ class PicturesScreen {
         const int x = (slot % Columns) * CellWidth + PictureLeft;
         const int y = GridTop + (slot / Columns) * RowHeight;
         if (chosen) {
+            // Light cyan, which no panel in a small picture shows around its edge.
             graph_.SolidBar(x - 4, y - 4, x + SmallPictureWidth + 3, y + SmallPictureHeight + 3,
-                            Yellow);
+                            LightCyan);
         } else {
             graph_.SetLineStyle(LineStyle::Solid, 0, 1);
             graph_.SetColor(DarkGray);
@@ -288,7 +289,7 @@ class PicturesScreen {
             const int w = 8 * static_cast<int>(std::string_view(what).size());
             Text(x + (SmallPictureWidth - w) / 2, y + SmallPictureHeight / 2 - 4, what, LightGray);
         }
-        const int textColour = chosen ? Yellow : LightGray;
+        const int textColour = chosen ? LightCyan : LightGray;
         Text(x, y + TextTop, e.Session.Started.substr(0, 16), chosen ? White : LightGray);
         const std::string keys =
             e.Session.Keys < 0 ? "? keys" : std::to_string(e.Session.Keys) + " keys";
