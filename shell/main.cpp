@@ -163,7 +163,10 @@ int main(int argc, char** argv) {
     for (bool first = true;; first = false) {
         ResumeScript resumed;
         JournalingDevice::JournalStart journal;
+        // A resumed journal is the session's before its first key starts writing to it.
+        std::string resumedPath;
         if (opened) {
+            resumedPath = openedPath;
             for (const std::string& note : opened->Notes) std::cerr << note << "\n";
             resumed = std::move(opened->Script);
             // A journal replayed at length keeps its history now, so even a session that is
@@ -196,9 +199,13 @@ int main(int argc, char** argv) {
         // F3: the session in the window stays kept as it stands, synced and with its small
         // picture, and is first in the list.
         std::optional<PicturesChoice> next;
+        const auto journalPath = [&] {
+            const std::string path = journaling.JournalPath();
+            return path.empty() ? resumedPath : path;
+        };
         window.SetPicturesKey([&] {
             journaling.SyncJournal();
-            PicturesPlace here = place(journaling.JournalPath());
+            PicturesPlace here = place(journalPath());
             if (!here.CurrentJournal.empty()) {
                 here.CurrentPicture = end.Picture(session.screen());
                 KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
@@ -216,7 +223,7 @@ int main(int argc, char** argv) {
         }
         window.SetPicturesKey(nullptr);
         const SmallPicture picture = end.Picture(session.screen());
-        KeepHistory(journaling.JournalPath(), session.history().Record(), &picture);
+        KeepHistory(journalPath(), session.history().Record(), &picture);
         if (!next) return code;
         opened = std::move(next->Journal);
         openedPath = next->Path;

@@ -398,6 +398,8 @@ PicturesChoice ShowPictures(Device& keys, Screen& screen, const PicturesPlace& p
             throw;
         }
     }
-    if (!choice.Open) screen = *saved;
+    // Given back even when a session is opened: the session ending in the window keeps its
+    // small picture of how it stands, and the next one shows only once it has drawn.
+    screen = *saved;
     return choice;
 }

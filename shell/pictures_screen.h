@@ -27,7 +27,6 @@ struct PicturesChoice {
     ResumedJournal Journal;  // it, opened, locked and read, to go on drawing
 };
 
-// Shows the screen on `screen` and reads its keys from `keys` until a choice is made. The
-// screen is given back as it was unless a session is opened. A close of the window throws the
-// device's ProgramExit.
+// Shows the screen on `screen` and reads its keys from `keys` until a choice is made; the
+// screen is given back as it was. A close of the window throws the device's ProgramExit.
 PicturesChoice ShowPictures(Device& keys, Screen& screen, const PicturesPlace& place);
