@@ -106,6 +106,46 @@ std::tm Now() {
     return local;
 }
 
+void Text(Graph& g, int x, int y, const std::string& text, int colour) {
+    g.SetTextStyle(BitmapFont, 0, 1);
+    g.SetColor(colour);
+    g.OutTextXY(x, y, text);
+}
+
+void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
+    const int x = (slot % Columns) * CellWidth + PictureLeft;
+    const int y = GridTop + (slot / Columns) * RowHeight;
+    if (chosen) {
+        // Light cyan, which no panel in a small picture shows around its edge.
+        g.SolidBar(x - 4, y - 4, x + SmallPictureWidth + 3, y + SmallPictureHeight + 3, LightCyan);
+    } else {
+        g.SetLineStyle(LineStyle::Solid, 0, 1);
+        g.SetColor(DarkGray);
+        g.Rectangle(x - 1, y - 1, x + SmallPictureWidth, y + SmallPictureHeight);
+    }
+    if (e.Picture) {
+        for (int py = 0; py < SmallPictureHeight; ++py)
+            for (int px = 0; px < SmallPictureWidth; ++px)
+                g.PutPixel(x + px, y + py, e.Picture->At(px, py));
+    } else {
+        // The placeholder, until a replay has made the picture (or found it cannot).
+        g.SolidBar(x, y, x + SmallPictureWidth - 1, y + SmallPictureHeight - 1, DarkGray);
+        const char* what = e.Session.Keys == NoPicture ? "no picture"
+                           : e.Session.Keys < 0        ? "cannot be read"
+                                                       : "...";
+        const int w = 8 * static_cast<int>(std::string_view(what).size());
+        Text(g, x + (SmallPictureWidth - w) / 2, y + SmallPictureHeight / 2 - 4, what, LightGray);
+    }
+    const int textColour = chosen ? LightCyan : LightGray;
+    Text(g, x, y + TextTop, e.Session.Started.substr(0, 16), chosen ? White : LightGray);
+    const std::string keys =
+        e.Session.Keys < 0 ? "? keys" : std::to_string(e.Session.Keys) + " keys";
+    Text(g, x, y + TextTop + LineHeight, keys, textColour);
+    std::string time = e.Session.DrawingMs < 0 ? "?" : DrawingTimeText(e.Session.DrawingMs);
+    if (e.Current) time += "  (this one)";
+    Text(g, x, y + TextTop + 2 * LineHeight, time, textColour);
+}
+
 class PicturesScreen {
   public:
     PicturesScreen(Device& keys, Screen& screen, const PicturesPlace& place)
@@ -239,65 +279,7 @@ class PicturesScreen {
         }
     }
 
-    void Text(int x, int y, const std::string& text, int colour) {
-        graph_.SetTextStyle(BitmapFont, 0, 1);
-        graph_.SetColor(colour);
-        graph_.OutTextXY(x, y, text);
-    }
-
-    void Draw() {
-        graph_.SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
-        graph_.ClearDevice();
-        graph_.SetTextStyle(BitmapFont, 0, 2);
-        graph_.SetColor(White);
-        graph_.OutTextXY(16, 8, "Pictures");
-        const int pages = std::max(1, (Count() + PerPage - 1) / PerPage);
-        const int page = selected_ / PerPage;
-        const std::string count = std::to_string(Count()) +
-                                  (Count() == 1 ? " picture" : " pictures") + "   page " +
-                                  std::to_string(page + 1) + " of " + std::to_string(pages);
-        Text(ScreenWidth - 16 - 8 * static_cast<int>(count.size()), 12, count, LightGray);
-        if (entries_.empty()) Text(16, 200, "No pictures are kept yet.", LightGray);
-        for (int i = page * PerPage; i < std::min(Count(), (page + 1) * PerPage); ++i)
-            DrawCell(i - page * PerPage, entries_[i], i == selected_);
-        if (!message_.empty()) Text(16, MessageY, message_.substr(0, MessageChars), Yellow);
-        Text(16, FooterY, "Arrows pick  Enter open  Delete to trash  Esc back", LightGray);
-    }
-
-    void DrawCell(int slot, const PictureEntry& e, bool chosen) {
-        const int x = (slot % Columns) * CellWidth + PictureLeft;
-        const int y = GridTop + (slot / Columns) * RowHeight;
-        if (chosen) {
-            // Light cyan, which no panel in a small picture shows around its edge.
-            graph_.SolidBar(x - 4, y - 4, x + SmallPictureWidth + 3, y + SmallPictureHeight + 3,
-                            LightCyan);
-        } else {
-            graph_.SetLineStyle(LineStyle::Solid, 0, 1);
-            graph_.SetColor(DarkGray);
-            graph_.Rectangle(x - 1, y - 1, x + SmallPictureWidth, y + SmallPictureHeight);
-        }
-        if (e.Picture) {
-            for (int py = 0; py < SmallPictureHeight; ++py)
-                for (int px = 0; px < SmallPictureWidth; ++px)
-                    graph_.PutPixel(x + px, y + py, e.Picture->At(px, py));
-        } else {
-            // The placeholder, until a replay has made the picture (or found it cannot).
-            graph_.SolidBar(x, y, x + SmallPictureWidth - 1, y + SmallPictureHeight - 1, DarkGray);
-            const char* what = e.Session.Keys == NoPicture ? "no picture"
-                               : e.Session.Keys < 0        ? "cannot be read"
-                                                           : "...";
-            const int w = 8 * static_cast<int>(std::string_view(what).size());
-            Text(x + (SmallPictureWidth - w) / 2, y + SmallPictureHeight / 2 - 4, what, LightGray);
-        }
-        const int textColour = chosen ? LightCyan : LightGray;
-        Text(x, y + TextTop, e.Session.Started.substr(0, 16), chosen ? White : LightGray);
-        const std::string keys =
-            e.Session.Keys < 0 ? "? keys" : std::to_string(e.Session.Keys) + " keys";
-        Text(x, y + TextTop + LineHeight, keys, textColour);
-        std::string time = e.Session.DrawingMs < 0 ? "?" : DrawingTimeText(e.Session.DrawingMs);
-        if (e.Current) time += "  (this one)";
-        Text(x, y + TextTop + 2 * LineHeight, time, textColour);
-    }
+    void Draw() { DrawPicturesPage(graph_, entries_, selected_, message_); }
 
     // The chosen session as it is in the list, still the same file with the same keys; else a
     // line says so and the list is read again.
@@ -385,6 +367,27 @@ class PicturesScreen {
 };
 
 }  // namespace
+
+void DrawPicturesPage(Graph& g, const std::vector<PictureEntry>& entries, int selected,
+                      const std::string& message) {
+    const int count = static_cast<int>(entries.size());
+    g.SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
+    g.ClearDevice();
+    g.SetTextStyle(BitmapFont, 0, 2);
+    g.SetColor(White);
+    g.OutTextXY(16, 8, "Pictures");
+    const int pages = std::max(1, (count + PerPage - 1) / PerPage);
+    const int page = selected / PerPage;
+    const std::string heading = std::to_string(count) + (count == 1 ? " picture" : " pictures") +
+                                "   page " + std::to_string(page + 1) + " of " +
+                                std::to_string(pages);
+    Text(g, ScreenWidth - 16 - 8 * static_cast<int>(heading.size()), 12, heading, LightGray);
+    if (entries.empty()) Text(g, 16, 200, "No pictures are kept yet.", LightGray);
+    for (int i = page * PerPage; i < std::min(count, (page + 1) * PerPage); ++i)
+        DrawCell(g, i - page * PerPage, entries[i], i == selected);
+    if (!message.empty()) Text(g, 16, MessageY, message.substr(0, MessageChars), Yellow);
+    Text(g, 16, FooterY, "Arrows pick  Enter open  Delete to trash  Esc back", LightGray);
+}
 
 PicturesChoice ShowPictures(Device& keys, Screen& screen, const PicturesPlace& place) {
     const auto saved = std::make_unique<Screen>(screen);

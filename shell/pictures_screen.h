@@ -6,11 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/small_picture.h"
+#include "shell/picture_list.h"
 #include "shell/resume_journal.h"
 
 class Device;
+class Graph;
 struct Screen;
 
 struct PicturesPlace {
@@ -30,3 +33,8 @@ struct PicturesChoice {
 // Shows the screen on `screen` and reads its keys from `keys` until a choice is made; the
 // screen is given back as it was. A close of the window throws the device's ProgramExit.
 PicturesChoice ShowPictures(Device& keys, Screen& screen, const PicturesPlace& place);
+
+// Draws the page of `entries` that holds the `selected` one, with the line `message` under it,
+// through `g` (open), over the whole screen.
+void DrawPicturesPage(Graph& g, const std::vector<PictureEntry>& entries, int selected,
+                      const std::string& message);
