@@ -25,13 +25,14 @@ constexpr int Columns = 4;
 constexpr int Rows = 3;
 constexpr int PerPage = Columns * Rows;
 constexpr int CellWidth = ScreenWidth / Columns;  // 160
-constexpr int GridTop = 34;
+constexpr int GridTop = 32;
 constexpr int RowHeight = 136;
 constexpr int PictureLeft = (CellWidth - SmallPictureWidth) / 2;  // 16
 constexpr int TextTop = SmallPictureHeight + 5;
 constexpr int LineHeight = 10;
-constexpr int MessageY = 446;
-constexpr int FooterY = 464;
+constexpr std::size_t CellChars = 18;  // of the 8x8 face, from the picture's left to the next cell
+constexpr int MessageY = 450;
+constexpr int FooterY = 466;
 constexpr int PollMs = 40;
 constexpr std::size_t MessageChars = 78;
 // The keys of an entry whose journal reads but whose replay made no picture.
@@ -138,12 +139,20 @@ void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
     }
     const int textColour = chosen ? LightCyan : LightGray;
     Text(g, x, y + TextTop, e.Session.Started.substr(0, 16), chosen ? White : LightGray);
+    // The keys and the drawing time on one line when they fit beside the picture's width and
+    // its margin, else one under the other.
     const std::string keys =
         e.Session.Keys < 0 ? "? keys" : std::to_string(e.Session.Keys) + " keys";
-    Text(g, x, y + TextTop + LineHeight, keys, textColour);
-    std::string time = e.Session.DrawingMs < 0 ? "?" : DrawingTimeText(e.Session.DrawingMs);
-    if (e.Current) time += "  (this one)";
-    Text(g, x, y + TextTop + 2 * LineHeight, time, textColour);
+    const std::string time = e.Session.DrawingMs < 0 ? "?" : DrawingTimeText(e.Session.DrawingMs);
+    int line = 1;
+    if (keys.size() + 2 + time.size() <= CellChars) {
+        Text(g, x, y + TextTop + LineHeight, keys + "  " + time, textColour);
+    } else {
+        Text(g, x, y + TextTop + LineHeight, keys, textColour);
+        Text(g, x, y + TextTop + 2 * LineHeight, time, textColour);
+        ++line;
+    }
+    if (e.Current) Text(g, x, y + TextTop + (line + 1) * LineHeight, "being drawn", White);
 }
 
 class PicturesScreen {

@@ -7,7 +7,7 @@
 # and --pictures shows the screen from the command line, ESC starting a new picture.
 #
 # Usage: pictures_test.sh BUILD_DIR [SCREENSHOT.png]: with SCREENSHOT, the first Pictures screen
-# is also written there, 640x480 (the picture in docs/). Exits 77 (skipped) when a tool is
+# is also saved there by F12, as keypaint saves a picture (docs/pictures.png). Exits 77 (skipped) when a tool is
 # missing.
 set -u
 
@@ -25,7 +25,7 @@ done
 
 work=$(mktemp -d)
 export XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
-export SDL_AUDIODRIVER=dummy
+export SDL_AUDIODRIVER=dummy XDG_PICTURES_DIR="$work/saved"
 sessions="$XDG_STATE_HOME/keypaint/sessions"
 trash="$XDG_DATA_HOME/Trash"
 failures=0
@@ -148,14 +148,14 @@ shows_picture() {
 # first one unless given).
 pictures_shown() {
     local x=$((${1:-0} * 160 + 12))
-    shows 55FFFF $x 30 $((x + 134)) 30 $x 133 && [ "$(colour_at 20 12)" = FFFFFF ]
+    shows 55FFFF $x 28 $((x + 134)) 28 $x 131 && [ "$(colour_at 20 12)" = FFFFFF ]
 }
 # Every cell of the first row shows a small picture, none the grey placeholder.
 no_placeholders() {
     capture_window || return 1
     local cell
     for cell in 0 1 2 3; do
-        [ "$(colour_at $((cell * 160 + 26)) 124)" != 555555 ] || return 1
+        [ "$(colour_at $((cell * 160 + 26)) 122)" != 555555 ] || return 1
     done
 }
 # The Y/N box in the dialog look: white inside, its bevel light grey at the top.
@@ -192,12 +192,20 @@ else
     fail "no Pictures screen after F3"
 fi
 # Four sessions: the one being drawn first, with its red stroke in its small picture.
-if wait_for 20 shows AA0000 80 74 && wait_for 30 no_placeholders; then
+if wait_for 20 shows AA0000 80 72 && wait_for 30 no_placeholders; then
     pass "the session being drawn is first, and the kept ones follow with their pictures"
 else
     fail "the small pictures are not as drawn"
 fi
-[ -n "$screenshot" ] && shown_picture "$screenshot.ppm" && convert "$screenshot.ppm" "$screenshot" && rm -f "$screenshot.ppm"
+# F12 saves the Pictures screen as it saves a picture: the program's own PNG of it.
+if [ -n "$screenshot" ]; then
+    xdotool key F12
+    if wait_for 20 bash -c 'ls "$1"/keypaint-*.png' - "$XDG_PICTURES_DIR" >/dev/null 2>&1; then
+        cp "$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)" "$screenshot"
+    else
+        fail "F12 saved no picture of the Pictures screen"
+    fi
+fi
 xdotool key Escape
 if wait_for 20 shows_picture "$work/before.ppm"; then
     pass "ESC gives the picture back as it was"
