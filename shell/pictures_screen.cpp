@@ -395,7 +395,8 @@ void DrawPicturesPage(Graph& g, const std::vector<PictureEntry>& entries, int se
     for (int i = page * PerPage; i < std::min(count, (page + 1) * PerPage); ++i)
         DrawCell(g, i - page * PerPage, entries[i], i == selected);
     if (!message.empty()) Text(g, 16, MessageY, message.substr(0, MessageChars), Yellow);
-    Text(g, 16, FooterY, "Arrows pick  Enter open  Delete to trash  Esc back", LightGray);
+    Text(g, 16, FooterY, "Arrows pick  PgUp PgDn page  Enter open  Delete to trash  Esc back",
+         LightGray);
 }
 
 PicturesChoice ShowPictures(Device& keys, Screen& screen, const PicturesPlace& place) {

@@ -191,6 +191,8 @@ if wait_for 20 pictures_shown; then
 else
     fail "no Pictures screen after F3"
 fi
+title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+wait_for 20 title_is "keypaint — Pictures" || fail "the title is '$(xdotool getwindowname "$window")'"
 # Four sessions: the one being drawn first, with its red stroke in its small picture.
 if wait_for 20 shows AA0000 80 72 && wait_for 30 no_placeholders; then
     pass "the session being drawn is first, and the kept ones follow with their pictures"
@@ -207,8 +209,9 @@ if [ -n "$screenshot" ]; then
     fi
 fi
 xdotool key Escape
-if wait_for 20 shows_picture "$work/before.ppm"; then
-    pass "ESC gives the picture back as it was"
+if wait_for 20 shows_picture "$work/before.ppm" &&
+    wait_for 20 title_is "keypaint — red · width 2 · solid · step 1 · pen down"; then
+    pass "ESC gives the picture back as it was, and the title its state"
 else
     fail "the picture after ESC is not the one before F3"
 fi

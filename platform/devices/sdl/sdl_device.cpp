@@ -90,6 +90,12 @@ void ReportLine(std::string_view line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// What the title says while the Pictures screen is up.
+class PicturesStatus final : public StatusSource {
+  public:
+    std::string Status() const override { return "Pictures"; }
+};
+
 }  // namespace
 
 struct SdlDevice::Parts {
@@ -107,6 +113,7 @@ struct SdlDevice::Parts {
     ProgramPhase phase = ProgramPhase::Starting;
     Clock::time_point lastPump;
     std::function<void()> pictures;
+    const StatusSource* status = nullptr;     // the program's
     std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
     bool inPictures = false;
     bool keepWindow = false;
@@ -211,11 +218,14 @@ struct SdlDevice::Parts {
         picturesAt.reset();
         inPictures = true;
         closeButton.PhaseChanged(ProgramPhase::Starting);
+        const PicturesStatus picturesStatus;
+        title.SetSource(&picturesStatus);
         struct Back {
             Parts& p;
             ~Back() {
                 p.inPictures = false;
                 p.closeButton.PhaseChanged(p.phase);
+                p.title.SetSource(p.status);
             }
         } back{*this};
         pictures();
@@ -397,7 +407,8 @@ void SdlDevice::Report(std::string_view line) {
 }
 
 void SdlDevice::SetStatusSource(const StatusSource* source) {
-    parts_->title.SetSource(source);
+    parts_->status = source;
+    if (!parts_->inPictures) parts_->title.SetSource(source);
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
