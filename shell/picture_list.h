@@ -14,6 +14,7 @@ struct PictureEntry {
     KeptSession Session;
     JournalStamp Stamp;                   // the journal as it was when listed
     std::optional<SmallPicture> Picture;  // none: none kept for this journal (yet)
+    bool Unmade = false;                  // a replay could make none
     bool Current = false;                 // the session being drawn in this window
 };
 

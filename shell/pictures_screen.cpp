@@ -35,8 +35,6 @@ constexpr int MessageY = 450;
 constexpr int FooterY = 466;
 constexpr int PollMs = 40;
 constexpr std::size_t MessageChars = 78;
-// The keys of an entry whose journal reads but whose replay made no picture.
-constexpr std::int64_t NoPicture = -2;
 
 // The keys the screen takes, from the bytes of the basic read (and the undo key of a gamepad's
 // B), whatever typed them.
@@ -131,9 +129,7 @@ void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
     } else {
         // The placeholder, until a replay has made the picture (or found it cannot).
         g.SolidBar(x, y, x + SmallPictureWidth - 1, y + SmallPictureHeight - 1, DarkGray);
-        const char* what = e.Session.Keys == NoPicture ? "no picture"
-                           : e.Session.Keys < 0        ? "cannot be read"
-                                                       : "...";
+        const char* what = e.Session.Keys < 0 ? "cannot be read" : e.Unmade ? "no picture" : "...";
         const int w = 8 * static_cast<int>(std::string_view(what).size());
         Text(g, x + (SmallPictureWidth - w) / 2, y + SmallPictureHeight / 2 - 4, what, LightGray);
     }
@@ -251,7 +247,7 @@ class PicturesScreen {
             for (PictureEntry& e : entries_)
                 if (e.Session.Path == m.Path && !e.Picture) {
                     e.Picture = m.Picture;
-                    if (!m.Picture) e.Session.Keys = NoPicture;
+                    e.Unmade = !m.Picture;
                 }
         }
         return !made.empty();
