@@ -3,8 +3,8 @@
 # typed through XTEST (xdotool), captured with ImageMagick. Three kept sessions and the one
 # being drawn: F3 shows them, ESC gives the picture back as it was, the cursor keys and Enter
 # open one (its pixels are keypaint-replay's picture of its journal), Delete then N keeps a
-# session, Delete then Y moves it into the desktop's trash with a .trashinfo naming its path,
-# and --pictures shows the screen from the command line, ESC starting a new picture.
+# session, Delete then Y moves it into the desktop's trash with a .trashinfo naming its path
+# (and put back from there, it opens again), and --pictures shows the screen from the command line, ESC starting a new picture.
 #
 # Usage: pictures_test.sh BUILD_DIR [SCREENSHOT.png]: with SCREENSHOT, the first Pictures screen
 # is also saved there by F12, as keypaint saves a picture (docs/pictures.png). Exits 77 (skipped) when a tool is
@@ -269,6 +269,18 @@ if wait_for 20 shows_picture "$work/opened.ppm"; then
     pass "ESC goes back to the opened session's picture as it was"
 else
     fail "the picture after ESC is not the opened session's"
+fi
+# Put back from the trash as a file manager does (its cache went with the delete): it is
+# listed again, and opens replayed.
+mv "$trash/files/2026-12-25-090000.keys" "$blue" && rm -f "$info"
+(cd "$build" && ./keypaint-replay --screen "$work/blue.ppm" "$blue" >/dev/null)
+xdotool key F3
+wait_for 20 pictures_shown || fail "no Pictures screen after the session came back"
+xdotool key Right Right Return
+if wait_for 30 shows_picture "$work/blue.ppm"; then
+    pass "a session put back from the trash is listed again and opens on its picture"
+else
+    fail "the session put back from the trash does not open on its picture"
 fi
 xdotool key Escape y
 wait_exit "$keypaint" 30
