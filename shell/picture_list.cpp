@@ -1,10 +1,11 @@
-// Each journal is read once more here for its stamp: a small picture is shown only for the
-// journal it was made of, never for one that has grown or changed since.
+// Each journal is read once here, for its keys, its drawing time and its stamp: a small picture
+// is shown only for the journal it was made of, never for one that has grown or changed since.
 #include "shell/picture_list.h"
 
 #include <algorithm>
 
 #include "platform/files/script_file.h"
+#include "platform/journal/journal_reader.h"
 
 std::optional<JournalStamp> StampOfJournal(const std::string& path) {
     const ScriptFileText file = ReadScriptFile(path);
@@ -15,12 +16,19 @@ std::optional<JournalStamp> StampOfJournal(const std::string& path) {
 std::vector<PictureEntry> ListPictures(const std::string& folder,
                                        const std::string& currentJournal) {
     std::vector<PictureEntry> entries;
-    for (KeptSession& session : ListSessions(folder, true)) {
+    // The list keypaint --sessions prints and --resume N picks from, in its order.
+    for (KeptSession& session : ListSessions(folder, false)) {
         PictureEntry entry;
         entry.Current = !currentJournal.empty() && session.Path == currentJournal;
-        if (const std::optional<JournalStamp> stamp = StampOfJournal(session.Path)) {
-            entry.Stamp = *stamp;
-            entry.Picture = LoadSmallPicture(SmallPictureCachePath(session.Path), *stamp);
+        const ScriptFileText file = ReadScriptFile(session.Path);
+        if (file.Ok()) {
+            entry.Stamp = StampOf(file.Text);
+            const JournalText journal = ReadJournalText(file.Text);
+            if (journal.Script.Ok) {
+                session.Keys = KeystrokeCount(journal.Script.Steps);
+                session.DrawingMs = PauseTotalMs(journal.Script.Steps);
+            }
+            entry.Picture = LoadSmallPicture(SmallPictureCachePath(session.Path), entry.Stamp);
         }
         entry.Session = std::move(session);
         entries.push_back(std::move(entry));
