@@ -308,7 +308,11 @@ class PicturesScreen {
         PicturesChoice choice;
         choice.Journal = OpenResumedJournal(e.Session.Path, place_.DataDir);
         if (!choice.Journal.Error.empty()) {
+            // The line names the journal by its file alone, so the reason fits on it.
             message_ = choice.Journal.Error;
+            const std::string name = e.Session.Path.substr(e.Session.Path.rfind('/') + 1);
+            if (const std::size_t at = message_.find(e.Session.Path); at != std::string::npos)
+                message_.replace(at, e.Session.Path.size(), name);
             Refresh();
             return std::nullopt;
         }

@@ -171,6 +171,12 @@ TEST(PicturesScreen, WhatWentWrongIsALineAndTheListAgain) {
              ::flock(other, LOCK_EX | LOCK_NB);
          },
          "", true},
+        {"open in another keypaint before Enter", "Right Enter Esc", 3,
+         [&] {
+             other = ::open(picked.c_str(), O_RDWR | O_CLOEXEC);
+             ::flock(other, LOCK_EX | LOCK_NB);
+         },
+         "", true},
         {"the session being drawn", "Delete Esc", 0, nullptr, "2026-12-25-100000", true},
     };
     for (const auto& row : rows) {
