@@ -1,4 +1,4 @@
-// The desktop's trash, as the freedesktop.org trash specification lays it out: a file thrown
+// The desktop's trash, laid out as freedesktop.org's Trash 1.0 has it: a file thrown
 // away goes into Trash/files/ under a name of its own, and Trash/info/ holds NAME.trashinfo with
 // the path it came from and when, so a file manager lists it and can put it back. Nothing is
 // ever removed here: a file either is moved whole into the trash, or stays where it was.
