@@ -1,7 +1,7 @@
 // The desktop's trash, laid out as freedesktop.org's Trash 1.0 has it: a file thrown
 // away goes into Trash/files/ under a name of its own, and Trash/info/ holds NAME.trashinfo with
-// the path it came from and when, so a file manager lists it and can put it back. Nothing is
-// ever removed here: a file either is moved whole into the trash, or stays where it was.
+// the path it came from and when, so a file manager lists it and can put it back. A file is
+// never copied or removed here: it is renamed into the trash whole, or stays where it was.
 #pragma once
 
 #include <ctime>
