@@ -123,9 +123,12 @@ int HistoryKeeper::RunIdle() {
     HistoryRecord record = session_.history().Record();
     writingUnits_ = record.JournalUnits;
     unkeptSince_.reset();  // the next key is the first this write lacks
+    std::function<void(const std::string&)> beside = beside_ ? beside_() : nullptr;
     // The record is dropped on the writing thread too, with the write.
-    writer_ = std::thread([this, journal = std::move(journal), record = std::move(record)] {
+    writer_ = std::thread([this, journal = std::move(journal), record = std::move(record),
+                           beside = std::move(beside)] {
         result_ = write_(journal, record);
+        if (result_.empty() && beside) beside(journal);
         done_.store(true, std::memory_order_release);
     });
     return PollMs;

@@ -58,6 +58,11 @@ class HistoryKeeper final : private IdleWork {
     // Waits for a write under way to end (a test that wants every run alike).
     void WaitForWrite();
 
+    // What is taken beside each background write, on the program's thread as the history is,
+    // and done on the writing thread once the history is written: the session's small picture.
+    using Beside = std::function<std::function<void(const std::string& journalPath)>()>;
+    void KeepBeside(Beside beside) { beside_ = std::move(beside); }
+
     // The idle work itself, for a test to run as the window's waits do.
     int RunIdle() override;
 
@@ -74,6 +79,7 @@ class HistoryKeeper final : private IdleWork {
     JournalPath journal_;
     Write write_;
     Clock clock_;
+    Beside beside_;
     bool stopped_ = false;
 
     std::uint64_t keptUnits_ = 0;

@@ -133,6 +133,10 @@ std::string JournalingDevice::WholeJournalPath() const {
     return journal_ != nullptr && !journal_->Holding() ? JournalPath() : std::string();
 }
 
+void JournalingDevice::SyncJournal() {
+    if (journal_ != nullptr) journal_->Sync();
+}
+
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
     Inner().PhaseChanged(phase);

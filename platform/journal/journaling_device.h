@@ -45,6 +45,8 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
     static constexpr std::int64_t RetryMs = 1000;
     // How soon a wait looks again at a sync in the background, to tell its trouble.
     static constexpr int SyncCheckMs = 250;
+    // Puts what the journal holds on the disk (the session goes on in it).
+    void SyncJournal();
 
   private:
     // A byte read, or an undo or a redo (Edit), with the pause before it.

@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/device/close_button.h"
@@ -100,6 +101,12 @@ void ReportLine(std::string_view line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// What the title says while the Pictures screen is up.
+class PicturesStatus final : public StatusSource {
+  public:
+    std::string Status() const override { return "Pictures"; }
+};
+
 }  // namespace
 
 struct SdlDevice::Parts {
@@ -116,8 +123,13 @@ struct SdlDevice::Parts {
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
     std::uint64_t bytesTaken = 0;
     CloseButton closeButton;
+    ProgramPhase phase = ProgramPhase::Starting;
     Clock::time_point lastPump;
     std::vector<IdleWork*> idleWork;
+    std::function<void()> pictures;
+    std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
+    bool inPictures = false;
+    bool keepWindow = false;
 
     // The speaker's trouble, once a session: after it the program goes on silent.
     void ReportSpeaker() {
@@ -230,6 +242,12 @@ struct SdlDevice::Parts {
                     case WindowKey::SaveScreenshot:
                         SaveScreenshotNow();
                         break;
+                    case WindowKey::Pictures:
+                        if (inPictures)
+                            bytes.push_back(0x1B);  // F3 again goes back, as ESC does
+                        else if (pictures && !picturesAt)
+                            picturesAt = bytesTaken + bytes.size();
+                        break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
                         break;
@@ -252,6 +270,26 @@ struct SdlDevice::Parts {
             default:
                 break;
         }
+    }
+
+    // Shows the Pictures screen when F3 is next. The program is waiting in a read or a key
+    // test and never learns of it; a close ends keypaint at once meanwhile.
+    void PicturesIfDue() {
+        if (!picturesAt || *picturesAt > bytesTaken || !pictures) return;
+        picturesAt.reset();
+        inPictures = true;
+        closeButton.PhaseChanged(ProgramPhase::Starting);
+        const PicturesStatus picturesStatus;
+        title.SetSource(&picturesStatus);
+        struct Back {
+            Parts& p;
+            ~Back() {
+                p.inPictures = false;
+                p.closeButton.PhaseChanged(p.phase);
+                p.title.SetSource(p.status);
+            }
+        } back{*this};
+        pictures();
     }
 
     // An undo or a redo typed before the next byte is handed over first.
@@ -287,12 +325,18 @@ SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {
 }
 
 SdlDevice::~SdlDevice() {
+    parts_->keepWindow = false;
     Close();
 }
 
 bool SdlDevice::Open(const Screen& screen) {
     Parts& p = *parts_;
-    if (p.open) return true;
+    if (p.open) {
+        // The window kept for the next session: it shows that session's screen from now on.
+        p.screen = &screen;
+        p.window.ShowScreen(screen);
+        return true;
+    }
     // Ctrl-C in the terminal must not end the program: SDL must not turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "keypaint");
@@ -341,6 +385,12 @@ bool SdlDevice::Open(const Screen& screen) {
 void SdlDevice::Close() {
     Parts& p = *parts_;
     if (!p.open) return;
+    if (std::exchange(p.keepWindow, false)) {
+        p.speaker.Tone(0);
+        p.screen = nullptr;
+        p.window.StopShowing();
+        return;
+    }
     p.speaker.Close();
     p.pads.Close();
     p.window.Close();
@@ -354,6 +404,7 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    p.PicturesIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
     if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
@@ -366,6 +417,7 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.PicturesIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
         const int wake = Parts::Earliest(p.Refresh(), idle);
@@ -420,8 +472,8 @@ void SdlDevice::Report(std::string_view line) {
 }
 
 void SdlDevice::SetStatusSource(const StatusSource* source) {
-    parts_->title.SetSource(source);
     parts_->status = source;
+    if (!parts_->inPictures) parts_->title.SetSource(source);
 }
 
 void SdlDevice::AddIdleWork(IdleWork* work) {
@@ -441,6 +493,15 @@ void SdlDevice::JournalTrouble(std::string_view problem) {
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
-    parts_->closeButton.PhaseChanged(phase);
+    parts_->phase = phase;
     parts_->pads.PhaseChanged(phase);
+    if (!parts_->inPictures) parts_->closeButton.PhaseChanged(phase);
+}
+
+void SdlDevice::SetPicturesKey(std::function<void()> show) {
+    parts_->pictures = std::move(show);
+}
+
+void SdlDevice::KeepWindowAtClose() {
+    parts_->keepWindow = true;
 }

@@ -4,6 +4,7 @@
 // to the rest of the program.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/device/device.h"
@@ -30,6 +31,14 @@ class SdlDevice : public Device {
     // Called when the lost display ends the program at once, where nothing can be unwound (the
     // program's files are put on the disk there); any thread may call it.
     static void BeforeSuddenEnd(void (*hook)());
+
+    // What F3 shows: called from a key read or a key test once the keys typed before F3 are
+    // taken, while the program waits. It reads its own keys from this device, and nothing it
+    // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
+    void SetPicturesKey(std::function<void()> show);
+    // The next Close leaves the window open for the session that follows in it: the next Open
+    // shows that session's screen in the same window.
+    void KeepWindowAtClose();
 
   private:
     struct Parts;
