@@ -39,6 +39,22 @@ var KP = (function () {
       if (audio && !oscillator && audio.state === 'running') audio.suspend();
     }, QuietMs);
   }
+  // Where autoplay is not allowed yet the context starts suspended; the first key resumes it.
+  function makeAudio() {
+    if (audio || canvas.hidden) return;
+    try {
+      audio = new AudioContext({ latencyHint: 'interactive' });
+      const seeRunning = () => { if (audio && audio.state === 'running') audioAllowed = true; };
+      audio.onstatechange = seeRunning;
+      speaker = audio.createGain();
+      speaker.gain.value = ToneGain;
+      speaker.connect(audio.destination);
+      seeRunning();
+      wakeAudio();
+    } catch (e) {
+      audio = null;
+    }
+  }
   let picture = null;  // the ImageData over the program's RGBA picture
   let picturePointer = 0;
   let wakeKey = null;
@@ -67,21 +83,10 @@ var KP = (function () {
       fit();
       canvas.focus();
       showFocusHint();
-      // Made now, not at the first tone: a context made late starts late and stretches the
-      // first beep. Where autoplay is not allowed yet it starts suspended; the first key
-      // resumes it.
-      try {
-        audio = new AudioContext({ latencyHint: 'interactive' });
-        const seeRunning = () => { if (audio && audio.state === 'running') audioAllowed = true; };
-        audio.onstatechange = seeRunning;
-        speaker = audio.createGain();
-        speaker.gain.value = ToneGain;
-        speaker.connect(audio.destination);
-        seeRunning();
-        wakeAudio();
-      } catch (e) {
-        audio = null;
-      }
+      // Made as soon as the splash is on the canvas, not at the first tone: a context made late
+      // starts late and stretches the first beep. Not before the splash either: making one
+      // takes the page's thread tens of milliseconds on a first visit.
+      setTimeout(makeAudio, 0);
     },
 
     close() {
