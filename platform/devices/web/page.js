@@ -1,13 +1,14 @@
 // The page's side of the web device, put in front of the program's generated keypaint.js: the
 // canvas and its scaling, the key handler, the speaker, the text lines of a program that could
 // not start, the line of notes, "Save picture", and the test hook. The program's C++ calls into
-// the object KP; store.js and controls.js add the kept sessions and the other controls.
+// the object KP; announce.js adds the status line and what a screen reader hears, store.js and
+// controls.js the kept sessions and the other controls.
 'use strict';
 
 var KP = (function () {
   const Width = 640;
   const Height = 480;
-  const BarHeight = 76;  // the lines under the canvas
+  const BarHeight = 100;  // the lines under the canvas
   const DataFiles = ['vga.drv', 'triplex.jhf', 'small.jhf', 'sans.jhf', 'gothic.jhf'];
   const ToneGain = 0.12;
   // A running AudioContext costs a few percent of a core even in silence: after this long with
@@ -180,6 +181,7 @@ var KP = (function () {
 
     ended(code) {
       $('ended').hidden = false;
+      if (kp.programEnded) kp.programEnded();
       if (kp.test) kp.test.ended = code;
     },
 

@@ -27,6 +27,9 @@ EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
 EM_JS(double, kp_now, (), { return performance.now(); });
+EM_JS(void, kp_phase, (int phase, const char* words), { KP.phase(phase, UTF8ToString(words)); });
+EM_JS(void, kp_status, (const char* words), { KP.status(UTF8ToString(words)); });
+EM_JS(void, kp_cursor, (int x, int y), { KP.cursorAt(x, y); });
 EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
 EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
@@ -87,6 +90,7 @@ void WebDevice::Show(bool catchingUp) {
         shown_ = true;
     }
     lastShow_ = now;
+    TellState();
     // A burst of keys is worked through with a pause once a frame, so the page shows it.
     if (catchingUp) kp_yield();
 }
@@ -126,6 +130,32 @@ void WebDevice::Present() {
     shownPalette_ = screen_->Palette;
     shownBackground_ = screen_->Background;
     if (any) kp_presented();
+}
+
+void WebDevice::TellState() {
+    // The splash's state is the start values' before they are set; a resumed session is told
+    // it is drawing once its keys have been replayed.
+    if (status_ == nullptr || phase_ == ProgramPhase::Starting) return;
+    std::string status = status_->Status();
+    if (status != toldStatus_) {
+        toldStatus_ = std::move(status);
+        kp_status(toldStatus_.c_str());
+    }
+    const CursorPlace cursor = status_->Cursor();
+    if (cursor != toldCursor_) {
+        toldCursor_ = cursor;
+        kp_cursor(cursor.X, cursor.Y);
+    }
+}
+
+void WebDevice::PhaseChanged(ProgramPhase phase) {
+    phase_ = phase;
+    const std::string words = windowWords_ != nullptr ? windowWords_(phase) : std::string();
+    kp_phase(static_cast<int>(phase), words.c_str());
+}
+
+void WebDevice::SetStatusSource(const StatusSource* source) {
+    status_ = source;
 }
 
 bool WebDevice::Held() const {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -29,6 +30,11 @@ class WebDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
+    // The page says each phase's window, the state and the cursor's place to a screen reader.
+    void PhaseChanged(ProgramPhase phase) override;
+    void SetStatusSource(const StatusSource* source) override;
+    // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
+    void SetWindowWords(std::string (*words)(ProgramPhase)) { windowWords_ = words; }
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
@@ -47,6 +53,9 @@ class WebDevice : public Device {
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
     void Present();
+    // Hands the page the state's words and the cursor's place when they changed; the page
+    // decides when to say them.
+    void TellState();
     // The picture as the program goes on (a delay of `sleepMs` from `now`, or a look at the
     // keyboard): put on the canvas by the page just before a display frame, once however many
     // delays change it meanwhile (the help window's stars change it every 10 ms), and no sooner
@@ -78,4 +87,9 @@ class WebDevice : public Device {
     double presentedAt_ = 0;    // when the canvas was last drawn
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
+    const StatusSource* status_ = nullptr;
+    std::string (*windowWords_)(ProgramPhase) = nullptr;
+    ProgramPhase phase_ = ProgramPhase::Starting;
+    std::string toldStatus_;
+    CursorPlace toldCursor_{-1, -1};
 };
