@@ -1,7 +1,8 @@
 // The page for a keyboard alone and a screen reader, in a real browser: axe-core's WCAG 2.2 A and
 // AA rules and its best practices over every state of the page (no violation); Tab leaving the
 // canvas for the controls and coming back, none of it read by the program; the controls, the
-// Pictures list and the share box worked by keys; what the live region says after each key.
+// Pictures list and the share box worked by keys; what the live region says after each key; and
+// the page's content security policy, which refuses what is not the page's own.
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import { openWaiting, typeKept } from './harness.mjs';
@@ -10,7 +11,19 @@ const AxeTags = ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22a
 const Start = 'white · width 2 · solid · step 1 · pen down';
 const HelpWords = 'Extended Help Menu. Here are some hints to help you better understand the program.';
 
-export function addA11yChecks({ check, expect, server, page, inFirefox }) {
+// Put into every page before its own scripts: a break of the page's content security policy is
+// a console error, which fails the checks, unless a check asked for one.
+export function watchPolicy() {
+  window.keypaintViolations = [];
+  document.addEventListener('securitypolicyviolation', (e) => {
+    window.keypaintViolations.push(`${e.effectiveDirective} ${e.blockedURI || 'inline'}`);
+    if (!window.keypaintExpectsViolations) {
+      console.error(`keypaint-test: content security policy broken: ${e.effectiveDirective} ${e.blockedURI || 'inline'}`);
+    }
+  });
+}
+
+export function addA11yChecks({ check, expect, server, page, inFirefox, pageErrors }) {
   const fresh = server.url + '?test&new';
   const axeSource = inFirefox ? null
     : fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -173,5 +186,46 @@ export function addA11yChecks({ check, expect, server, page, inFirefox }) {
     await page.waitForTimeout(500);
     const end = await said();
     expect(end[end.length - 1].startsWith('keypaint has ended.'), `at the end it said ${JSON.stringify(end.slice(-2))}`);
+  }, { firefox: true });
+
+  check("the page's content security policy refuses inline script, eval and others' files", async () => {
+    await page.goto(fresh);
+    await page.waitForFunction(() => !document.getElementById('screen').hidden);
+    const policy = await page.evaluate(() => document.querySelector('meta[http-equiv="Content-Security-Policy"]').content);
+    expect(/script-src 'self' 'wasm-unsafe-eval';/.test(policy) && /default-src 'self'/.test(policy) &&
+      !/unsafe-inline/.test(policy), `the policy is "${policy}"`);
+    const errorsBefore = pageErrors.length;
+    const result = await page.evaluate(() => new Promise((resolve) => {
+      window.keypaintExpectsViolations = true;
+      const inline = document.createElement('script');
+      inline.textContent = 'window.inlineRan = true;';
+      document.body.append(inline);
+      // From a task of the page's own: DevTools' evaluation itself is let through.
+      setTimeout(() => {
+        try {
+          window.evalRan = window.eval('true');
+        } catch (e) {
+          // refused
+        }
+      }, 0);
+      const other = document.createElement('script');
+      other.src = 'http://localhost:9/elsewhere.js';
+      document.body.append(other);
+      const styled = document.createElement('div');
+      styled.setAttribute('style', 'color: red');
+      document.body.append(styled);
+      setTimeout(() => {
+        window.keypaintExpectsViolations = false;
+        resolve({ inline: !!window.inlineRan, evalRan: !!window.evalRan, styled: getComputedStyle(styled).color, seen: window.keypaintViolations });
+      }, 300);
+    }));
+    // Firefox reports each refusal as an error of the page too: these were asked for.
+    const asked = pageErrors.splice(errorsBefore).filter((e) => !/Content-Security-Policy/.test(e));
+    pageErrors.push(...asked);
+    expect(!result.inline && !result.evalRan, `ran: inline ${result.inline}, eval ${result.evalRan}`);
+    expect(result.styled !== 'rgb(255, 0, 0)', 'a style attribute took effect');
+    for (const directive of ['script-src-elem', 'script-src', 'style-src-attr']) {
+      expect(result.seen.some((v) => v.startsWith(directive + ' ')), `no ${directive} violation: ${result.seen}`);
+    }
   }, { firefox: true });
 }

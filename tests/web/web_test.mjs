@@ -15,7 +15,7 @@ import {
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
 import { addAppChecks } from './app_test.mjs';
-import { addA11yChecks } from './a11y_test.mjs';
+import { addA11yChecks, watchPolicy } from './a11y_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -52,7 +52,12 @@ const page = await browser.context.newPage();
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(String(e)));
 page.on('crash', () => pageErrors.push('the page crashed'));
-page.on('console', (m) => { if (m.type() === 'error') console.log('    console: ' + m.text()); });
+page.on('console', (m) => {
+  if (m.type() !== 'error') return;
+  console.log('    console: ' + m.text());
+  if (m.text().startsWith('keypaint-test: content security policy broken')) pageErrors.push(m.text());
+});
+await page.addInitScript(watchPolicy);
 
 // The README's key scripts, as the pictures target replays them.
 for (const [picture, scripts, firefox] of [['splash', ['splash'], true],
@@ -215,7 +220,7 @@ check("without a valid driver file the page shows the program's two failure line
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
 addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
-addA11yChecks({ check, expect, server, page, inFirefox });
+addA11yChecks({ check, expect, server, page, inFirefox, pageErrors });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
