@@ -209,8 +209,11 @@ check("without a valid driver file the page shows the program's two failure line
         text: document.getElementById('terminal').textContent,
         canvas: document.getElementById('screen').hidden,
         ended: KP.test.ended,
+        said: KP.test.said,
       }));
       expect(state.text === FailureLines, `the page shows ${JSON.stringify(state.text)}`);
+      // The lines are read out where they stand; no window was shown to be spoken of.
+      expect(state.said.every((s) => s.startsWith('keypaint has ended.')), `the live region said ${JSON.stringify(state.said)}`);
       expect(state.canvas && state.ended === 0, 'no canvas, exit code 0');
     } finally {
       await other.close();

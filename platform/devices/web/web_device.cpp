@@ -81,6 +81,7 @@ void WebDevice::Close() {
 
 void WebDevice::Show(bool catchingUp) {
     if (screen_ == nullptr) return;
+    TellPhase();
     const double now = kp_now();
     if (catchingUp && now - lastShow_ < FrameMs) return;
     if (!shown_ || shownVersion_ != screen_->Version) {
@@ -148,10 +149,15 @@ void WebDevice::TellState() {
     }
 }
 
+void WebDevice::TellPhase() {
+    if (toldPhase_ == phase_) return;
+    toldPhase_ = phase_;
+    const std::string words = windowWords_ != nullptr ? windowWords_(phase_) : std::string();
+    kp_phase(static_cast<int>(phase_), words.c_str());
+}
+
 void WebDevice::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
-    const std::string words = windowWords_ != nullptr ? windowWords_(phase) : std::string();
-    kp_phase(static_cast<int>(phase), words.c_str());
 }
 
 void WebDevice::SetStatusSource(const StatusSource* source) {
