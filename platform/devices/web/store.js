@@ -32,6 +32,7 @@ KP.store = (function () {
 
   let db = null;
   let keeping = false;  // the session goes into storage
+  let madeNow = false;  // the storage was made by this page: a first visit, with nothing kept
   let source = null;    // what the program opens on: 'kept', 'link' or nothing
   let current = fresh();
   let thumbTimer = 0;
@@ -104,6 +105,7 @@ KP.store = (function () {
       r.onupgradeneeded = (e) => {
         const d = r.result;
         if (e.oldVersion < 1) {
+          madeNow = true;
           d.createObjectStore('sessions', { keyPath: 'id' });
           d.createObjectStore('pieces', { autoIncrement: true }).createIndex('session', 'session');
           d.createObjectStore('thumbs');
@@ -395,7 +397,7 @@ KP.store = (function () {
       await hold(current.id, false);
       return;
     }
-    if (!keeping || asked) {
+    if (!keeping || asked || madeNow) {
       await hold(current.id, false);
       return;
     }
