@@ -186,6 +186,8 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     await page.waitForTimeout(500);
     const end = await said();
     expect(end[end.length - 1].startsWith('keypaint has ended.'), `at the end it said ${JSON.stringify(end.slice(-2))}`);
+    const shown = await page.evaluate(() => [document.getElementById('status').textContent, document.title]);
+    expect(shown[0] === '' && shown[1] === 'keypaint', `after the end the status line and title say ${shown}`);
   }, { firefox: true });
 
   check("the page's content security policy refuses inline script, eval and others' files", async () => {

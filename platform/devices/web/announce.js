@@ -63,11 +63,14 @@
     }
   };
 
-  // After ESC Y: the page's own line says so, and nothing of the state comes after it.
+  // After ESC Y: the page's own line says so, and nothing of the state comes after it; with the
+  // picture gone, so is its state.
   KP.programEnded = () => {
     phase = Ended;
     clearTimeout(timer);
     timer = 0;
+    line.textContent = '';
+    document.title = pageTitle;
     say(document.getElementById('ended').textContent);
   };
 
