@@ -190,6 +190,17 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     expect(shown[0] === '' && shown[1] === 'keypaint', `after the end the status line and title say ${shown}`);
   }, { firefox: true });
 
+  check('a reopened session is said as it stands, never as the splash its replay went through', async () => {
+    await openWaiting(page, fresh);
+    await typeKept(page, ['Space', 'r', 'r', 'ArrowDown', 'ArrowDown']);
+    await openWaiting(page, server.url + '?test');
+    await untilSaid(1);
+    await page.waitForTimeout(700);
+    const now = await said();
+    expect(JSON.stringify(now) === JSON.stringify(['red · width 2 · solid · step 1 · pen down. x 319, y 202']),
+      `the reopened page said ${JSON.stringify(now)}`);
+  }, { firefox: true });
+
   check("the page's content security policy refuses inline script, eval and others' files", async () => {
     await page.goto(fresh);
     await page.waitForFunction(() => !document.getElementById('screen').hidden);
