@@ -24,6 +24,7 @@
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "ui/window_words.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ extern "C" __attribute__((used)) void keypaint_keep_history() {
 int main() {
     ResumeScript kept = KeptScript();
     WebDevice device;
+    device.SetWindowWords(WindowWords);
     // The page's journal file is never emptied: it stands for the session's record, which a
     // kept or linked session begins with.
     const char* const how =

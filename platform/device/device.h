@@ -18,11 +18,20 @@ struct Screen;
 // ends at once).
 enum class ProgramPhase : std::uint8_t { Starting, Drawing, HelpWindow, QuitDialog };
 
+struct CursorPlace {
+    int X = 0;
+    int Y = 0;
+    bool operator==(const CursorPlace&) const = default;
+};
+
 // A short summary of the program's state in words, which a device may show outside the picture
 // (the window's title). The session is one; the device only ever reads it.
 class StatusSource {
   public:
     virtual std::string Status() const = 0;
+    // Where the cursor is, in screen pixels, for a device that says it (the page's live
+    // region); (-1, -1) from a source that does not know.
+    virtual CursorPlace Cursor() const { return {-1, -1}; }
 
   protected:
     ~StatusSource() = default;

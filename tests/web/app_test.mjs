@@ -50,7 +50,9 @@ export function addAppChecks({ check, expect, expectSamePicture, scriptFile, ser
       fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const Version = '([0-9a-f]+)'/, "const Version = 'rebuilt'"));
       own = await serve(copy, port);
       await p.goto(own.url + '?test');
-      expect(await p.title() === 'keypaint', 'the first visit after the build runs the kept page');
+      // The tab's title is the page's own, and once the program draws, the pen's state after it.
+      const pageTitle = async () => (await p.title()).split(' — ')[0];
+      expect(await pageTitle() === 'keypaint', 'the first visit after the build runs the kept page');
       // The visit fetched the new worker, which keeps the new files and drops the old ones.
       const kept = () => p.evaluate(() => caches.keys().then((k) => k.join()));
       for (let tries = 0; await kept() !== 'keypaint-rebuilt'; tries++) {
@@ -58,7 +60,7 @@ export function addAppChecks({ check, expect, expectSamePicture, scriptFile, ser
         await p.waitForTimeout(50);
       }
       await p.goto(own.url + '?test');
-      expect(await p.title() === 'keypaint, built again', `the next visit shows "${await p.title()}"`);
+      expect(await pageTitle() === 'keypaint, built again', `the next visit shows "${await p.title()}"`);
       await own.close();
     } finally {
       await browser.close();

@@ -77,6 +77,7 @@ function playwrightLike(page, context) {
     keyboard: { press: (name) => press(page.keyboard, name) },
     context: () => context,
     on: (event, handler) => page.on(event === 'crash' ? 'error' : event, handler),
+    addInitScript: (script) => page.evaluateOnNewDocument(script),
   };
   return new Proxy(page, {
     get: (target, name) => (name in own ? own[name] : typeof target[name] === 'function'

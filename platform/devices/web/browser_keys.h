@@ -38,6 +38,6 @@ struct BrowserKeyResult {
 
 // Called for every keydown, repeats included. Character keys give the character the layout
 // typed; Ctrl and Alt combinations and keys without a character go through the keystroke table
-// by the key's place. F11 and F12, Meta (Command, Windows) combinations and keys the table does
-// not know are left to the browser.
+// by the key's place. F11 and F12, Tab (which moves the focus), Meta (Command, Windows)
+// combinations and keys the table does not know are left to the browser.
 BrowserKeyResult TranslateBrowserKey(const BrowserKeyEvent& event);

@@ -32,6 +32,7 @@ KP.store = (function () {
 
   let db = null;
   let keeping = false;  // the session goes into storage
+  let madeNow = false;  // the storage was made by this page: a first visit, with nothing kept
   let source = null;    // what the program opens on: 'kept', 'link' or nothing
   let current = fresh();
   let thumbTimer = 0;
@@ -43,6 +44,7 @@ KP.store = (function () {
   // or a crashed tab in the middle of a burst of keys loses none of them.
   let unconfirmed = [];
   let inFlight = 0;
+  let keptHistory = null;  // the chosen session's undo history, for the program's file system
 
   function fresh() {
     const now = Date.now();
@@ -103,6 +105,7 @@ KP.store = (function () {
       r.onupgradeneeded = (e) => {
         const d = r.result;
         if (e.oldVersion < 1) {
+          madeNow = true;
           d.createObjectStore('sessions', { keyPath: 'id' });
           d.createObjectStore('pieces', { autoIncrement: true }).createIndex('session', 'session');
           d.createObjectStore('thumbs');
@@ -308,7 +311,7 @@ KP.store = (function () {
     source = 'kept';
     // The program checks the history against the script's keys; bytes of any other kind are none.
     if (read.history && read.history.bytes instanceof Uint8Array) {
-      FS.writeFile(HistoryPath, read.history.bytes);
+      keptHistory = read.history.bytes;
       historyKeys = Number(read.history.keys) || 0;
     }
     if (pieces.length > 1 || later !== null) rewrite(current);
@@ -394,7 +397,7 @@ KP.store = (function () {
       await hold(current.id, false);
       return;
     }
-    if (!keeping || asked) {
+    if (!keeping || asked || madeNow) {
       await hold(current.id, false);
       return;
     }
@@ -433,16 +436,18 @@ KP.store = (function () {
     };
   }
 
+  // The session is chosen as soon as the page runs, side by side with the program's download
+  // and compilation: on a first visit, creating the storage takes as long as they do.
+  const chosen = choose().catch(() => cannotKeep());
+
   // Before the program starts: the session chosen, its script where the program reads it, and
   // the journal's device in place.
   async function start() {
-    try {
-      await choose();
-    } catch (e) {
-      cannotKeep();
-    }
+    await chosen;
     sessionStorage.setItem(TabSession, current.id);
     if (source) FS.writeFile(OpenPath, toBytes(current.text));
+    if (keptHistory) FS.writeFile(HistoryPath, keptHistory);
+    keptHistory = null;
     // A plain file of the page's file system, as the journal wants one, whose reads and writes
     // go to the session's record instead of the file's own bytes.
     FS.writeFile(JournalPath, '');

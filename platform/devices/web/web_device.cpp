@@ -26,8 +26,11 @@ EM_JS(void, kp_present_at_frame, (double afterMs), { KP.presentAtFrame(afterMs);
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
-EM_JS(void, kp_phase, (int phase), { KP.phase(phase); });
+EM_JS(void, kp_pad_phase, (int phase), { KP.padPhase(phase); });
 EM_JS(double, kp_now, (), { return performance.now(); });
+EM_JS(void, kp_phase, (int phase, const char* words), { KP.phase(phase, UTF8ToString(words)); });
+EM_JS(void, kp_status, (const char* words), { KP.status(UTF8ToString(words)); });
+EM_JS(void, kp_cursor, (int x, int y), { KP.cursorAt(x, y); });
 EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
 EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
@@ -79,6 +82,7 @@ void WebDevice::Close() {
 
 void WebDevice::Show(bool catchingUp) {
     if (screen_ == nullptr) return;
+    TellPhase();
     const double now = kp_now();
     if (catchingUp && now - lastShow_ < FrameMs) return;
     if (!shown_ || shownVersion_ != screen_->Version) {
@@ -88,6 +92,7 @@ void WebDevice::Show(bool catchingUp) {
         shown_ = true;
     }
     lastShow_ = now;
+    TellState();
     // A burst of keys is worked through with a pause once a frame, so the page shows it.
     if (catchingUp) kp_yield();
 }
@@ -128,6 +133,31 @@ void WebDevice::Present() {
     shownBackground_ = screen_->Background;
     if (any) kp_presented();
 }
+
+void WebDevice::TellState() {
+    // The splash's state is the start values' before they are set; a resumed session is told
+    // it is drawing once its keys have been replayed.
+    if (status_ == nullptr || phase_ == ProgramPhase::Starting) return;
+    std::string status = status_->Status();
+    if (status != toldStatus_) {
+        toldStatus_ = std::move(status);
+        kp_status(toldStatus_.c_str());
+    }
+    const CursorPlace cursor = status_->Cursor();
+    if (cursor != toldCursor_) {
+        toldCursor_ = cursor;
+        kp_cursor(cursor.X, cursor.Y);
+    }
+}
+
+void WebDevice::TellPhase() {
+    if (toldPhase_ == phase_) return;
+    toldPhase_ = phase_;
+    const std::string words = windowWords_ != nullptr ? windowWords_(phase_) : std::string();
+    kp_phase(static_cast<int>(phase_), words.c_str());
+}
+
+
 
 bool WebDevice::Held() const {
     return kp_test_held() != 0;
@@ -225,7 +255,7 @@ void WebDevice::Print(std::string_view line) {
 void WebDevice::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
     for (auto& [index, pad] : pads_) pad.PhaseChanged(phase);
-    kp_phase(static_cast<int>(phase));
+    kp_pad_phase(static_cast<int>(phase));
 }
 
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {

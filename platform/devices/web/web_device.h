@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,9 +33,12 @@ class WebDevice : public Device {
     void Print(std::string_view line) override;
     // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
     // types a key only where any key goes on (the splash, the help window); the gamepads answer
-    // the quit dialog with A and B.
+    // the quit dialog with A and B; and the page says each phase's window, the state and the
+    // cursor's place to a screen reader.
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
+    // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
+    void SetWindowWords(std::string (*words)(ProgramPhase)) { windowWords_ = words; }
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
@@ -61,6 +65,13 @@ class WebDevice : public Device {
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
     void Present();
+    // Hands the page the state's words and the cursor's place when they changed; the page
+    // decides when to say them.
+    void TellState();
+    // Tells the page the phase and its window's words when the phase changed since it was last
+    // told. Only from the device's waits, while the screen is shown: a program that could not
+    // start never showed its splash, and a session being replayed unseen has shown no window.
+    void TellPhase();
     // The picture as the program goes on (a delay of `sleepMs` from `now`, or a look at the
     // keyboard): put on the canvas by the page just before a display frame, once however many
     // delays change it meanwhile (the help window's stars change it every 10 ms), and no sooner
@@ -97,4 +108,10 @@ class WebDevice : public Device {
     double presentedAt_ = 0;    // when the canvas was last drawn
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
+    const StatusSource* status_ = nullptr;
+    std::string (*windowWords_)(ProgramPhase) = nullptr;
+    ProgramPhase phase_ = ProgramPhase::Starting;
+    std::optional<ProgramPhase> toldPhase_;
+    std::string toldStatus_;
+    CursorPlace toldCursor_{-1, -1};
 };
