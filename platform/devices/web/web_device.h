@@ -108,9 +108,7 @@ class WebDevice : public Device {
     double presentedAt_ = 0;    // when the canvas was last drawn
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
-    const StatusSource* status_ = nullptr;
     std::string (*windowWords_)(ProgramPhase) = nullptr;
-    ProgramPhase phase_ = ProgramPhase::Starting;
     std::optional<ProgramPhase> toldPhase_;
     std::string toldStatus_;
     CursorPlace toldCursor_{-1, -1};
