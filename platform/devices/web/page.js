@@ -234,6 +234,9 @@ var KP = (function () {
     for (const line of $('stage').children) {
       if (line === frame) continue;
       const style = getComputedStyle(line);
+      // What is out of the flow (the heading and the words kept for a screen reader alone)
+      // takes no room.
+      if (style.position === 'absolute' || style.position === 'fixed') continue;
       under += line.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
     }
     const across = room.width * ratio;
