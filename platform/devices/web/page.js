@@ -159,6 +159,11 @@ var KP = (function () {
       $('note').textContent = [...notes].join(' ');
       if (kp.test) kp.test.notes.push(line);
     },
+    // A note that held only for a while (storage that failed and works again) goes away.
+    unnote(line) {
+      if (!notes.delete(line)) return;
+      $('note').textContent = [...notes].join(' ');
+    },
 
     // Keys go to the program only while nothing else on the page has the keyboard (a
     // control, the share field, the list of pictures, the time-lapse being played).
@@ -235,6 +240,7 @@ var KP = (function () {
     const answer = _keypaint_key_down(flags);
     if (answer & 1) e.preventDefault();
     if (answer & 2) savePicture();
+    if (answer & 4 && kp.showPictures) kp.showPictures();
     kp.wake();
   }, true);
   // Alt's release is what opens the menu bar in some browsers.
