@@ -212,7 +212,8 @@ check("without a valid driver file the page shows the program's two failure line
 });
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
-addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
+addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site,
+  source: path.dirname(docs), work });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
