@@ -350,7 +350,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
         await p.close();
       }
     }
-  });
+  }, { firefox: true });
 
   check('a kept session the program cannot read opens a new picture, and stays kept', async () => {
     await openWaiting(page, fresh);
@@ -468,7 +468,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
         if (other) await other.close();
       }
     }
-  });
+  }, { firefox: true });
 
   // A browser that blocks this site's storage of every kind, as a person may set it to.
   async function blockingBrowser() {
