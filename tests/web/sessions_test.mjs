@@ -541,4 +541,32 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
       page.off('dialog', dismiss);
     }
   });
+
+  check('a session that cannot be written again as one piece goes on being kept piece by piece', async () => {
+    const p = await page.context().newPage();
+    // Deleting is what rewriting a session takes and what appending never does.
+    await p.addInitScript(() => {
+      const real = IDBObjectStore.prototype.delete;
+      IDBObjectStore.prototype.delete = function (...args) {
+        const request = real.apply(this, args);
+        const tx = this.transaction;
+        if (this.name === 'pieces') request.addEventListener('success', () => { try { tx.abort(); } catch (e) { /* over */ } });
+        return request;
+      };
+    });
+    try {
+      await openWaiting(p, fresh);
+      const id = 'pieces-' + Math.random().toString(36).slice(2);
+      await plant(p, id, [{ at: 0, text: first }, { at: at(first), text: rights }],
+        { id, started: 1, updated: Date.now(), keys: 0, bytes: 0, linkBytes: 0 }, null);
+      await typeKept(p, ['ArrowDown', 'ArrowDown']);
+      await p.waitForFunction(() => KP.store.settled());
+      expect((await notes(p)).length === 0, `the page said ${JSON.stringify(await notes(p))}`);
+      await openWaiting(p, again);
+      expect((await kept(p)).id === id, 'another session was opened');
+      expectSamePicture(await canvasRgb(p), [scriptFile('pieces.keys', 'Space r r F5*3 Right*30 Down*2')]);
+    } finally {
+      await p.close();
+    }
+  }, { firefox: true });
 }

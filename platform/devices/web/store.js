@@ -54,9 +54,12 @@ KP.store = (function () {
   let busy = false;        // a transaction is under way
   let localCopy = true;
   // The session is written again whole when rewriteWanted > rewriteDone: after it was opened
-  // from several pieces, from a link, or shortened by the program.
+  // from several pieces, from a link, or shortened by the program. Only for a link and for a
+  // session read in part is it needed (what is stored does not lead to the keys typed next);
+  // otherwise it only makes the next reading quick, and a refusal gives it up.
   let rewriteWanted = 0;
   let rewriteDone = 0;
+  let rewriteNeeded = false;
   let failing = false;     // the last transaction was refused
   let retryTimer = 0;
   let retryMs = FirstRetryMs;
@@ -275,7 +278,10 @@ KP.store = (function () {
       inFlight = 0;
       if (current === session) {
         unconfirmed.splice(0, pieces);
-        if (rewriting) rewriteDone = asked;
+        if (rewriting) {
+          rewriteDone = asked;
+          rewriteNeeded = false;
+        }
         saveUnconfirmed();
       }
       retryMs = FirstRetryMs;
@@ -287,6 +293,11 @@ KP.store = (function () {
     }, () => {
       busy = false;
       inFlight = 0;
+      if (rewriting && !rewriteNeeded && current === session) {
+        rewriteDone = asked;
+        flush();
+        return;
+      }
       writeRefused();
     });
   }
@@ -300,8 +311,9 @@ KP.store = (function () {
     }, retryMs);
     retryMs = Math.min(retryMs * 2, LastRetryMs);
   }
-  function rewrite() {
+  function rewrite(needed) {
     rewriteWanted++;
+    rewriteNeeded = rewriteNeeded || needed;
     flush();
   }
 
@@ -348,7 +360,7 @@ KP.store = (function () {
   function safeToLeave() {
     if (!typedHere) return true;
     if (!keeping) return false;
-    if (source === 'link' && rewriteWanted > rewriteDone) return false;  // the link's keys are only here
+    if (rewriteNeeded) return false;  // what is stored does not lead to the keys typed here
     return unconfirmed.length === 0 || localCopy;
   }
 
@@ -420,7 +432,7 @@ KP.store = (function () {
       FS.writeFile(HistoryPath, read.history.bytes);
       historyKeys = Number(read.history.keys) || 0;
     }
-    if (read.pieces.length > 1 || later !== null || !after.whole || meta !== read.meta) rewrite();
+    if (read.pieces.length > 1 || later !== null || !after.whole || meta !== read.meta) rewrite(!kept.whole);
   }
 
   // The script in a link's part after '#', or null when it is not one.
@@ -657,7 +669,7 @@ KP.store = (function () {
         current.linkBytes = Math.min(current.linkBytes, current.text.length);
         current.keys = keystrokes(current.text);
       }
-      if (rewritten || source === 'link') rewrite();
+      if (rewritten || source === 'link') rewrite(source === 'link');
     },
 
     // The program could not read it: the page starts a new picture. A kept session stays kept
@@ -670,6 +682,7 @@ KP.store = (function () {
       source = null;
       unconfirmed = [];
       rewriteDone = rewriteWanted;
+      rewriteNeeded = false;
       tabSet(TabSession, current.id);
       hold(current.id, false);
     },
