@@ -19,7 +19,8 @@
   }
 
   // Opens a session in this tab, a kept one or a new one, through a reload, as a tab opens it.
-  // Where the browser keeps nothing, that reload loses what was typed here: the page asks first.
+  // Where what was typed here is not kept (storage blocked, or refusing with localStorage full
+  // too), that reload would lose it: the page asks first.
   function reopen(id) {
     if (!KP.store.safeToLeave() && !confirm(KP.store.leaveQuestion)) return;
     KP.store.tabSet(KP.store.tabSession, id);

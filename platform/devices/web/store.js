@@ -35,7 +35,7 @@ KP.store = (function () {
   const PartlyRead = 'Part of a kept picture could not be read: it opens as far as it could be read.';
   const NotOpened = 'A kept picture could not be opened: this is a new picture, and the old one stays in Pictures.';
   const BadLink = 'The link could not be read: this is a new picture.';
-  const LeaveQuestion = 'The browser is not keeping this picture: it is lost if the page opens another. Go on?';
+  const LeaveQuestion = 'What was typed here is not kept: it is lost if the page opens another picture. Open it anyway?';
 
   let db = null;
   let keeping = false;  // the session goes into storage
