@@ -452,7 +452,19 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
           expect(askedToKeep, `${name}: the browser was not asked to keep the storage`);
           continue;
         }
-        // The keys typed meanwhile are only in the page; writing goes on as soon as there is room.
+        if (localFull) {
+          // The keys typed meanwhile are only in the page: closing it asks first.
+          const asked = new Promise((resolve, reject) => {
+            p.once('dialog', resolve);
+            setTimeout(() => reject(new Error(`${name}: the page closed without asking`)), 5000);
+          });
+          // Not waited for: a page that stays open never finishes closing in Firefox.
+          p.close({ runBeforeUnload: true }).catch(() => {});
+          const question = await asked;
+          expect(question.type() === 'beforeunload', `${name}: asked ${question.type()}`);
+          await question.dismiss();
+        }
+        // Writing goes on as soon as there is room.
         await p.waitForTimeout(1500);
         await p.evaluate(() => { window.kpFull = false; window.kpLocalFull = false; });
         await p.waitForFunction(() => KP.store.settled(), null, { timeout: 40000 });

@@ -494,6 +494,15 @@ KP.store = (function () {
     location.reload();
   });
 
+  // Closing or reloading the page while keys typed here are held nowhere else (IndexedDB and
+  // localStorage both refusing) has the browser ask first. Where storage is blocked outright the
+  // line under the canvas has said so, and nothing asks.
+  window.addEventListener('beforeunload', (e) => {
+    if (!keeping || safeToLeave()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
   // Which session this tab opens: a link it has not opened yet (as a new session), else its
   // own session, else the newest one no other tab has open, else a new one.
   async function choose() {
