@@ -144,6 +144,12 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     await waitReady(page);
     expect((await kept(page)).id === old.id, 'the old session is open again');
     expectSamePicture(await canvasRgb(page), [fileA]);
+    // The picture open here comes first, though another was drawn on since.
+    await page.keyboard.press('F3');
+    await page.waitForSelector('#picture-list li');
+    const first = await page.$eval('#picture-list li', (li) => li.textContent);
+    expect(/open here/.test(first), `the list begins with ${JSON.stringify(first)}`);
+    await page.keyboard.press('Escape');
     // Deleting the other one takes a yes to the question.
     const count = (await listed(page)).length;
     page.once('dialog', (d) => d.dismiss());

@@ -394,7 +394,7 @@ KP.store = (function () {
       thumb: thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
       open: m.id === current.id,
       elsewhere: m.id !== current.id && held.has(m.id),
-    })).sort((a, b) => b.updated - a.updated);
+    })).sort((a, b) => (b.open - a.open) || (b.updated - a.updated));  // the one open here first
   }
 
   async function remove(id) {
