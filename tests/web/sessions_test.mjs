@@ -126,6 +126,8 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expect(/open here/.test(items[0]) && / 56 keys/.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
     expect(await page.$eval('#picture-list li:nth-child(2) img', (img) => img.src.startsWith('blob:')),
       'the old picture has its small picture');
+    expect(await page.$eval('#picture-list li img', (img) => img.src.startsWith('blob:')),
+      'the picture open here, just drawn, has no small picture');
     // Keys typed while the list is open are not the program's.
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('Escape');

@@ -391,7 +391,8 @@ KP.store = (function () {
     const thumbOf = new Map(ids.map((id, i) => [id, blobs[i]]));
     return metas.filter(validMeta).map((m) => Object.assign({}, m, {
       keys: Number(m.keys) || 0,
-      thumb: thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
+      // The one open here as it is now, not as it was when last kept.
+      thumb: m.id === current.id ? thumbBlob(thumbNow()) : thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
       open: m.id === current.id,
       elsewhere: m.id !== current.id && held.has(m.id),
     })).sort((a, b) => (b.open - a.open) || (b.updated - a.updated));  // the one open here first
