@@ -249,7 +249,9 @@ KP.store = (function () {
     const pieces = unconfirmed.length;
     let tx;
     try {
-      tx = db.transaction(['sessions', 'pieces'], 'readwrite', { durability: 'relaxed' });
+      // A rewrite, rare, replaces pieces that localStorage may no longer hold once it is taken:
+      // it waits for the disk, where a burst of keys does not.
+      tx = db.transaction(['sessions', 'pieces'], 'readwrite', { durability: rewriting ? 'strict' : 'relaxed' });
       const store = tx.objectStore('pieces');
       if (rewriting) {
         // Everything written so far, the unconfirmed pieces included.
