@@ -224,7 +224,8 @@ check("without a valid driver file the page shows the program's two failure line
 });
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
-addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
+addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site,
+  source: path.dirname(docs), work });
 const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });
 addGamepadChecks({ check, expect, expectSamePicture, server, context: browser.context, work });
 addA11yChecks({ check, expect, server, page, inFirefox, pageErrors });

@@ -19,8 +19,11 @@
   }
 
   // Opens a session in this tab, a kept one or a new one, through a reload, as a tab opens it.
+  // Where what was typed here is not kept (storage blocked, or refusing with localStorage full
+  // too), that reload would lose it: the page asks first.
   function reopen(id) {
-    sessionStorage.setItem(KP.store.tabSession, id);
+    if (!KP.store.safeToLeave() && !confirm(KP.store.leaveQuestion)) return;
+    KP.store.tabSet(KP.store.tabSession, id);
     KP.store.stripHash();
     location.reload();
   }
@@ -47,7 +50,7 @@
   button('share', async () => {
     const hash = '#' + await KP.store.makeLink(KP.store.current().text);
     history.replaceState(null, '', hash);
-    sessionStorage.setItem(KP.store.tabLink, hash);  // a reload goes on with this session
+    KP.store.tabSet(KP.store.tabLink, hash);  // a reload goes on with this session
     const field = $('share-link');
     field.value = location.href;
     $('share-box').hidden = false;
@@ -135,11 +138,14 @@
     if (!view.hidden) {
       e.preventDefault();
       closeMovie();
-    } else if (!$('pictures').hidden && e.key === 'Escape') {
+    } else if (!$('pictures').hidden && (e.key === 'Escape' || (e.key === 'F3' && !e.defaultPrevented))) {
       e.preventDefault();
       closePictures();
     }
   });
+  // F3 opens the list, as in the window: the key handler hands it over (and marks it handled, so
+  // the line above leaves it be); the program never has it.
+  KP.showPictures = showPictures;
 
   KP.showPlay = () => { $('play-item').hidden = KP.store.current().linkBytes === 0; };
 })();

@@ -168,6 +168,11 @@ var KP = (function () {
       $('note').textContent = [...notes].join(' ');
       if (kp.test) kp.test.notes.push(line);
     },
+    // A note that held only for a while (storage that failed and works again) goes away.
+    unnote(line) {
+      if (!notes.delete(line)) return;
+      $('note').textContent = [...notes].join(' ');
+    },
 
     // Keys go to the program only while nothing else on the page has the keyboard (a
     // control, the share field, the list of pictures, the time-lapse being played).
@@ -287,6 +292,7 @@ var KP = (function () {
     stringToUTF8(key || '', _keypaint_key_text(1), 64);
     const answer = _keypaint_key_down(flags);
     if (answer & 2) savePicture();
+    if (answer & 4 && kp.showPictures) kp.showPictures();
     kp.wake();
     return (answer & 1) !== 0;
   };

@@ -285,7 +285,7 @@ enum KeyFlag : int {
     FlagCapsLock = 64,
     FlagRepeat = 128,
 };
-enum KeyAnswer : int { AnswerBlock = 1, AnswerSavePicture = 2 };
+enum KeyAnswer : int { AnswerBlock = 1, AnswerSavePicture = 2, AnswerPictures = 4 };
 
 std::uint8_t ShownPalette[ColourCount * 3];
 constexpr std::size_t KeyTextBytes = 64;
@@ -306,8 +306,8 @@ EMSCRIPTEN_KEEPALIVE void keypaint_present_frame() {
     if (WebDevice* device = WebDevice::Current()) device->PresentFrame();
 }
 
-// Returns AnswerBlock when the browser's own meaning of the key must not happen, and
-// AnswerSavePicture for the page's Print Screen.
+// Returns AnswerBlock when the browser's own meaning of the key must not happen,
+// AnswerSavePicture for the page's Print Screen and AnswerPictures for its F3.
 EMSCRIPTEN_KEEPALIVE int keypaint_key_down(int flags) {
     WebDevice* device = WebDevice::Current();
     if (device == nullptr) return 0;
@@ -324,7 +324,8 @@ EMSCRIPTEN_KEEPALIVE int keypaint_key_down(int flags) {
     event.Repeat = (flags & FlagRepeat) != 0;
     const BrowserKeyResult result = device->KeyDown(event);
     return (result.BlockDefault ? AnswerBlock : 0) |
-           (result.Action == PageKey::SavePicture ? AnswerSavePicture : 0);
+           (result.Action == PageKey::SavePicture ? AnswerSavePicture : 0) |
+           (result.Action == PageKey::Pictures ? AnswerPictures : 0);
 }
 
 // The picture for "Save picture": the colour index of every pixel, row by row, or null when

@@ -131,4 +131,28 @@ TEST(BrowserKeys, PrintScreenSavesOncePerPress) {
     EXPECT_EQ(ctrl.Bytes, (Bytes{0x00, 0x72}));
 }
 
+// F3 is never a keystroke for the program, in any form: a press opens the page's Pictures, a
+// held key does nothing more, and the browser's find-next never happens.
+TEST(BrowserKeys, F3IsThePagesPicturesKey) {
+    const struct {
+        const char* what;
+        BrowserKeyEvent event;
+        PageKey action;
+    } rows[] = {
+        {"F3", Event("F3", "F3"), PageKey::Pictures},
+        {"held", Event("F3", "F3", "R"), PageKey::None},
+        {"Shift-F3", Event("F3", "F3", "S"), PageKey::Pictures},
+        {"Ctrl-F3", Event("F3", "F3", "C"), PageKey::Pictures},
+        {"Alt-F3", Event("F3", "F3", "A"), PageKey::Pictures},
+        {"with no place reported", Event("Unidentified", "F3"), PageKey::Pictures},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BrowserKeyResult result = TranslateBrowserKey(row.event);
+        EXPECT_EQ(result.Action, row.action);
+        EXPECT_TRUE(result.Bytes.empty());
+        EXPECT_TRUE(result.BlockDefault);
+    }
+}
+
 }  // namespace
