@@ -28,13 +28,14 @@
 namespace {
 
 // The kept session to replay, or nothing when there is none, it cannot be read or it asks for
-// more keystrokes than a replay takes (a script from a link is anyone's).
-ResumeScript KeptScript() {
+// more keystrokes than a replay takes (a script from a link is anyone's). The page's device is
+// told how far the replay is, so that the page stays the person's while it runs.
+ResumeScript KeptScript(WebDevice& device) {
     const std::optional<std::string> path = KeptScriptPath();
     if (!path) return {};
     ResumeScript script;
     if (const ScriptFileText file = ReadScriptFile(*path); file.Ok())
-        script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath));
+        script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath), &device);
     else
         script.Error = file.Error;
     if (!script.Error.empty()) {
@@ -100,8 +101,8 @@ extern "C" __attribute__((used)) void keypaint_keep_history() {
 }
 
 int main() {
-    ResumeScript kept = KeptScript();
     WebDevice device;
+    ResumeScript kept = KeptScript(device);
     // The page's journal file is never emptied: it stands for the session's record, which a
     // kept or linked session begins with.
     const char* const how =

@@ -73,6 +73,12 @@ class Device {
     // Given the summary to show, or none. The device reads it as often as it likes, from its
     // waits, and the source outlives every read.
     virtual void SetStatusSource(const StatusSource* /*source*/) {}
+    // Told by a replay of keys the program was given rather than typed (a resumed session, a
+    // link, an undo's return to its step) after each key it hands over: `done` of its `total`
+    // keys are read, and done == total once it is over. A device that shares its one thread
+    // with the person (the web page) gives the person a turn now and then, and may say how far
+    // the replay is; the others do nothing. It never changes what the program reads.
+    virtual void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed

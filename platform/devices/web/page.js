@@ -163,6 +163,23 @@ var KP = (function () {
       if (kp.test) kp.test.notes.push(line);
     },
 
+    // A long replay of a kept session or a link is under way (`percent` done; < 0: it is
+    // over), and has lasted long enough to say so under the canvas (`line`). The canvas is
+    // shown from its start, before the program opens on the picture, so that keys typed
+    // meanwhile go to the program, which keeps them for after the replay.
+    replaying(percent, line) {
+      const progress = $('progress');
+      if (percent < 0) {
+        progress.textContent = '';
+        return;
+      }
+      if (canvas.hidden) {
+        canvas.hidden = false;
+        fit();
+      }
+      if (line) progress.textContent = `Opening the picture… ${percent} %`;
+    },
+
     // Keys go to the program only while nothing else on the page has the keyboard (a
     // control, the share field, the list of pictures, the time-lapse being played).
     keysForProgram() {

@@ -32,6 +32,9 @@ class WebDevice : public Device {
     // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
     // types a key only where any key goes on (the splash, the help window).
     void PhaseChanged(ProgramPhase phase) override;
+    // A long replay hands the page's thread back every TurnMs, and after a moment says under
+    // the canvas how far it is; keys typed meanwhile wait for the program, even before it opens.
+    void ReplayProgress(std::uint64_t done, std::uint64_t total) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
@@ -81,4 +84,12 @@ class WebDevice : public Device {
     double presentedAt_ = 0;    // when the canvas was last drawn
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
+    // The replay under way: when it began (< 0: none), when it last gave a turn, whether the
+    // page knows of it, the percent the page shows (< 0: no line), and reports since the clock
+    // was last read.
+    double replayStart_ = -1;
+    double lastTurn_ = 0;
+    bool pageTold_ = false;
+    int shownPercent_ = -1;
+    int reportsUnread_ = 0;
 };
