@@ -50,10 +50,13 @@ constexpr double FrameMs = 16;
 constexpr double DelayPictureMs = 25;
 constexpr std::uint32_t Opaque = 0xFF000000u;
 // A replay works this long between the turns it gives the page (its input, its timers and its
-// frames), which cost it a few hundredths of a millisecond each.
+// frames), which cost it about a tenth of a millisecond each.
 constexpr double TurnMs = 10;
 // A replay that has lasted this long says how far it is: a short one, and an undo's, say nothing.
+// The line changes at most this often: each change costs the page a layout and a frame, which
+// at every turn made a replay 5 % slower.
 constexpr double ReplayLineAfterMs = 300;
+constexpr double ReplayLineEveryMs = 500;
 // The clock is read at one report in so many: a replayed key takes a microsecond or more.
 constexpr int ReportsPerLook = 8;
 
@@ -250,11 +253,15 @@ void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {
     }
     if (now - lastTurn_ < TurnMs) return;
     const int percent = static_cast<int>(done * 100 / total);
-    const bool line = now - replayStart_ >= ReplayLineAfterMs;
-    if (!pageTold_ || (line && percent != shownPercent_)) {
+    const bool line = now - replayStart_ >= ReplayLineAfterMs &&
+                      now - lineAt_ >= ReplayLineEveryMs && percent != shownPercent_;
+    if (!pageTold_ || line) {
         kp_replaying(percent, line ? 1 : 0);
         pageTold_ = true;
-        if (line) shownPercent_ = percent;
+        if (line) {
+            shownPercent_ = percent;
+            lineAt_ = now;
+        }
     }
     kp_yield();
     lastTurn_ = kp_now();

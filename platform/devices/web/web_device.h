@@ -85,11 +85,12 @@ class WebDevice : public Device {
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
     // The replay under way: when it began (< 0: none), when it last gave a turn, whether the
-    // page knows of it, the percent the page shows (< 0: no line), and reports since the clock
-    // was last read.
+    // page knows of it, the percent the page shows (< 0: no line) and since when, and reports
+    // since the clock was last read.
     double replayStart_ = -1;
     double lastTurn_ = 0;
     bool pageTold_ = false;
     int shownPercent_ = -1;
+    double lineAt_ = 0;
     int reportsUnread_ = 0;
 };
