@@ -224,7 +224,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     console.log(`    (a link of 100,000 keys: ${link.length} characters)`);
   }, { firefox: true });
 
-  check('a link that takes seconds to replay leaves the page its thread, says how far it is, and keeps the keys typed meanwhile', async () => {
+  check('a link that takes seconds to replay leaves the page its thread, says how far it is, and keeps the keys typed meanwhile; so does its Play', async () => {
     // A clear of the screen is among the slowest keys: forty thousand take seconds to replay.
     const text = 'Space F7 F5*3 Right*40 Down*30 Delete*40000 r r Left*25\n';
     const typed = ['g', 'g', 'ArrowDown', 'ArrowDown', 'ArrowDown'];
@@ -253,7 +253,18 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
       expect(seen.longest < 200, `a task held the page's thread for ${seen.longest} ms`);
       expect(seen.line === '' && seen.said.length === 0, `the lines under the canvas: ${JSON.stringify(seen)}`);
       expectSamePicture(await canvasRgb(visitor), [scriptFile('heavy.keys', text), scriptFile('typed.keys', 'g g Down*3')]);
-      console.log(`    (opened in ${took} ms, the longest task ${seen.longest} ms)`);
+      // Play replays the link's keys once more, for its time-lapse, and leaves the page its
+      // thread the same way.
+      await visitor.evaluate(() => { window.longestTask = 0; });
+      await visitor.click('#play');
+      await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Making the time-lapse'),
+        null, { timeout: 30000 });
+      await visitor.waitForSelector('#movie-view:not([hidden])', { timeout: 60000 });
+      const filming = await visitor.evaluate(() => ({
+        longest: window.longestTask, line: document.getElementById('progress').textContent,
+      }));
+      expect(filming.longest < 200 && filming.line === '', `while the time-lapse was made: ${JSON.stringify(filming)}`);
+      console.log(`    (opened in ${took} ms, the longest task ${seen.longest} ms, ${filming.longest} ms while filmed)`);
     } finally {
       await visitor.close();
     }

@@ -36,6 +36,7 @@ EM_JS(void, kp_test_delay, (int asked, double took), { if (KP.test) KP.test.dela
 EM_ASYNC_JS(void, kp_wait_key, (), { await KP.waitKey(); });
 EM_ASYNC_JS(void, kp_wait_forever, (), { await new Promise(() => {}); });
 EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
+EM_JS(void, kp_time_lapse_made, (int size), { KP.timeLapseMade(size); });
 EM_JS(void, kp_replaying, (int percent, int line), { KP.replaying(percent, line !== 0); });
 // clang-format on
 
@@ -187,8 +188,24 @@ KeyUnit WebDevice::ReadUnit() {
             return {.Byte = byte};
         }
         Show(false);
-        kp_wait_key();
+        if (!DoWork()) kp_wait_key();
     }
+}
+
+void WebDevice::WhenWaiting(std::function<void()> work) {
+    work_ = std::move(work);
+}
+
+bool WebDevice::DoWork() {
+    if (!work_) return false;
+    const std::function<void()> work = std::move(work_);
+    work_ = nullptr;
+    work();
+    return true;
+}
+
+void WebDevice::TimeLapseMade(int size) {
+    kp_time_lapse_made(size);
 }
 
 void WebDevice::ShowAtFrame(double now, int sleepMs) {
@@ -220,7 +237,8 @@ void WebDevice::Sleep(int milliseconds) {
     const double start = now;
     const double end = start + milliseconds;
     ShowAtFrame(now, milliseconds);
-    while ((now = kp_now()) < end) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
+    while ((now = kp_now()) < end)
+        if (!DoWork()) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
     kp_test_delay(milliseconds, now - start);
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,12 @@ class WebDevice : public Device {
     void PresentFrame();
     // Called once the program has returned with its exit code: the page says it has ended.
     void Ended(int exitCode);
+    // Work the page asked for that may take long (the time-lapse), done at the program's next
+    // wait for a key or a delay, where it can give the page turns (ReplayProgress): on the
+    // program's own stack, since a call from the page while the program waits cannot suspend.
+    void WhenWaiting(std::function<void()> work);
+    // Tells the page that the time-lapse it asked for is made: its size, or -1.
+    void TimeLapseMade(int size);
 
     // The one device of the page, for the handlers the page calls.
     static WebDevice* Current() { return current_; }
@@ -60,6 +67,8 @@ class WebDevice : public Device {
     void ShowAtFrame(double now, int sleepMs);
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
+    // Does the work the page asked for, if any: true when there was some.
+    bool DoWork();
     // The test hook's end point: once every key has been read and the program has slept that
     // long since the last one (or waits to read a key), the run stops where keypaint-replay's
     // would.
@@ -93,4 +102,5 @@ class WebDevice : public Device {
     int shownPercent_ = -1;
     double lineAt_ = 0;
     int reportsUnread_ = 0;
+    std::function<void()> work_;  // asked for by the page, done at the next wait
 };
