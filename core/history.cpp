@@ -176,6 +176,7 @@ KeyUnit History::ReadUnit() {
         if (landing) Land();
         if (present_ < replayEnd_) {
             seenWaiting_ = false;
+            if (muted_) Inner().ReplayProgress(present_, replayEnd_);
             const KeystrokeCode code = keys_[present_];
             if ((code & ExtendedKeystroke) != 0) {
                 scanCode_ = static_cast<std::uint8_t>(code & 0xFF);
@@ -250,6 +251,7 @@ void History::PhaseChanged(ProgramPhase phase) {
 
 void History::EndReplay() {
     muted_ = false;
+    Inner().ReplayProgress(present_, present_);
     const int background = session_->screen().Background;
     if (background != toldBackground_) BackgroundSet(background);
     if (phase_ != toldPhase_) PhaseChanged(phase_);

@@ -104,6 +104,12 @@ class Device {
     // (a full disk: the keys are held in memory meanwhile), and told "" once that is over. The
     // window shows it in its title for as long as it lasts.
     virtual void JournalTrouble(std::string_view /*problem*/) {}
+    // Told by a replay of keys the program was given rather than typed (a resumed session, a
+    // link, an undo's return to its step) after each key it hands over: `done` of its `total`
+    // keys are read, and done == total once it is over. A device that shares its one thread
+    // with the person (the web page) gives the person a turn now and then, and may say how far
+    // the replay is; the others do nothing. It never changes what the program reads.
+    virtual void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed

@@ -243,6 +243,52 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     console.log(`    (a link of 100,000 keys: ${link.length} characters)`);
   }, { firefox: true });
 
+  check('a link that takes seconds to replay leaves the page its thread, says how far it is, and keeps the keys typed meanwhile; so does its Play', async () => {
+    // A clear of the screen is among the slowest keys: forty thousand take seconds to replay.
+    const text = 'Space F7 F5*3 Right*40 Down*30 Delete*40000 r r Left*25\n';
+    const typed = ['g', 'g', 'ArrowDown', 'ArrowDown', 'ArrowDown'];
+    await openWaiting(page, fresh);
+    const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    const visitor = await page.context().newPage();
+    try {
+      await visitor.addInitScript(() => {
+        window.longestTask = 0;
+        new PerformanceObserver((list) => {
+          for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
+        }).observe({ type: 'longtask', buffered: true });
+      });
+      const started = Date.now();
+      await visitor.goto(link);
+      await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
+        null, { timeout: 30000 });
+      for (const key of typed) await visitor.keyboard.press(key);
+      await visitor.waitForFunction((n) => KP.store && KP.store.current().keys >= n && KP.test.waiting,
+        parseScript(text).keys.length + typed.length, { timeout: 60000 });
+      const took = Date.now() - started;
+      const seen = await visitor.evaluate(() => ({
+        longest: window.longestTask, line: document.getElementById('progress').textContent,
+        said: KP.test.notes,
+      }));
+      expect(seen.longest < 200, `a task held the page's thread for ${seen.longest} ms`);
+      expect(seen.line === '' && seen.said.length === 0, `the lines under the canvas: ${JSON.stringify(seen)}`);
+      expectSamePicture(await canvasRgb(visitor), [scriptFile('heavy.keys', text), scriptFile('typed.keys', 'g g Down*3')]);
+      // Play replays the link's keys once more, for its time-lapse, and leaves the page its
+      // thread the same way.
+      await visitor.evaluate(() => { window.longestTask = 0; });
+      await visitor.click('#play');
+      await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Making the time-lapse'),
+        null, { timeout: 30000 });
+      await visitor.waitForSelector('#movie-view:not([hidden])', { timeout: 60000 });
+      const filming = await visitor.evaluate(() => ({
+        longest: window.longestTask, line: document.getElementById('progress').textContent,
+      }));
+      expect(filming.longest < 200 && filming.line === '', `while the time-lapse was made: ${JSON.stringify(filming)}`);
+      console.log(`    (opened in ${took} ms, the longest task ${seen.longest} ms, ${filming.longest} ms while filmed)`);
+    } finally {
+      await visitor.close();
+    }
+  });
+
   check('broken links open a new picture with one line, and change nothing kept', async () => {
     await openWaiting(page, fresh);
     const good = await page.evaluate(() => KP.store.makeLink('Space r r Right*10'));

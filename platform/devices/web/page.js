@@ -174,6 +174,25 @@ var KP = (function () {
       $('note').textContent = [...notes].join(' ');
     },
 
+    // A long replay of a kept session or a link (or of the session for its time-lapse, while
+    // `making` says so) is under way (`percent` done; < 0: it is over), and has lasted long
+    // enough to say so under the canvas (`line`). The canvas is shown from its start, before
+    // the program opens on the picture, so that keys typed meanwhile go to the program, which
+    // keeps them for after the replay.
+    replaying(percent, line) {
+      const progress = $('progress');
+      if (percent < 0) {
+        progress.textContent = '';
+        return;
+      }
+      if (canvas.hidden) {
+        canvas.hidden = false;
+        fit();
+      }
+      if (line) progress.textContent = `${kp.making || 'Opening the picture…'} ${percent} %`;
+    },
+    making: null,
+
     // Keys go to the program only while nothing else on the page has the keyboard (a
     // control, the share field, the list of pictures, the time-lapse being played).
     keysForProgram() {

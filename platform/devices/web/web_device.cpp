@@ -39,6 +39,8 @@ EM_JS(void, kp_test_delay, (int asked, double took), { if (KP.test) KP.test.dela
 EM_ASYNC_JS(void, kp_wait_key, (), { await KP.waitKey(); });
 EM_ASYNC_JS(void, kp_wait_forever, (), { await new Promise(() => {}); });
 EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
+EM_JS(void, kp_time_lapse_made, (int size), { KP.timeLapseMade(size); });
+EM_JS(void, kp_replaying, (int percent, int line), { KP.replaying(percent, line !== 0); });
 // clang-format on
 
 namespace {
@@ -51,6 +53,16 @@ constexpr double FrameMs = 16;
 // other frame 3.5-4.5 %.
 constexpr double DelayPictureMs = 25;
 constexpr std::uint32_t Opaque = 0xFF000000u;
+// A replay works this long between the turns it gives the page (its input, its timers and its
+// frames), which cost it about a tenth of a millisecond each.
+constexpr double TurnMs = 10;
+// A replay that has lasted this long says how far it is: a short one, and an undo's, say nothing.
+// The line changes at most this often: each change costs the page a layout and a frame, which
+// at every turn made a replay 5 % slower.
+constexpr double ReplayLineAfterMs = 300;
+constexpr double ReplayLineEveryMs = 500;
+// The clock is read at one report in so many: a replayed key takes a microsecond or more.
+constexpr int ReportsPerLook = 8;
 
 }  // namespace
 
@@ -65,10 +77,9 @@ WebDevice::~WebDevice() {
 }
 
 bool WebDevice::Open(const Screen& screen) {
+    // Keys typed while a kept session or a link was read are kept: they come after it.
     screen_ = &screen;
     shown_ = false;
-    bytes_.clear();
-    edits_.clear();
     kp_open();
     return true;
 }
@@ -207,8 +218,24 @@ KeyUnit WebDevice::ReadUnit() {
             return {.Byte = byte};
         }
         Show(false);
-        kp_wait_key();
+        if (!DoWork()) kp_wait_key();
     }
+}
+
+void WebDevice::WhenWaiting(std::function<void()> work) {
+    work_ = std::move(work);
+}
+
+bool WebDevice::DoWork() {
+    if (!work_) return false;
+    const std::function<void()> work = std::move(work_);
+    work_ = nullptr;
+    work();
+    return true;
+}
+
+void WebDevice::TimeLapseMade(int size) {
+    kp_time_lapse_made(size);
 }
 
 void WebDevice::ShowAtFrame(double now, int sleepMs) {
@@ -240,7 +267,8 @@ void WebDevice::Sleep(int milliseconds) {
     const double start = now;
     const double end = start + milliseconds;
     ShowAtFrame(now, milliseconds);
-    while ((now = kp_now()) < end) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
+    while ((now = kp_now()) < end)
+        if (!DoWork()) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
     kp_test_delay(milliseconds, now - start);
 }
 
@@ -258,9 +286,40 @@ void WebDevice::PhaseChanged(ProgramPhase phase) {
     kp_pad_phase(static_cast<int>(phase));
 }
 
+void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {
+    if (done >= total) {
+        if (pageTold_) kp_replaying(-1, 0);
+        pageTold_ = false;
+        shownPercent_ = -1;
+        replayStart_ = -1;
+        return;
+    }
+    if (replayStart_ >= 0 && ++reportsUnread_ < ReportsPerLook) return;
+    reportsUnread_ = 0;
+    const double now = kp_now();
+    if (replayStart_ < 0) {
+        replayStart_ = lastTurn_ = now;
+        return;
+    }
+    if (now - lastTurn_ < TurnMs) return;
+    const int percent = static_cast<int>(done * 100 / total);
+    const bool line = now - replayStart_ >= ReplayLineAfterMs &&
+                      now - lineAt_ >= ReplayLineEveryMs && percent != shownPercent_;
+    if (!pageTold_ || line) {
+        kp_replaying(percent, line ? 1 : 0);
+        pageTold_ = true;
+        if (line) {
+            shownPercent_ = percent;
+            lineAt_ = now;
+        }
+    }
+    kp_yield();
+    lastTurn_ = kp_now();
+}
+
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {
     BrowserKeyResult result = TranslateBrowserKey(event);
-    if (screen_ == nullptr) return result;
+    if (screen_ == nullptr && !pageTold_) return result;
     if (result.Edit != HistoryEdit::NoEdit)
         edits_.emplace_back(bytesTaken_ + bytes_.size(), result.Edit);
     bytes_.insert(bytes_.end(), result.Bytes.begin(), result.Bytes.end());

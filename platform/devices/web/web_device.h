@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class WebDevice : public Device {
     void SetStatusSource(const StatusSource* source) override;
     // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
     void SetWindowWords(std::string (*words)(ProgramPhase)) { windowWords_ = words; }
+    // A long replay hands the page's thread back every TurnMs, and after a moment says under
+    // the canvas how far it is; keys typed meanwhile wait for the program, even before it opens.
+    void ReplayProgress(std::uint64_t done, std::uint64_t total) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
@@ -56,6 +60,12 @@ class WebDevice : public Device {
     void PresentFrame();
     // Called once the program has returned with its exit code: the page says it has ended.
     void Ended(int exitCode);
+    // Work the page asked for that may take long (the time-lapse), done at the program's next
+    // wait for a key or a delay, where it can give the page turns (ReplayProgress): on the
+    // program's own stack, since a call from the page while the program waits cannot suspend.
+    void WhenWaiting(std::function<void()> work);
+    // Tells the page that the time-lapse it asked for is made: its size, or -1.
+    void TimeLapseMade(int size);
 
     // The one device of the page, for the handlers the page calls.
     static WebDevice* Current() { return current_; }
@@ -79,6 +89,8 @@ class WebDevice : public Device {
     void ShowAtFrame(double now, int sleepMs);
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
+    // Does the work the page asked for, if any: true when there was some.
+    bool DoWork();
     // The test hook's end point: once every key has been read and the program has slept that
     // long since the last one (or waits to read a key), the run stops where keypaint-replay's
     // would.
@@ -112,4 +124,14 @@ class WebDevice : public Device {
     std::optional<ProgramPhase> toldPhase_;
     std::string toldStatus_;
     CursorPlace toldCursor_{-1, -1};
+    // The replay under way: when it began (< 0: none), when it last gave a turn, whether the
+    // page knows of it, the percent the page shows (< 0: no line) and since when, and reports
+    // since the clock was last read.
+    double replayStart_ = -1;
+    double lastTurn_ = 0;
+    bool pageTold_ = false;
+    int shownPercent_ = -1;
+    double lineAt_ = 0;
+    int reportsUnread_ = 0;
+    std::function<void()> work_;  // asked for by the page, done at the next wait
 };
