@@ -30,51 +30,8 @@ sessions="$XDG_STATE_HOME/keypaint/sessions"
 trash="$XDG_DATA_HOME/Trash"
 failures=0
 
-# Ends every program this script started and that still runs, by force after 10 s.
-cleanup() {
-    local pid pids
-    pids=$(jobs -p)
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    local until=$((SECONDS + 10))
-    for pid in $pids; do
-        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "kept the captures in $work"; fi
-}
-trap cleanup EXIT
-trap 'failures=$((failures + 1)); exit 1' TERM INT HUP
-
-pass() { echo "ok: $1"; }
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
-
-# wait_for SECONDS COMMAND...: true as soon as the command succeeds, false after SECONDS.
-wait_for() {
-    local until=$((SECONDS + $1))
-    shift
-    while ! "$@"; do
-        [ "$SECONDS" -ge "$until" ] && return 1
-        sleep 0.1
-    done
-}
-
-# wait_exit PID SECONDS: sets exit_code to the program's exit code, or 124 after SECONDS.
-wait_exit() {
-    local pid=$1 until=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null; do
-        if [ "$SECONDS" -ge "$until" ]; then
-            exit_code=124
-            return
-        fi
-        sleep 0.1
-    done
-    wait "$pid"
-    exit_code=$?
-}
+# shellcheck source=tests/e2e/harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # --- Three kept sessions: the README's drawing, it with the help window open, and one more.
 

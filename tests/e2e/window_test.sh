@@ -34,54 +34,8 @@ export XDG_CACHE_HOME="$work/cache"  # and its undo history in here
 failures=0
 xvfb_pid=""
 
-# Ends every program this script started and that still runs (its own jobs, by their ids: an
-# id already waited for may belong to someone else by now), by force after 10 s.
-cleanup() {
-    local pid pids
-    pids=$(jobs -p)
-    for pid in $pids; do kill "$pid" 2>/dev/null; done
-    local until=$((SECONDS + 10))
-    for pid in $pids; do
-        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do sleep 0.1; done
-        kill -KILL "$pid" 2>/dev/null
-    done
-    wait 2>/dev/null
-    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "kept the captures in $work"; fi
-}
-trap cleanup EXIT
-# A stop (ctest's timeout, Ctrl-C) ends through the EXIT trap too.
-trap 'failures=$((failures + 1)); exit 1' TERM INT HUP
-
-pass() { echo "ok: $1"; }
-fail() {
-    echo "FAIL: $1"
-    failures=$((failures + 1))
-}
-
-# wait_for SECONDS COMMAND...: true as soon as the command succeeds, false after SECONDS.
-wait_for() {
-    local until=$((SECONDS + $1))
-    shift
-    while ! "$@"; do
-        [ "$SECONDS" -ge "$until" ] && return 1
-        sleep 0.1
-    done
-}
-
-# wait_exit PID SECONDS: sets exit_code to the program's exit code, or to 124 if it is still
-# running after SECONDS. (Not in a $(...) subshell: only this shell can wait for its children.)
-wait_exit() {
-    local pid=$1 until=$((SECONDS + $2))
-    while kill -0 "$pid" 2>/dev/null; do
-        if [ "$SECONDS" -ge "$until" ]; then
-            exit_code=124
-            return
-        fi
-        sleep 0.1
-    done
-    wait "$pid"
-    exit_code=$?
-}
+# shellcheck source=tests/e2e/harness.sh
+source "$(dirname "$0")/harness.sh"
 
 # --- Without a display: the two lines, exit code 0, and nothing else on standard output.
 
