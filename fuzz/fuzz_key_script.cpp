@@ -1,7 +1,8 @@
 // libFuzzer target: the key script reader on any bytes, as keypaint-replay reads a script file.
 // A script either parses into keystrokes and pauses, their repeat counts within the limits, or
 // names the first wrong word, where it stands and why; nothing else may happen. Read back as a
-// journal (--resume), at most its last word, with no space after it, is dropped.
+// journal (--resume), at most its last word, with no space after it, is dropped, and every key
+// it types is found in its word, where a resume cuts the file.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,6 +41,29 @@ void CheckJournal(std::string_view text, const KeyScript& script) {
     Check(journal.Kept == 0 || IsSpace(text[journal.Kept - 1]));
     for (char c : journal.CutWord) Check(!IsSpace(c));
 }
+// The units of the steps (each byte, undo and redo, as often as its step repeats) are found in
+// the words that type them, where those words stand: the first, one in the middle and the last;
+// one past the last is in no word.
+void CheckUnitPlaces(std::string_view text, const KeyScript& script) {
+    std::uint64_t units = 0;
+    for (const ScriptStep& step : script.Steps)
+        if (!step.IsWait())
+            units +=
+                (step.IsEdit() ? 1 : step.Bytes.size()) * static_cast<std::uint64_t>(step.Repeat);
+    for (const std::uint64_t unit : {std::uint64_t{0}, units / 2, units - 1, units}) {
+        const ScriptUnitPlace place = FindScriptUnit(text, unit);
+        Check(place.Found == (unit < units));
+        if (!place.Found) continue;
+        Check(place.Start < text.size() &&
+              text.substr(place.Start, place.Word.size()) == place.Word);
+        const KeyScript word = ParseKeyScript(place.Word);
+        Check(word.Ok && word.Steps.size() == 1);
+        const ScriptStep& step = word.Steps[0];
+        const std::uint64_t wordUnits =
+            (step.IsEdit() ? 1 : step.Bytes.size()) * static_cast<std::uint64_t>(step.Repeat);
+        Check(place.UnitsBefore < wordUnits);
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -73,5 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         steps += step.Repeat;
     }
     Check(steps <= MaxScriptSteps);
+    CheckUnitPlaces(text, script);
     return 0;
 }

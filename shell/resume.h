@@ -1,51 +1,23 @@
-// What `keypaint --resume` replays: a journal read back, with a last word that a kill cut short
-// dropped, and with the end of a session that quit (or was asking whether to) left out, so the
-// resumed program opens as it was just before the ESC that asked. With the history kept for the
-// journal (core/history_file.h), only the keys after its last checkpoint are replayed.
+// Reading a journal back for `keypaint --resume` and the page, with the program itself to find
+// where the session ended: the journal's arithmetic lives below (core/resume_script.h,
+// core/journal_units.h), and this is where the program is handed to it.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/history.h"
-#include "platform/script/key_script.h"
+#include "core/journal_units.h"
+#include "core/resume_script.h"
 
-struct ResumeScript {
-    std::vector<ScriptStep> Steps;
-    // Something was left out, so the file must be written again as Steps before the session
-    // goes on writing to it.
-    bool Shortened = false;
-    std::string Text;                // when Shortened: what the file is to hold instead
-    std::vector<std::string> Notes;  // for standard error: what was left out
-    std::string Error;               // why there is nothing to resume: the file, or a word
-    // The history of the first History.JournalUnits units of Steps, to hand to the session's
-    // history, and the steps after those units, for the replaying device.
-    HistoryRecord History;
-    std::vector<ScriptStep> Tail;
-    // Units of the journal that no kept history stood for, replayed to find its end: many of
-    // them, and the new history is worth keeping at once.
-    std::uint64_t ReplayedUnits = 0;
-};
+// Runs the program as a resume's search for the end does, without the break key's handler (see
+// RunOptions), until it quits or the keys run out (ScriptEnded).
+void RunToFindTheEnd(Session& session);
 
-// Reads the journal at `path`, and the history kept for it when there is one that matches. The
-// program runs on it headless (its driver and fonts from `dataDir`) to find where the session
-// ended.
+// The calls of core/resume_script.h, with this program to run.
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir);
-// The same for a journal's text, named `name` in what it says, with the history kept for it.
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
                               const std::string& dataDir, std::optional<HistoryRecord> kept);
-
-// The steps without the quit a session ended with: everything before the ESC that opened its
-// last quit dialog, when the program quit there or the script ends in that dialog.
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
                                          const std::string& dataDir);
-
-// A script's units (its bytes, and its undo and redo keys), their hash, and the steps before
-// and after a number of them (with the pauses between, and none at the cut).
-std::uint64_t UnitCount(const std::vector<ScriptStep>& steps);
-std::uint64_t HashOfFirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count);
-std::vector<ScriptStep> FirstUnits(const std::vector<ScriptStep>& steps, std::uint64_t count);
-std::vector<ScriptStep> UnitsAfter(const std::vector<ScriptStep>& steps, std::uint64_t count);

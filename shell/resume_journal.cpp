@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <span>
 
 #include "core/history_file.h"
 #include "platform/files/safe_file.h"
@@ -43,16 +42,15 @@ ResumedJournal OpenResumedJournal(const std::string& path, const std::string& da
     result.Fd = fd;
     ::fchmod(fd, PrivateFileMode);
     if (script.Shortened) {
-        // What follows must not come after the quit, or after half a word.
-        FileResult written;
-        const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(script.Text.data()),
-                                     script.Text.size());
-        // When it cannot be written, the picture is still drawn, but nothing is journaled after
-        // the words that had to go.
-        result.Fd = ReplaceFileKeepingItOpen(path, bytes, PrivateFileMode, written);
-        if (result.Fd < 0)
-            result.Notes.push_back("keypaint: not keeping a session journal: " + written.Error);
-        ::close(fd);
+        // What follows must not come after the quit, or after half a word. The file is cut on
+        // the descriptor that holds the lock, so it stays the very file, written as it was up
+        // to the cut. When it cannot be cut, the picture is still drawn, but nothing is
+        // journaled after the words that had to go.
+        if (const FileResult cut = CutFile(fd, path, script.CutAt, script.Rest); !cut) {
+            result.Notes.push_back("keypaint: not keeping a session journal: " + cut.Error);
+            result.Fd = -1;
+            ::close(fd);
+        }
     }
     result.Script = std::move(script);
     return result;

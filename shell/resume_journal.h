@@ -1,8 +1,8 @@
 // The journal `keypaint --resume` goes on in, opened once: the file is opened (never through a
 // symbolic link), checked to be a plain file, locked against another keypaint and read, all on
-// one descriptor, and that descriptor is the one the session then appends to. When the text
-// must change first (a cut last word, a final quit left out), the new text replaces the file at
-// once and the session appends to the new file.
+// one descriptor, and that descriptor is the one the session then appends to. When something
+// must go first (a cut last word, a final quit), the file is cut there at once, on that
+// descriptor, and everything before the cut stays as it was written.
 #pragma once
 
 #include <string>

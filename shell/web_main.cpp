@@ -6,36 +6,29 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/history_file.h"
 #include "core/session.h"
+#include "platform/devices/headless/headless_device.h"
 #include "platform/devices/web/kept_session.h"
 #include "platform/devices/web/web_device.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal.h"
+#include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
+#include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
-#include "tools/session_movie.h"
 
 namespace {
 
-// A script from a link is anyone's: one that would keep the page replaying for minutes is
-// refused like one that cannot be read.
-constexpr std::int64_t MostKeystrokes = 4'000'000;
-
-std::int64_t Keystrokes(const std::vector<ScriptStep>& steps) {
-    std::int64_t count = 0;
-    for (const ScriptStep& step : steps)
-        if (!step.IsWait()) count += step.Repeat;
-    return count;
-}
-
-// The kept session to replay, or nothing when there is none or it cannot be read.
+// The kept session to replay, or nothing when there is none, it cannot be read or it asks for
+// more keystrokes than a replay takes (a script from a link is anyone's).
 ResumeScript KeptScript() {
     const std::optional<std::string> path = KeptScriptPath();
     if (!path) return {};
@@ -44,8 +37,6 @@ ResumeScript KeptScript() {
         script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath));
     else
         script.Error = file.Error;
-    if (script.Error.empty() && Keystrokes(script.Steps) > MostKeystrokes)
-        script.Error = "more than " + std::to_string(MostKeystrokes) + " keystrokes";
     if (!script.Error.empty()) {
         KeptScriptRefused(script.Error);
         return {};
@@ -60,6 +51,21 @@ std::tm Now() {
     std::tm local{};
     localtime_r(&now, &local);
     return local;
+}
+
+// Runs the program headless on `steps` to the end of the script or of the program, and gives
+// the time-lapse of that run as a GIF.
+bool MakeSessionMovie(std::span<const ScriptStep> steps, std::vector<std::uint8_t>& bytes,
+                      std::string& error) {
+    HeadlessDevice device;
+    device.Add(steps);
+    Session session(device, "");
+    MovieRecorder recorder(device, session.screen());
+    try {
+        RunKeypaint(session);
+    } catch (const ScriptEnded&) {
+    }
+    return recorder.Finish(device.Now(), bytes, error);
 }
 
 constexpr const char* MovieScriptPath = "/movie.keys";
@@ -77,7 +83,9 @@ extern "C" __attribute__((used)) int keypaint_movie() {
     if (!file.Ok()) return -1;
     const KeyScript script = ParseKeyScript(file.Text);
     std::string error;
-    if (!script.Ok || !MakeSessionMovie(script.Steps, "", movieBytes, error)) return -1;
+    if (!script.Ok || !TooManyKeystrokes(script.Steps).empty() ||
+        !MakeSessionMovie(script.Steps, movieBytes, error))
+        return -1;
     return static_cast<int>(movieBytes.size());
 }
 

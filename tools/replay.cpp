@@ -17,10 +17,11 @@
 #include "platform/files/picture_file.h"
 #include "platform/files/safe_file.h"
 #include "platform/files/script_file.h"
+#include "platform/journal/journal_reader.h"
+#include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script.h"
 #include "shell/program.h"
 #include "tools/replay_options.h"
-#include "tools/session_movie.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ std::string DataFolder() {
 
 // Every script's steps, in order, or the exit code of the first that cannot be read or parsed.
 int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& steps) {
+    std::int64_t keystrokes = 0;
     for (const std::string& name : names) {
         const ScriptFileText file = ReadScriptFile(name);
         if (!file.Ok()) {
@@ -77,6 +79,15 @@ int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& 
         KeyScript script = ParseKeyScript(file.Text);
         if (!script.Ok) {
             Complain((name == "-" ? "standard input" : name) + ": " + script.Error.Message());
+            return UsageError;
+        }
+        // Counted before anything runs, so that a short script of large repeat counts is
+        // refused at once rather than replayed for most of an hour.
+        keystrokes += KeystrokeCount(script.Steps);
+        if (keystrokes > MaxReplayedKeystrokes) {
+            Complain((name == "-" ? "standard input" : name) + ": more than " +
+                     std::to_string(MaxReplayedKeystrokes) + " keystrokes" +
+                     (&name == &names.front() ? "" : " with the scripts before it"));
             return UsageError;
         }
         steps.insert(steps.end(), std::make_move_iterator(script.Steps.begin()),
@@ -135,7 +146,7 @@ int main(int argc, char** argv) {
     steps.clear();
     Session session(device, DataFolder());
     std::optional<MovieRecorder> recorder;
-    if (!options.Movie.empty()) recorder.emplace(device, session);
+    if (!options.Movie.empty()) recorder.emplace(device, session.screen());
     try {
         const int code = RunKeypaint(session);
         std::cout << device.Now() << " exit " << code << "\n";

@@ -215,6 +215,27 @@ int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8
     return fd;
 }
 
+FileResult CutFile(int fd, const std::string& path, std::uint64_t length, std::string_view tail,
+                   WriteCall write) {
+    if (write == nullptr) write = ::write;
+    const auto at = static_cast<off_t>(length);
+    if (::ftruncate(fd, at) != 0) return Failure("cannot cut", path, errno);
+    if (::lseek(fd, at, SEEK_SET) != at) return Failure("cannot cut", path, errno);
+    for (std::size_t done = 0; done < tail.size();) {
+        const ssize_t n = write(fd, tail.data() + done, tail.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : EIO;
+            // Part of a word would run into what comes next: the file stays cut.
+            [[maybe_unused]] const int cut = ::ftruncate(fd, at);
+            return Failure("cannot write", path, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) return Failure("cannot sync", path, errno);
+    return {};
+}
+
 std::string MakePrivateFolder(const std::string& folder) {
     for (std::size_t slash = 1; slash <= folder.size(); ++slash) {
         if (slash < folder.size() && folder[slash] != '/') continue;

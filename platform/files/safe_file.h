@@ -1,7 +1,7 @@
 // Writing files so that a failure never leaves half a file behind and always says why: a new
-// file that must not replace anything, and a file replaced whole through a temporary file beside
-// it. Screenshots, picture files, keypaint-replay's movies, the undo history's cache, a resumed
-// journal cut short and the font converter write through it.
+// file that must not replace anything, a file replaced whole through a temporary file beside
+// it, and a file cut short where it stands. Screenshots, picture files, keypaint-replay's movies,
+// the undo history's cache, a resumed journal cut short and the font converter write through it.
 #pragma once
 
 #include <sys/types.h>
@@ -77,6 +77,13 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 // for reading and writing at its end, or -1 with the reason in `result`.
 int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
                              mode_t mode, FileResult& result, WriteCall write = nullptr);
+
+// Cuts the file open on `fd` (for writing) to its first `length` bytes, writes `tail` after
+// them and syncs it, all on that descriptor, so a lock held on it is held throughout: a resumed
+// journal leaves out its final quit this way and keeps every byte before it as it was written.
+// A crash before the sync leaves the file cut, or cut with part of the tail.
+FileResult CutFile(int fd, const std::string& path, std::uint64_t length,
+                   std::string_view tail = {}, WriteCall write = nullptr);
 
 // Makes `folder` and any missing parents (mode 0700), and makes the folder itself its owner's
 // alone whatever it was. Empty, or why not.

@@ -3,6 +3,7 @@
 #include "platform/journal/journal_reader.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/journal/journal.h"
 
@@ -47,19 +48,25 @@ JournalText ReadJournalText(std::string_view text) {
 }
 
 std::int64_t KeystrokeCount(std::span<const ScriptStep> steps) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     std::int64_t count = 0;
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) continue;
-        if (step.IsEdit()) {  // an undo or a redo: a keystroke with no bytes
-            count += step.Repeat;
-            continue;
-        }
-        std::int64_t keys = 0;
+        // An undo or a redo is a keystroke with no bytes.
+        std::int64_t keys = step.IsEdit() ? 1 : 0;
         for (std::size_t i = 0; i < step.Bytes.size(); ++i, ++keys)
             if (step.Bytes[i] == 0 && i + 1 < step.Bytes.size()) ++i;
-        count += keys * step.Repeat;
+        std::int64_t all = 0;
+        if (__builtin_mul_overflow(keys, std::int64_t{step.Repeat}, &all) ||
+            __builtin_add_overflow(count, all, &count))
+            return most;
     }
     return count;
+}
+
+std::string TooManyKeystrokes(std::span<const ScriptStep> steps) {
+    if (KeystrokeCount(steps) <= MaxReplayedKeystrokes) return {};
+    return "more than " + std::to_string(MaxReplayedKeystrokes) + " keystrokes";
 }
 
 std::int64_t PauseTotalMs(std::span<const ScriptStep> steps) {

@@ -128,20 +128,16 @@ std::string_view HistoryEditWord(HistoryEdit edit) {
     return {};
 }
 
-KeyScript ParseKeyScript(std::string_view text) {
-    KeyScript script;
-    std::int64_t steps = 0;
+namespace {
+
+// Calls `word(word, start, line, lineStart)` for each word of the text, in order, until it
+// returns false: words are separated by white space, and `#` starts a comment to the end of the
+// line.
+template <typename Word>
+void EachWord(std::string_view text, Word word) {
     int line = 1;
     std::size_t lineStart = 0;
     std::size_t i = 0;
-    std::string_view lastWord;  // the word read last, and what it reads as
-    ScriptStep lastStep;
-    const auto fail = [&](const char* reason, std::size_t start, std::string_view word) {
-        script.Ok = false;
-        script.Error = {reason, std::string(word), line, static_cast<int>(start - lineStart) + 1};
-        script.Steps.clear();
-        return script;
-    };
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\n') {
@@ -161,18 +157,36 @@ KeyScript ParseKeyScript(std::string_view text) {
         while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
                text[i] != '#')
             ++i;
-        const std::string_view word = text.substr(start, i - start);
+        if (!word(text.substr(start, i - start), start, line, lineStart)) return;
+    }
+}
+
+}  // namespace
+
+KeyScript ParseKeyScript(std::string_view text) {
+    KeyScript script;
+    std::int64_t steps = 0;
+    std::string_view lastWord;  // the word read last, and what it reads as
+    ScriptStep lastStep;
+    EachWord(text, [&](std::string_view word, std::size_t start, int line, std::size_t lineStart) {
+        const auto fail = [&](const char* reason) {
+            script.Ok = false;
+            script.Error = {reason, std::string(word), line,
+                            static_cast<int>(start - lineStart) + 1};
+            script.Steps.clear();
+            return false;
+        };
         // A run of one key is its word again and again: it is read once.
         if (word != lastWord) {
             lastStep = ScriptStep();
-            if (const char* problem = ParseWord(word, lastStep)) return fail(problem, start, word);
+            if (const char* problem = ParseWord(word, lastStep)) return fail(problem);
             lastWord = word;
         }
         const ScriptStep& step = lastStep;
-        if (!step.IsWait() && !step.IsEdit() && step.Bytes.empty()) continue;  // types nothing
+        if (!step.IsWait() && !step.IsEdit() && step.Bytes.empty()) return true;  // types nothing
         steps += step.Repeat;
         if (steps > MaxScriptSteps)
-            return fail("too many keys and pauses (more than 67108864) with", start, word);
+            return fail("too many keys and pauses (more than 67108864) with");
         // Keystrokes in a row share a step: the device types them alike, and a long script
         // stays about as big in memory as it is on disk.
         ScriptStep* last = script.Steps.empty() ? nullptr : &script.Steps.back();
@@ -181,6 +195,30 @@ KeyScript ParseKeyScript(std::string_view text) {
             last->Bytes.insert(last->Bytes.end(), step.Bytes.begin(), step.Bytes.end());
         else
             script.Steps.push_back(step);
-    }
+        return true;
+    });
     return script;
+}
+
+ScriptUnitPlace FindScriptUnit(std::string_view text, std::uint64_t unit) {
+    ScriptUnitPlace place;
+    std::uint64_t taken = 0;
+    std::string_view lastWord;
+    std::uint64_t lastUnits = 0;
+    EachWord(text, [&](std::string_view word, std::size_t start, int, std::size_t) {
+        if (word != lastWord) {
+            ScriptStep step;
+            if (ParseWord(word, step) != nullptr) return false;
+            const std::uint64_t each = step.IsWait() ? 0 : step.IsEdit() ? 1 : step.Bytes.size();
+            lastUnits = each * static_cast<std::uint64_t>(step.Repeat);
+            lastWord = word;
+        }
+        if (unit - taken < lastUnits) {
+            place = {true, start, word, unit - taken};
+            return false;
+        }
+        taken += lastUnits;
+        return true;
+    });
+    return place;
 }

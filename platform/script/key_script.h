@@ -49,6 +49,18 @@ struct KeyScript {
 
 KeyScript ParseKeyScript(std::string_view text);
 
+// Where a script's unit number `unit` (from 0) is written, counting its bytes and its undo and
+// redo keys, each as often as its word repeats: the word that types it, the byte the word starts
+// at, and how many of the word's own units come before it. Found is false when the script has
+// fewer units or a word that is wrong before it.
+struct ScriptUnitPlace {
+    bool Found = false;
+    std::size_t Start = 0;
+    std::string_view Word;
+    std::uint64_t UnitsBefore = 0;
+};
+ScriptUnitPlace FindScriptUnit(std::string_view text, std::uint64_t unit);
+
 // The bytes of one keystroke word, or false for a word that names no keystroke. A keystroke the
 // keyboard's basic read does not deliver (F11, Ctrl-Up, Alt-Backspace) is a known word with no
 // bytes.

@@ -1,6 +1,6 @@
 // The journal --resume goes on in: opened once, refused when it is not a plain file or another
-// keypaint writes it, made private, and, when a cut word or a final quit has to go, replaced at
-// once by a locked private file that the session then writes on.
+// keypaint writes it, made private, and, when a cut word or a final quit has to go, cut there
+// at once, the very file, with every byte before the cut as it was written.
 #include "shell/resume_journal.h"
 
 #include <fcntl.h>
@@ -59,38 +59,58 @@ TEST(ResumedJournal, IsTheFileThatWasOpenedLockedAndPrivate) {
     EXPECT_EQ(ReadFile(path), std::string(Mark) + "wait:1500 Space r r Right \n# resumed\ng ");
 }
 
-TEST(ResumedJournal, WhatMustGoIsLeftOutByReplacingTheFileAtOnce) {
+TEST(ResumedJournal, WhatMustGoIsCutOffTheVeryFileAndEverythingBeforeItStays) {
+    const std::string resumed1 = "# keypaint session resumed 2026-12-26 09:00:00\n";
+    const std::string resumed2 = "# keypaint session resumed 2026-12-27 18:30:12\n";
     const struct {
         const char* name;
         std::string text;
-        std::string kept;  // what the file holds before the session writes on
+        std::string kept;      // what the file holds before the session writes on
+        std::string appended;  // and once it has written "g"
     } rows[] = {
         {"a cut word that reads as a key", std::string(Mark) + "Space r r F1",
-         std::string(Mark) + "Space r r "},
-        {"a final quit", std::string(Mark) + "Space r r Esc y ", std::string(Mark) + "Space r r "},
+         std::string(Mark) + "Space r r ", std::string(Mark) + "Space r r \n# resumed\ng "},
+        {"a final quit", std::string(Mark) + "Space r r Esc y ", std::string(Mark) + "Space r r ",
+         std::string(Mark) + "Space r r \n# resumed\ng "},
+        {"a script written by hand, with comments and counts",
+         "# the red box\nwait:1500 Space r*3  # red, thrice\nRight*16 Down*4 # two sides\nEsc y\n",
+         "# the red box\nwait:1500 Space r*3  # red, thrice\nRight*16 Down*4 # two sides\n",
+         "# the red box\nwait:1500 Space r*3  # red, thrice\nRight*16 Down*4 # two sides\n"
+         "# resumed\ng "},
+        {"a journal resumed twice before",
+         std::string(Mark) + "Space r r \n" + resumed1 + "Right*5 \n" + resumed2 + "Down Esc y ",
+         std::string(Mark) + "Space r r \n" + resumed1 + "Right*5 \n" + resumed2 + "Down ",
+         std::string(Mark) + "Space r r \n" + resumed1 + "Right*5 \n" + resumed2 +
+             "Down \n# resumed\ng "},
+        {"the quit in the middle of a repeated word", std::string(Mark) + "Space r Esc*2 y ",
+         std::string(Mark) + "Space r Esc ", std::string(Mark) + "Space r Esc \n# resumed\ng "},
+        {"a final quit and a cut word after it", std::string(Mark) + "Space r r\nEsc\ny\nF",
+         std::string(Mark) + "Space r r\n", std::string(Mark) + "Space r r\n# resumed\ng "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         TempFolder temp;
         const std::string path = temp / "s.keys";
         WriteFile(path, row.text);
+        ::chmod(path.c_str(), 0644);
         const ino_t inode = StatOf(path).st_ino;
-        const mode_t saved = ::umask(0);  // a wide umask
         ResumedJournal resumed = OpenResumedJournal(path, KEYPAINT_BUILD_DIR);
-        ::umask(saved);
         ASSERT_EQ(resumed.Error, "");
-        EXPECT_EQ(resumed.Notes.size(), 1u);
+        // One note for each thing left out: the cut word, the quit.
+        EXPECT_EQ(resumed.Notes.size(), row.text.ends_with("F") ? 2u : 1u);
         ASSERT_GE(resumed.Fd, 0);
         EXPECT_EQ(ReadFile(path), row.kept);
         const struct stat now = StatOf(path);
-        EXPECT_NE(now.st_ino, inode);
+        EXPECT_EQ(now.st_ino, inode);  // cut, not written again
         EXPECT_EQ(now.st_mode & 0777, 0600u);
-        struct stat opened {};
-        ASSERT_EQ(::fstat(resumed.Fd, &opened), 0);
-        EXPECT_EQ(opened.st_ino, now.st_ino);  // the session writes on the new file
         EXPECT_TRUE(LockedByAnother(path));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path()), {}), 1);
-        ::close(resumed.Fd);
+        {
+            std::ostringstream errors;
+            Journal(resumed.Fd, path, errors, "# resumed\n").Record('g', 0);
+            EXPECT_EQ(errors.str(), "");
+        }
+        EXPECT_EQ(ReadFile(path), row.appended);
     }
 }
 

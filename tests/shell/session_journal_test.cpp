@@ -32,6 +32,20 @@ std::vector<std::uint8_t> BytesOf(const std::vector<ScriptStep>& steps) {
     return bytes;
 }
 
+// What the program reads from the steps, one unit at a time: each byte as often as its step
+// repeats, and the undos and redos in their places among them.
+std::vector<JournalUnit> UnitsOf(const std::vector<ScriptStep>& steps) {
+    std::vector<JournalUnit> units;
+    for (const ScriptStep& step : steps) {
+        if (step.IsWait()) continue;
+        for (int n = 0; n < step.Repeat; ++n) {
+            if (step.IsEdit()) units.push_back(EditUnit(step.Edit));
+            units.insert(units.end(), step.Bytes.begin(), step.Bytes.end());
+        }
+    }
+    return units;
+}
+
 // Everything of a run a later key could depend on, in words a failure can show.
 std::string Describe(Session& session) {
     const PaintState& s = session.state();
@@ -275,17 +289,19 @@ TEST(Resume, LeavesOutTheEscYASessionEndedWith) {
         {"Space r r Right", "Space r r Right"},
         {"Space Esc n r Esc Y", "Space Esc n r"},
         {"Space Esc n Esc Y", "Space Esc n Esc Y"},  // that ESC was a pass's key: no quit
+        {"Space r*3 Right*2 Esc y", "Space r r r Right Right"},
+        {"Space F1 Esc*2 y", "Space F1"},    // the ESC that closes the help window asks
+        {"Space r Esc*2 y", "Space r Esc"},  // the word's second ESC asks
+        {"Space r r Alt-Backspace Esc y", "Space r r Alt-Backspace"},
+        {"Space r Alt-Backspace*2 Shift-Alt-Backspace Esc Esc",
+         "Space r Alt-Backspace Alt-Backspace Shift-Alt-Backspace Esc"},
+        {"Space Esc Alt-Backspace y", "Space"},  // an undo in the dialog does not answer
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.session);
         const std::vector<ScriptStep> kept =
             WithoutFinalQuit(ParseKeyScript(row.session).Steps, KEYPAINT_BUILD_DIR);
-        std::vector<std::uint8_t> keptBytes, expected;
-        for (const ScriptStep& s : kept)
-            keptBytes.insert(keptBytes.end(), s.Bytes.begin(), s.Bytes.end());
-        for (const ScriptStep& s : ParseKeyScript(row.resumed).Steps)
-            expected.insert(expected.end(), s.Bytes.begin(), s.Bytes.end());
-        EXPECT_EQ(keptBytes, expected);
+        EXPECT_EQ(UnitsOf(kept), UnitsOf(ParseKeyScript(row.resumed).Steps));
     }
 }
 
@@ -301,7 +317,7 @@ TEST(Resume, AJournalIsReadWithItsFaults) {
     const ResumeScript quit = LoadResumeScript(temp / "quit.keys", KEYPAINT_BUILD_DIR);
     EXPECT_EQ(quit.Error, "");
     EXPECT_TRUE(quit.Shortened);
-    EXPECT_EQ(WriteKeyScript(quit.Steps).find("Esc"), std::string::npos)
+    EXPECT_EQ(UnitsOf(quit.Steps), UnitsOf(ParseKeyScript("Space r r Right").Steps))
         << WriteKeyScript(quit.Steps);
     ASSERT_EQ(quit.Notes.size(), 1u);
 
@@ -310,7 +326,7 @@ TEST(Resume, AJournalIsReadWithItsFaults) {
     EXPECT_TRUE(cut.Shortened);
     ASSERT_EQ(cut.Notes.size(), 1u);
     EXPECT_NE(cut.Notes[0].find("'Rig' at line 4"), std::string::npos) << cut.Notes[0];
-    EXPECT_EQ(BytesOf(cut.Steps), (std::vector<std::uint8_t>{' ', 'r', 'r'}));
+    EXPECT_EQ(UnitsOf(cut.Steps), UnitsOf(ParseKeyScript("Space r r").Steps));
 
     const ResumeScript bad = LoadResumeScript(temp / "bad.keys", KEYPAINT_BUILD_DIR);
     EXPECT_NE(bad.Error.find("'Foo' at line 3"), std::string::npos) << bad.Error;
@@ -329,6 +345,31 @@ TEST(Resume, AJournalIsReadWithItsFaults) {
               "cannot read the journal '" + temp.Path().string() + "': it is a folder");
     const ResumeScript endless = LoadResumeScript("/dev/zero", KEYPAINT_BUILD_DIR);
     EXPECT_EQ(endless.Error, "cannot read the journal '/dev/zero': it is longer than 64 MiB");
+}
+
+TEST(Resume, CountsTheKeysBeforeReplayingAnyAndRefusesAboveTheCap) {
+    std::string counted = "Space ", runs = "Space ", atCap = "Space ";
+    for (int i = 0; i < 671; ++i) counted += "Delete*100000 ";  // 67 million keys
+    for (int i = 0; i < 2'000'000; ++i) runs += "r g ";         // one step of them
+    for (int i = 0; i < 39; ++i) atCap += "q*100000 ";
+    atCap += "q*99999";
+    const struct {
+        const char* name;
+        const std::string& text;
+        const char* error;
+    } rows[] = {
+        {"67 million keys in repeat counts", counted, "big.keys: more than 4000000 keystrokes"},
+        {"four million and one in runs of different keys", runs,
+         "big.keys: more than 4000000 keystrokes"},
+        {"four million exactly", atCap, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ResumeScript script =
+            ReadResumeScript(row.text, "big.keys", KEYPAINT_BUILD_DIR, std::nullopt);
+        EXPECT_EQ(script.Error, row.error);
+        EXPECT_EQ(script.Steps.empty(), *row.error != '\0');
+    }
 }
 
 TEST(Resume, ReplaysSilentlyAndGoesOnWithTheLiveKeys) {

@@ -59,6 +59,19 @@ run_case "a missing repeat count" 2 \
 run_case "a huge repeat count" 2 \
     "keypaint-replay: standard input: repeat count above 100000 in 'Up*100001' at line 1, column 7" \
     'echo "Space Up*100001" | "$replay"'
+# Keys counted before anything runs: a short script of large repeat counts, and runs of
+# different keys that share one step, are refused at once above four million keystrokes.
+python3 -c "print('Space ' + 'Delete*100000 ' * 671)" > "$work/counted.keys"
+python3 -c "print('Space ' + 'r g ' * 2000000)" > "$work/runs.keys"
+python3 -c "print('Space ' + 'q*100000 ' * 39 + 'q*99999')" > "$work/at.keys"
+run_case "67 million keystrokes from repeat counts" 2 \
+    "keypaint-replay: counted.keys: more than 4000000 keystrokes" '"$replay" counted.keys'
+run_case "four million and one keystrokes in runs of different keys" 2 \
+    "keypaint-replay: runs.keys: more than 4000000 keystrokes" '"$replay" runs.keys'
+run_case "four million keystrokes with one more script" 2 \
+    "keypaint-replay: standard input: more than 4000000 keystrokes with the scripts before it" \
+    'echo q | "$replay" at.keys -'
+run_case "four million keystrokes exactly" 0 "" '"$replay" at.keys'
 
 # Command lines it cannot take: exit 2 with the usage line.
 run_case "--screen without a file" 2 \

@@ -1,10 +1,13 @@
 // The README's picture of the page's controls: docs/drawing.keys drawn in headless Chromium, a
-// second picture kept beside it, the share link made, and the list of pictures open.
+// second picture kept beside it, the share link made, and the list of pictures open; and beside
+// it the page on a phone, upright and on its side, with the touch pad (web-phone.png,
+// web-phone-landscape.png).
 //
 // node screenshot.mjs SITE_DIR DOCS_DIR OUT.png
 import fs from 'node:fs';
 import path from 'node:path';
 import { serve, launch, openWaiting, typeKept, parseScript } from './harness.mjs';
+import { phonePictures } from './touch_test.mjs';
 
 const [site, docs, out] = process.argv.slice(2).map((p) => path.resolve(p));
 const server = await serve(site);
@@ -22,6 +25,7 @@ try {
   await page.click('#pictures-open');
   await page.waitForSelector('#picture-list li img[src]');
   await page.screenshot({ path: out });
+  await phonePictures(server.url, docs, path.dirname(out));
 } finally {
   await browser.close();
   await server.close();

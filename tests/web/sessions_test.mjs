@@ -229,6 +229,10 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     const good = await page.evaluate(() => KP.store.makeLink('Space r r Right*10'));
     const unknown = await page.evaluate(() => KP.store.makeLink('Space Bogus Right'));
     const bomb = await page.evaluate(() => KP.store.makeLink('Right '.repeat(3 << 20)));
+    // Keys are counted before any is replayed: 67 million of them from 79 characters of link
+    // kept the page busy for most of an hour, and runs of different keys share one step.
+    const counted = await page.evaluate(() => KP.store.makeLink('Space ' + 'Delete*100000 '.repeat(671)));
+    const runs = await page.evaluate(() => KP.store.makeLink('Space ' + 'r g '.repeat(2000000)));
     // Firefox opens no address over 1 MiB; these million characters are about the most it takes.
     const random = Buffer.alloc(750000).map(() => Math.floor(Math.random() * 256)).toString('base64url');
     const cases = [
@@ -238,6 +242,8 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
       ['another version', good.replace(/^k1\./, 'k9.')],
       ['unknown words', unknown],
       ['unpacks to 18 MiB', bomb],
+      ['67 million keys in repeat counts', counted],
+      ['four million and one keys in runs of different keys', runs],
       ['a million characters of noise', 'k1.' + random],
     ];
     const before = await listed(page);

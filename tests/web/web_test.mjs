@@ -15,6 +15,7 @@ import {
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
 import { addAppChecks } from './app_test.mjs';
+import { addTouchChecks } from './touch_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -213,6 +214,7 @@ check("without a valid driver file the page shows the program's two failure line
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
 addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
+const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
@@ -265,6 +267,7 @@ for (const { name, run } of selected) {
     console.log(`not ok - ${name}\n    ${error.message}`);
   }
 }
+await closeTouch();
 await browser.close();
 await server.close();
 fs.rmSync(work, { recursive: true, force: true });

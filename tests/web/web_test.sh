@@ -7,7 +7,8 @@
 # web_test.sh SITE_DIR BUILD_DIR [--firefox | --measure | --screenshot OUT.png |
 #                                  --bench WASM_BUILD_DIR [--firefox] [BENCH_OPTIONS...]]
 # With --measure it prints the page's figures for the README instead (tests/web/measure.mjs);
-# with --screenshot it takes the README's picture of the page's controls; with --bench it runs
+# with --screenshot it takes the README's pictures of the page's controls and of the page on a phone
+# (beside OUT.png: web-phone.png, web-phone-landscape.png); with --bench it runs
 # keypaint-bench's portable cases in the browser (tests/web/bench_browser.mjs).
 set -euo pipefail
 site=$1

@@ -1,5 +1,5 @@
 // The page's side of the web device, put in front of the program's generated keypaint.js: the
-// canvas and its scaling, the key handler, the speaker, the text lines of a program that could
+// canvas and its scaling (around the touch pad, touch_pad.js), the key handler, the speaker, the text lines of a program that could
 // not start, the line of notes, "Save picture", and the test hook. The program's C++ calls into
 // the object KP; store.js and controls.js add the kept sessions and the other controls.
 'use strict';
@@ -7,7 +7,6 @@
 var KP = (function () {
   const Width = 640;
   const Height = 480;
-  const BarHeight = 76;  // the lines under the canvas
   const DataFiles = ['vga.drv', 'triplex.jhf', 'small.jhf', 'sans.jhf', 'gothic.jhf'];
   const ToneGain = 0.12;
   // A running AudioContext costs a few percent of a core even in silence: after this long with
@@ -64,6 +63,7 @@ var KP = (function () {
       canvas.hidden = false;
       $('controls').hidden = false;
       if (kp.showPlay) kp.showPlay();
+      if (kp.pad) kp.pad.opened();
       fit();
       canvas.focus();
       showFocusHint();
@@ -88,6 +88,8 @@ var KP = (function () {
       canvas.hidden = true;
       $('controls').hidden = true;
       $('hint').hidden = true;
+      if (kp.pad) kp.pad.closed();
+      fit();
       clearTimeout(quietTimer);
       if (audio) audio.close();
       audio = null;
@@ -115,6 +117,7 @@ var KP = (function () {
     presented() {
       if (kp.test && kp.test.presents.length < 1000) kp.test.presents.push(performance.now());
       if (kp.store) kp.store.pictureChanged();
+      if (kp.pad) kp.pad.presented();
     },
 
     // A tone sounds for as long as the program lets it, to the sample on the audio clock. A
@@ -173,6 +176,14 @@ var KP = (function () {
       console.log(line);
     },
 
+    // Where the program is (ProgramPhase: 0 starting or the splash, 1 drawing, 2 the help
+    // window, 3 the quit dialog).
+    phase(phase) {
+      kp.programPhase = phase;
+      if (kp.pad) kp.pad.phaseChanged(phase);
+    },
+    programPhase: 0,
+
     ended(code) {
       $('ended').hidden = false;
       if (kp.test) kp.test.ended = code;
@@ -200,16 +211,50 @@ var KP = (function () {
     dataLoaded,
   };
 
-  // The largest whole number of device pixels per picture pixel that fits, with room for the
-  // line below; crisp at any zoom and on any display.
+  // The canvas in the room the touch pad leaves (all of the window without it), less the lines
+  // under it as they wrap there. It takes the largest whole number of device pixels per picture
+  // pixel that shows every picture pixel at least one CSS pixel wide: crisp at any zoom and on
+  // any display. Where none fits (a phone, a narrow window), it takes the largest size of 4k by
+  // 3k device pixels that fits, which keeps the canvas's edges on whole device pixels, and the
+  // browser scales the picture by nearest neighbour (image-rendering: pixelated), so its pixels
+  // stay sharp, some a device pixel wider than others.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / Width,
-      (window.innerHeight - BarHeight) * ratio / Height)));
-    canvas.style.width = (Width * scale / ratio) + 'px';
-    canvas.style.height = (Height * scale / ratio) + 'px';
+    const room = kp.pad ? kp.pad.arrange() : { width: window.innerWidth, height: window.innerHeight };
+    const frame = $('frame');
+    let under = 0;
+    for (const line of $('stage').children) {
+      if (line === frame) continue;
+      const style = getComputedStyle(line);
+      under += line.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
+    }
+    const across = room.width * ratio;
+    const down = Math.max(0, room.height - under) * ratio;
+    const whole = Math.floor(Math.min(across / Width, down / Height));
+    let deviceWidth = Width * whole;
+    let deviceHeight = Height * whole;
+    if (whole < Math.ceil(ratio - 1e-9)) {
+      const k = Math.max(1, Math.floor(Math.min(across / 4, down / 3)));
+      deviceWidth = 4 * k;
+      deviceHeight = 3 * k;
+    }
+    canvas.style.width = (deviceWidth / ratio) + 'px';
+    canvas.style.height = (deviceHeight / ratio) + 'px';
   }
+  kp.fit = fit;
   window.addEventListener('resize', fit);
+  // A line under the canvas that grows or shrinks (a note, the share box, the controls wrapping
+  // otherwise) changes the room left; the canvas is fitted again before the next frame.
+  let fitPending = false;
+  const fitSoon = () => {
+    if (fitPending) return;
+    fitPending = true;
+    requestAnimationFrame(() => { fitPending = false; fit(); });
+  };
+  if (window.ResizeObserver) {
+    const lines = new ResizeObserver(fitSoon);
+    for (const line of $('stage').children) if (line !== $('frame')) lines.observe(line);
+  }
 
   function showFocusHint() {
     $('hint').hidden = canvas.hidden || document.hasFocus();
@@ -219,23 +264,31 @@ var KP = (function () {
   canvas.addEventListener('mousedown', () => canvas.focus());
 
   const Flags = { shift: 1, ctrl: 2, alt: 4, meta: 8, altGraph: 16, numLock: 32, capsLock: 64, repeat: 128 };
+  kp.keyFlags = Flags;
+  // One key event, as its code (the key's place), its key (what it types or names) and the
+  // Flags held, to the program: the keyboard's handler and the touch pad both type this way,
+  // so the journal, undo and the links cannot tell them apart. True when the browser's own
+  // meaning of the key must not happen.
+  kp.typeKey = (code, key, flags) => {
+    wakeAudio();  // the first key is what lets the page make sound at all
+    // Exports are called directly: emscripten's ccall would wait for the suspended program.
+    stringToUTF8(code || '', _keypaint_key_text(0), 64);
+    stringToUTF8(key || '', _keypaint_key_text(1), 64);
+    const answer = _keypaint_key_down(flags);
+    if (answer & 2) savePicture();
+    kp.wake();
+    return (answer & 1) !== 0;
+  };
   window.addEventListener('keydown', (e) => {
     // Before the program opens and after it ends, keys are the browser's; keys typed into the
     // page's controls are theirs.
     if (!kp.keysForProgram()) return;
-    wakeAudio();  // the first key is what lets the page make sound at all
     const flags = (e.shiftKey ? Flags.shift : 0) | (e.ctrlKey ? Flags.ctrl : 0) |
       (e.altKey ? Flags.alt : 0) | (e.metaKey ? Flags.meta : 0) |
       (e.getModifierState('AltGraph') ? Flags.altGraph : 0) |
       (e.getModifierState('NumLock') ? Flags.numLock : 0) |
       (e.getModifierState('CapsLock') ? Flags.capsLock : 0) | (e.repeat ? Flags.repeat : 0);
-    // Exports are called directly: emscripten's ccall would wait for the suspended program.
-    stringToUTF8(e.code || '', _keypaint_key_text(0), 64);
-    stringToUTF8(e.key || '', _keypaint_key_text(1), 64);
-    const answer = _keypaint_key_down(flags);
-    if (answer & 1) e.preventDefault();
-    if (answer & 2) savePicture();
-    kp.wake();
+    if (kp.typeKey(e.code, e.key, flags)) e.preventDefault();
   }, true);
   // Alt's release is what opens the menu bar in some browsers.
   window.addEventListener('keyup', (e) => {

@@ -26,6 +26,7 @@ EM_JS(void, kp_present_at_frame, (double afterMs), { KP.presentAtFrame(afterMs);
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
+EM_JS(void, kp_phase, (int phase), { KP.phase(phase); });
 EM_JS(double, kp_now, (), { return performance.now(); });
 EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
@@ -219,6 +220,10 @@ void WebDevice::Tone(int hertz) {
 
 void WebDevice::Print(std::string_view line) {
     kp_print(std::string(line).c_str());
+}
+
+void WebDevice::PhaseChanged(ProgramPhase phase) {
+    kp_phase(static_cast<int>(phase));
 }
 
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {

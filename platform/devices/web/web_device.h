@@ -29,6 +29,9 @@ class WebDevice : public Device {
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
+    // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
+    // types a key only where any key goes on (the splash, the help window).
+    void PhaseChanged(ProgramPhase phase) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);

@@ -3,12 +3,14 @@
 // read-only folder, a full disk) says why and leaves no half-written file behind.
 #include "platform/files/safe_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -170,6 +172,45 @@ TEST(SafeFile, AFullDiskLeavesNoHalfWrittenFile) {
         EXPECT_EQ(replaced.Errno, ENOSPC);
         EXPECT_EQ(ReadFile(font), "the old font");
         EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"font.jhf"});
+    }
+}
+
+TEST(SafeFile, ACutFileKeepsItsBeginningAsItWasAndTheTailWholeOrNotAtAll) {
+    const std::string text = "# a comment\nSpace r*3\nEsc*2 y\n";
+    const std::size_t quit = text.find("Esc");
+    const struct {
+        const char* name;
+        std::uint64_t length;
+        const char* tail;
+        std::size_t room;  // on the disk; SIZE_MAX: plenty
+        const char* error;
+        std::string kept;
+    } rows[] = {
+        {"at a word", quit, "", SIZE_MAX, "", text.substr(0, quit)},
+        {"with words after it", quit, "Esc\n", SIZE_MAX, "", text.substr(0, quit) + "Esc\n"},
+        {"to nothing", 0, "", SIZE_MAX, "", ""},
+        {"the tail cut short by a full disk", quit, "Esc Esc\n", 3, "cannot write",
+         text.substr(0, quit)},
+        {"no room for the tail", quit, "Esc\n", 0, "cannot write", text.substr(0, quit)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TempFolder folder;
+        const std::string path = folder / "s.keys";
+        WriteFile(path, text);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        // Read to its end first, as a resume does: the tail goes at the cut, not after a hole.
+        std::string read(text.size(), '\0');
+        ASSERT_EQ(::read(fd, read.data(), read.size()), static_cast<ssize_t>(text.size()));
+        diskRoom = row.room;
+        const FileResult cut = CutFile(fd, path, row.length, row.tail,
+                                       row.room == SIZE_MAX ? nullptr : WriteToFullDisk);
+        ::close(fd);
+        EXPECT_EQ(static_cast<bool>(cut), *row.error == '\0') << cut.Error;
+        EXPECT_TRUE(cut.Error.starts_with(row.error)) << cut.Error;
+        EXPECT_EQ(ReadFile(path), row.kept);
+        EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"s.keys"});
     }
 }
 

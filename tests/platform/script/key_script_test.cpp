@@ -133,6 +133,35 @@ TEST(KeyScript, CountsAreKeptAsCountsAndTheirSumIsBounded) {
     EXPECT_TRUE(tooMany.Steps.empty());
 }
 
+TEST(KeyScript, AUnitIsFoundInTheWordThatTypesIt) {
+    const std::string text =
+        "# F1 in a comment\nSpace r*3 wait:200 Right  # r\nF11 Alt-Backspace*2 Esc";
+    const struct {
+        std::uint64_t unit;
+        const char* word;  // nullptr: no such unit
+        std::uint64_t unitsBefore;
+    } rows[] = {
+        {0, "Space", 0},  // the comment types nothing
+        {1, "r*3", 0},
+        {3, "r*3", 2},
+        {4, "Right", 0},
+        {5, "Right", 1},            // an extended key: two units
+        {6, "Alt-Backspace*2", 0},  // past the pause and a word that types nothing
+        {7, "Alt-Backspace*2", 1},
+        {8, "Esc", 0},
+        {9, nullptr, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.unit);
+        const ScriptUnitPlace place = FindScriptUnit(text, row.unit);
+        ASSERT_EQ(place.Found, row.word != nullptr);
+        if (!place.Found) continue;
+        EXPECT_EQ(place.Word, row.word);
+        EXPECT_EQ(text.substr(place.Start, place.Word.size()), row.word);
+        EXPECT_EQ(place.UnitsBefore, row.unitsBefore);
+    }
+}
+
 TEST(HeadlessClock, KeysBeforeTheFirstPauseWaitFromTheStart) {
     HeadlessDevice d;
     ASSERT_TRUE(d.Type("a b wait:500 c"));

@@ -1,7 +1,7 @@
 // The time-lapse: which changes become frames and when, the rectangle each frame carries, the
 // colours of a new background, and the GIF that keypaint-replay --movie writes, decoded with
 // giflib and laid frame over frame until its last picture must be --screen's.
-#include "tools/time_lapse.h"
+#include "platform/movie/time_lapse.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

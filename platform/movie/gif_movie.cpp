@@ -1,7 +1,7 @@
 // Encoding the time-lapse with giflib into memory; the replay tool then writes the file whole.
 // Delays are kept in milliseconds and rounded to GIF's hundredths of a second on the movie's
 // running time, so a long movie does not drift from its session.
-#include "tools/gif_movie.h"
+#include "platform/movie/gif_movie.h"
 
 #include <gif_lib.h>
 

@@ -1,7 +1,7 @@
 // Choosing the time-lapse's frames. A change is noticed from the screen's version and looked
 // at only when a frame may start (at most every 40 ms), so an animation that redraws every few
 // milliseconds costs one comparison a frame, not one a redraw.
-#include "tools/time_lapse.h"
+#include "platform/movie/time_lapse.h"
 
 #include <algorithm>
 #include <cstring>

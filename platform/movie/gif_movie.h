@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/time_lapse.h"
+#include "platform/movie/time_lapse.h"
 
 struct GifFileType;
 

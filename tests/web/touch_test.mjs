@@ -1,0 +1,374 @@
+// The page's touch pad in a real browser: Chromium with touch emulation at phone, landscape and
+// tablet sizes, driven by touch events as a finger makes them (CDP's Input.dispatchTouchEvent),
+// so the taps, a held direction, a slide and a cancelled touch go through the browser's own
+// pointer events. The page's journal is held against the taps and its picture against
+// keypaint-replay's; the layout is checked for anything cut off, covered or scrolled sideways.
+import fs from 'node:fs';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { ChromiumBinary, canvasRgb, expandRepeats, openWaiting, parseScript, typeKept } from './harness.mjs';
+
+// A phone upright and on its side, a small and a large phone, a tablet.
+export const TouchSizes = [
+  { name: 'a 320x568 phone', width: 320, height: 568, scale: 2 },
+  { name: 'a 360x640 phone', width: 360, height: 640, scale: 3 },
+  { name: 'a 412x915 phone', width: 412, height: 915, scale: 2.625 },
+  { name: 'a 915x412 phone on its side', width: 915, height: 412, scale: 2.625 },
+  { name: 'a 768x1024 tablet', width: 768, height: 1024, scale: 2 },
+];
+const TouchTarget = 44;
+
+// Everything on the page that a person could not reach or see whole: a pad button or a control
+// outside the window, smaller than a fingertip's target, over the canvas or over another
+// button; the page scrolling sideways; a canvas whose size is not a whole number of device
+// pixels in the picture's shape. Run in the page.
+export function layoutProblems() {
+  const problems = [];
+  const box = (e) => e.getBoundingClientRect();
+  const name = (e) => e.getAttribute('aria-label') || e.textContent.trim() || e.id;
+  const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+  const overlap = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+  const canvas = document.getElementById('screen');
+  const c = box(canvas);
+  if (!inside(c)) problems.push(`the canvas is cut off: ${JSON.stringify(c)}`);
+  const across = c.width * devicePixelRatio;
+  if (Math.abs(across - Math.round(across)) > 0.06 || Math.round(across) % 4 !== 0 ||
+      Math.abs(c.height * 4 - c.width * 3) > 0.1) {
+    problems.push(`the canvas is ${c.width}x${c.height} CSS pixels at ${devicePixelRatio} device pixels each`);
+  }
+  if (document.documentElement.scrollWidth > innerWidth) problems.push(`the page is ${document.documentElement.scrollWidth} pixels wide`);
+  const shown = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
+  const pad = [...document.querySelectorAll('#pad button')].filter(shown);
+  const controls = [...document.querySelectorAll('#bar button, #bar a')].filter(shown);
+  for (const b of [...pad, ...controls]) {
+    const r = box(b);
+    if (!inside(r)) problems.push(`"${name(b)}" is cut off: ${JSON.stringify(r)}`);
+    if (overlap(r, c)) problems.push(`"${name(b)}" covers the canvas`);
+  }
+  pad.forEach((b, i) => {
+    const r = box(b);
+    if (r.width < 44 || r.height < 44) problems.push(`"${name(b)}" is ${r.width}x${r.height}`);
+    if (b.scrollWidth > b.clientWidth || b.scrollHeight > b.clientHeight) problems.push(`the text of "${name(b)}" runs out of it`);
+    for (const other of [...pad.slice(i + 1), ...controls]) {
+      if (overlap(r, box(other))) problems.push(`"${name(b)}" and "${name(other)}" overlap`);
+    }
+  });
+  return problems;
+}
+
+// A finger on the page through the browser's own touch input.
+function fingers(cdp) {
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+  return {
+    down: (...points) => send('touchStart', points),
+    move: (...points) => send('touchMove', points),
+    up: () => send('touchEnd', []),
+    cancel: () => send('touchCancel', []),
+  };
+}
+
+async function centre(page, selector) {
+  const r = await page.locator(selector).boundingBox();
+  return [r.x + r.width / 2, r.y + r.height / 2];
+}
+
+// The keystrokes of a key script, repeat counts written out.
+const words = (text) => expandRepeats(text).replace(/#.*/g, '').split(/\s+/).filter((w) => w && !w.startsWith('wait:'));
+
+export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox }) {
+  const fresh = server.url + '?test&new';
+  if (inFirefox) {
+    addFirefoxCheck({ check, expect, expectSamePicture, scriptFile, page, fresh });
+    return async () => {};
+  }
+  let browser = null;
+  const open = async (size, touch = true) => {
+    if (!browser) {
+      browser = await chromium.launch({
+        executablePath: ChromiumBinary, headless: true, chromiumSandbox: process.getuid() !== 0,
+        args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+      });
+    }
+    const context = await browser.newContext({
+      viewport: { width: size.width, height: size.height }, deviceScaleFactor: size.scale,
+      hasTouch: touch, isMobile: touch,
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const finger = fingers(await context.newCDPSession(page));
+    return { context, page, finger, errors };
+  };
+  const bytes = (page) => page.evaluate(() => KP.test.bytes.length);
+  // Until the program waits for a key with every key typed read, and its journal kept.
+  const settled = async (page, after = '') => {
+    try {
+      await page.waitForFunction(() => KP.test.waiting && KP.store.current().text.length > 0, null, { timeout: 10000 });
+    } catch (error) {
+      const state = await page.evaluate(() => ({ bytes: KP.test.bytes, text: KP.store.current().text, phase: KP.programPhase }));
+      throw new Error(`the program did not take the keys ${after}: ${JSON.stringify(state)}`);
+    }
+  };
+  const tap = async (t, selector) => {
+    const [x, y] = await centre(t.page, selector);
+    await t.finger.down([x, y]);
+    await t.finger.up();
+  };
+  const button = (key) => `#pad button[data-key="${key}"]`;
+
+  for (const size of TouchSizes) {
+    check(`touch pad on ${size.name}: nothing is cut off, covered or scrolled sideways`, async () => {
+      const t = await open(size);
+      try {
+        await t.page.goto(fresh);
+        await t.page.waitForFunction(() => !document.getElementById('pad').hidden, null, { timeout: 10000 });
+        const problems = await t.page.evaluate(layoutProblems);
+        expect(problems.length === 0, problems.join('; '));
+        expect(t.errors.length === 0, t.errors.join('; '));
+      } finally {
+        await t.context.close();
+      }
+    });
+  }
+
+  // The taps, the keys they stand for, and keypaint-replay's picture of the page's journal. The
+  // splash is passed by a tap on the canvas, the help window closed by another; the colours,
+  // the steps and the panel are character keys the pad types twice; a held direction repeats and
+  // follows the finger from Right onto Down.
+  for (const size of [TouchSizes[1], TouchSizes[3], TouchSizes[4]]) {
+    check(`touch pad on ${size.name}: taps and a held, sliding direction draw keypaint-replay's picture of the journal`, async () => {
+      const t = await open(size);
+      try {
+        await t.page.goto(fresh);
+        await t.page.waitForFunction(() => KP.test.presents.length > 0 && !document.getElementById('pad').hidden);
+        await tap(t, '#screen');
+        await settled(t.page);
+        for (const key of ['colour4', 'wider', 'wider', 'wider', 'stepup']) await tap(t, button(key));
+        await settled(t.page);
+        // Held on Right, then slid over PgDn onto Down, a few steps a cell as a thumb slides.
+        const path = [];
+        for (const key of ['right', 'pgdn', 'down']) path.push(await centre(t.page, button(key)));
+        await t.finger.down(path[0]);
+        await t.page.waitForTimeout(700);
+        for (let leg = 1; leg < path.length; leg++) {
+          const [[x0, y0], [x1, y1]] = [path[leg - 1], path[leg]];
+          for (let i = 1; i <= 4; i++) await t.finger.move([x0 + (x1 - x0) * i / 4, y0 + (y1 - y0) * i / 4]);
+          await t.page.waitForTimeout(60);
+        }
+        await t.finger.up();
+        for (const key of ['style', 'pgdn', 'colour12', 'pgdn', 'undo', 'redo', 'panel', 'help']) await tap(t, button(key));
+        await t.page.waitForFunction(() => KP.programPhase === 2);
+        await tap(t, '#screen');
+        await settled(t.page);
+        // While the program draws, a tap on the canvas types nothing.
+        const before = await bytes(t.page);
+        await tap(t, '#screen');
+        await t.page.waitForTimeout(100);
+        expect(await bytes(t.page) === before, 'a tap on the canvas while drawing typed a key');
+        expect(await t.page.evaluate(() => document.querySelector('#pad button[data-key="yes"]').disabled),
+          'Yes is offered before the quit dialog asks');
+        await tap(t, button('quit'));
+        await t.page.waitForFunction(() => !document.querySelector('#pad button[data-key="no"]').disabled);
+        await tap(t, button('no'));
+        await t.page.waitForFunction(() => document.querySelector('#pad button[data-key="no"]').disabled);
+        await tap(t, button('end'));
+        await settled(t.page);
+
+        const journal = await t.page.evaluate(() => KP.store.current().text);
+        const typed = words(journal).join(' ');
+        const expected = new RegExp('^Space r r F5 F5 F5 \\+ \\+ (Right ){5,}(PgDn )+(Down )+F4 PgDn Ctrl-r Ctrl-r PgDn ' +
+          'Alt-Backspace Shift-Alt-Backspace x x F1 Space Esc Esc n End$');
+        expect(expected.test(typed), `the journal holds ${typed}`);
+        const rights = typed.split(' ').filter((w) => w === 'Right').length;
+        expect(rights >= 5, `held for 700 ms, Right was typed ${rights} times: the repeat did not start`);
+        expectSamePicture(await canvasRgb(t.page), [scriptFile(`touch-${size.width}.keys`, journal)]);
+        expect(t.errors.length === 0, t.errors.join('; '));
+      } finally {
+        await t.context.close();
+      }
+    });
+  }
+
+  check('touch pad: the colours are the program\'s own, every button says what it does, and Yes ends the program', async () => {
+    const t = await open(TouchSizes[1]);
+    try {
+      await t.page.goto(fresh);
+      await t.page.waitForFunction(() => KP.test.presents.length > 0 && !document.getElementById('pad').hidden);
+      const wrong = await t.page.evaluate(() => {
+        const at = _keypaint_picture_palette();
+        const problems = [];
+        document.querySelectorAll('#pad-colours button').forEach((b, i) => {
+          const [r, g, bl] = HEAPU8.subarray(at + (i + 1) * 3, at + (i + 2) * 3);
+          const shown = getComputedStyle(b).backgroundColor;
+          if (shown !== `rgb(${r}, ${g}, ${bl})`) problems.push(`colour ${i + 1} is shown as ${shown}`);
+        });
+        for (const b of document.querySelectorAll('#pad button')) {
+          const label = b.getAttribute('aria-label') || '';
+          const seen = b.textContent.replace(/\u00ad/g, '').trim();
+          if (label.length < 2 || (seen.length > 1 && !label.startsWith(seen))) problems.push(`"${seen}" is named "${label}"`);
+        }
+        return problems;
+      });
+      expect(wrong.length === 0, wrong.join('; '));
+      await tap(t, '#screen');
+      await settled(t.page);
+      await tap(t, button('quit'));
+      await t.page.waitForFunction(() => !document.querySelector('#pad button[data-key="yes"]').disabled);
+      await tap(t, button('yes'));
+      await t.page.waitForFunction(() => KP.test.ended === 0, null, { timeout: 5000 });
+      expect(await t.page.evaluate(() => document.getElementById('pad').hidden), 'the pad is still shown after the program ended');
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  // Each way a held direction can be let go of without the finger lifting on it stops the
+  // repeat at once, and nothing is typed after it.
+  const stops = [
+    { name: 'a cancelled touch', stop: (t) => t.finger.cancel(), lifted: true },
+    { name: 'the finger leaving the pad', stop: async (t, [x]) => { await t.finger.move([x, 2]); } },
+    { name: 'a second finger on another button', stop: (t, at) => t.finger.down(at, t.other) },
+    {
+      name: 'the tab hidden', stop: (t) => t.page.evaluate(() => {
+        Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }),
+    },
+  ];
+  check('touch pad: a cancelled touch, a finger leaving the pad, a second finger and a hidden tab each stop a held direction', async () => {
+    const t = await open(TouchSizes[1]);
+    try {
+      await t.page.goto(fresh);
+      await t.page.waitForFunction(() => KP.test.presents.length > 0 && !document.getElementById('pad').hidden);
+      await tap(t, '#screen');
+      await settled(t.page);
+      t.other = await centre(t.page, button('pen'));
+      const up = await centre(t.page, button('up'));
+      for (const row of stops) {
+        const start = await bytes(t.page);
+        await t.finger.down(up);
+        await t.page.waitForTimeout(650);
+        await row.stop(t, up);
+        await t.page.waitForTimeout(50);
+        const stopped = await bytes(t.page);
+        await t.page.waitForTimeout(300);
+        const later = await bytes(t.page);
+        if (!row.lifted) await t.finger.up();
+        await t.page.waitForTimeout(50);
+        const afterwards = await bytes(t.page);
+        const ups = (stopped - start) / 2;
+        expect(ups >= 3, `${row.name}: Up was typed ${ups} times before it`);
+        expect(later === stopped, `${row.name}: ${(later - stopped) / 2} more keys were typed after it`);
+        // Nor does the second finger's button type (the browser clicks for the first finger only).
+        expect(afterwards === later, `${row.name}: lifting the fingers typed ${afterwards - later} bytes`);
+        await t.page.evaluate(() => {
+          delete document.hidden;
+        });
+      }
+      await settled(t.page);
+      const typed = words(await t.page.evaluate(() => KP.store.current().text));
+      expect(typed.every((w) => w === 'Space' || w === 'Up'), `the journal holds ${typed.join(' ')}`);
+      expect(t.errors.length === 0, t.errors.join('; '));
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  check('touch pad: hidden on a screen without touch until asked for, and the choice kept', async () => {
+    const t = await open({ width: 1280, height: 900, scale: 1 }, false);
+    try {
+      await t.page.goto(fresh);
+      await t.page.waitForFunction(() => !document.getElementById('screen').hidden);
+      const state = () => t.page.evaluate(() => ({
+        hidden: document.getElementById('pad').hidden,
+        pressed: document.getElementById('pad-toggle').getAttribute('aria-pressed'),
+      }));
+      let s = await state();
+      expect(s.hidden && s.pressed === 'false', `without touch the pad is ${JSON.stringify(s)}`);
+      await t.page.click('#pad-toggle');
+      s = await state();
+      expect(!s.hidden && s.pressed === 'true', `asked for, the pad is ${JSON.stringify(s)}`);
+      const problems = await t.page.evaluate(layoutProblems);
+      expect(problems.length === 0, problems.join('; '));
+      // The keyboard still types with the pad shown, and a mouse click on a pad button leaves it
+      // the canvas's.
+      await t.page.click(button('wider'));
+      await t.page.keyboard.press('Space');
+      await settled(t.page);
+      expect(await t.page.evaluate(() => document.activeElement.id) === 'screen', 'a pad button took the focus');
+      await t.page.reload();
+      await t.page.waitForFunction(() => !document.getElementById('screen').hidden);
+      s = await state();
+      expect(!s.hidden, 'after a reload the pad asked for is hidden again');
+      await t.page.click('#pad-toggle');
+      await t.page.reload();
+      await t.page.waitForFunction(() => !document.getElementById('screen').hidden);
+      s = await state();
+      expect(s.hidden, 'after a reload the pad put away is shown again');
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  return async () => {
+    if (browser) await browser.close();
+  };
+}
+
+// Firefox over WebDriver BiDi emulates a touch screen and a finger that goes down, waits and
+// lifts, but has no cancelled touch nor a second finger to give: the pad's layout on a phone,
+// its first touch, a tap on the canvas and a held direction.
+function addFirefoxCheck({ check, expect, expectSamePicture, scriptFile, page, fresh }) {
+  check('touch pad on a 360x640 phone in Firefox: the first touch shows it whole, and a tap and a held direction draw the journal\'s picture', async () => {
+    const centreOf = (selector) => page.evaluate((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];
+    }, selector);
+    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    try {
+      await page.goto(fresh);
+      await page.waitForFunction(() => window.KP && KP.test.presents.length > 0);
+      await page.touchscreen.tap(180, 4);  // above the canvas
+      await page.waitForFunction(() => !document.getElementById('pad').hidden);
+      const problems = await page.evaluate(layoutProblems);
+      expect(problems.length === 0, problems.join('; '));
+      await page.touchscreen.tap(...await centreOf('#screen'));
+      await page.waitForFunction(() => KP.test.waiting && KP.test.bytes.length === 1);
+      await page.touchscreen.tap(...await centreOf('#pad button[data-key="colour2"]'));
+      await page.touchscreen.touchStart(...await centreOf('#pad button[data-key="down"]'));
+      await page.waitForTimeout(700);
+      await page.touchscreen.touchEnd();
+      await page.waitForFunction(() => KP.test.waiting);
+      const journal = await page.evaluate(() => KP.store.current().text);
+      const typed = words(journal).join(' ');
+      expect(/^Space g g (Down ){5,}$/.test(typed + ' '), `the journal holds ${typed}`);
+      expectSamePicture(await canvasRgb(page), [scriptFile('touch-firefox.keys', journal)]);
+    } finally {
+      await page.setViewport({ width: 1280, height: 1010 });
+    }
+  }, { firefox: true });
+}
+
+// The README's pictures of the page on a phone, upright and on its side, with docs/drawing.keys
+// drawn: web-phone.png and web-phone-landscape.png in `outDir`.
+export async function phonePictures(serverUrl, docs, outDir) {
+  const { keys } = parseScript(fs.readFileSync(path.join(docs, 'drawing.keys'), 'utf8'));
+  const browser = await chromium.launch({ executablePath: ChromiumBinary, headless: true, args: ['--disable-gpu'] });
+  try {
+    for (const [size, file] of [[TouchSizes[1], 'web-phone.png'], [TouchSizes[3], 'web-phone-landscape.png']]) {
+      const context = await browser.newContext({
+        viewport: { width: size.width, height: size.height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+      });
+      const page = await context.newPage();
+      await openWaiting(page, serverUrl + '?new');
+      await typeKept(page, keys);
+      await page.waitForFunction(() => !document.getElementById('pad').hidden);
+      await page.screenshot({ path: path.join(outDir, file) });
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+  }
+}
