@@ -1,7 +1,8 @@
 // Every value a checkpoint keeps is listed once, in StateFields and KernelFields, with the range
-// it can take in a running program; the same list writes the values and reads them back, and
-// reading refuses a value out of its range, so a checkpoint from a file can never hand the
-// program a width of a million or a colour of 300.
+// keys can bring it to in a running program and the order it keeps with the others (a box's
+// corners, the cursor between its limits); the same list writes the values and reads them back,
+// and reading refuses a value out of its range, so a checkpoint from a file can never hand the
+// program a width of a million, a colour of 300 or a step that the next '+' would overflow.
 #include "core/checkpoint.h"
 
 #include <algorithm>
@@ -17,8 +18,12 @@
 namespace {
 
 constexpr int TileBytes = TileWidth * TileHeight;
-constexpr std::int64_t Far = 1 << 12;  // coordinates stay well inside this
+constexpr std::int64_t MaxX = ScreenWidth - 1;
+constexpr std::int64_t MaxY = ScreenHeight - 1;
+// The cursor sprite's corner lies a few pixels up and left of the cursor.
+constexpr std::int64_t SpriteMargin = 16;
 constexpr std::int64_t MaxCaption = 64;
+constexpr std::int64_t MaxPattern = 0xFFFF;  // a line pattern is 16 pixels
 constexpr std::size_t MaxRegionBytes = 4 + std::size_t{ScreenWidth} * ScreenHeight;
 
 // The kernel's settings and the background, as a checkpoint keeps them.
@@ -35,6 +40,7 @@ struct KernelValues {
 
 class ValueWriter {
   public:
+    void Check(bool /*holds*/) {}
     template <class T>
     void Field(T& value, std::int64_t /*low*/, std::int64_t /*high*/) {
         if constexpr (std::is_enum_v<T>)
@@ -59,6 +65,9 @@ class ValueWriter {
 class ValueReader {
   public:
     explicit ValueReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+    // A relation between values already read, such as a box's corners in order.
+    void Check(bool holds) { ok_ = ok_ && holds; }
 
     template <class T>
     void Field(T& value, std::int64_t low, std::int64_t high) {
@@ -100,22 +109,47 @@ class ValueReader {
     bool ok_ = true;
 };
 
-template <class Codec>
-void BoxFields(Codec& c, Box& box) {
-    for (int* v : {&box.X1, &box.Y1, &box.X2, &box.Y2}) c.Field(*v, -Far, Far);
+// The largest step `keys` keystrokes can make: it starts at 1, '+' adds 4 and F4 raises it to 3.
+// No session comes near 2^40 keys, and below that no sum the key loop takes with it can wrap.
+std::int64_t StepReach(std::size_t keys) {
+    constexpr std::uint64_t MostKeys = std::uint64_t{1} << 40;
+    return 3 + 4 * static_cast<std::int64_t>(std::min<std::uint64_t>(keys, MostKeys));
 }
 
-// Every value of the state record but the screen regions' bytes and the two service pointers.
+// A box on the screen, its corners in order.
 template <class Codec>
-void StateFields(Codec& c, PaintState& s) {
-    for (int* v : {&s.CursorX, &s.CursorY, &s.PrevX, &s.PrevY, &s.MinX, &s.MinY, &s.MaxX, &s.MaxY,
-                   &s.ScreenMaxX, &s.ScreenMaxY, &s.SpriteX, &s.SpriteY})
-        c.Field(*v, -Far, Far);
-    c.Field(s.Step, 0, std::numeric_limits<std::int64_t>::max());
+void BoxFields(Codec& c, Box& box) {
+    c.Field(box.X1, 0, MaxX);
+    c.Field(box.Y1, 0, MaxY);
+    c.Field(box.X2, 0, MaxX);
+    c.Field(box.Y2, 0, MaxY);
+    c.Check(box.X1 <= box.X2 && box.Y1 <= box.Y2);
+}
+
+// Every value of the state record but the screen regions' bytes and the two service pointers,
+// as they can be after `keys` keystrokes.
+template <class Codec>
+void StateFields(Codec& c, PaintState& s, std::size_t keys) {
+    c.Field(s.CursorX, 0, MaxX);
+    c.Field(s.CursorY, 0, MaxY);
+    c.Field(s.PrevX, 0, MaxX);
+    c.Field(s.PrevY, 0, MaxY);
+    c.Field(s.MinX, 0, MaxX);
+    c.Field(s.MinY, 0, MaxY);
+    c.Field(s.MaxX, 0, MaxX);
+    c.Field(s.MaxY, 0, MaxY);
+    // The cursor moves strictly between its limits.
+    c.Check(s.MinX < s.CursorX && s.CursorX < s.MaxX && s.MinY < s.CursorY && s.CursorY < s.MaxY);
+    c.Field(s.ScreenMaxX, MaxX, MaxX);
+    c.Field(s.ScreenMaxY, MaxY, MaxY);
+    c.Field(s.SpriteX, -SpriteMargin, MaxX);
+    c.Field(s.SpriteY, -SpriteMargin, MaxY);
+    c.Field(s.Step, 0, StepReach(keys));
     for (int* v : {&s.DrawColor, &s.SavedColor, &s.MarkerBackground}) c.Field(*v, 0, 15);
-    for (int* v : {&s.LineWidth, &s.SavedWidth, &s.LastWidth}) c.Field(*v, 0, 300);
+    c.Field(s.LineWidth, 2, 300);
+    for (int* v : {&s.SavedWidth, &s.LastWidth}) c.Field(*v, 0, 300);  // 0 before the first
     c.Field(s.LineStyle, 0, 3);
-    c.Field(s.LinePattern, 0, std::numeric_limits<unsigned>::max());
+    c.Field(s.LinePattern, 0, MaxPattern);
     for (bool* v : {&s.PenDown, &s.EraseMode, &s.SavedPenDown, &s.CursorVisible, &s.PanelShown,
                     &s.PanelSaved, &s.StrokeDone, &s.QuitRequested})
         c.Field(*v, 0, 1);
@@ -125,8 +159,8 @@ void StateFields(Codec& c, PaintState& s) {
     BoxFields(c, s.DialogBox);
     Caption& caption = s.DialogCaption;
     c.Text(caption.Text, MaxCaption);
-    c.Field(caption.X, -Far, Far);
-    c.Field(caption.Y, -Far, Far);
+    c.Field(caption.X, 0, MaxX);
+    c.Field(caption.Y, 0, MaxY);
     c.Field(caption.Font, 0, 4);
     c.Field(caption.Direction, 0, 1);
     c.Field(caption.CharSize, 1, 10);
@@ -138,21 +172,24 @@ void StateFields(Codec& c, PaintState& s) {
         c.Field(r->Size, 0, static_cast<std::int64_t>(MaxRegionBytes));
 }
 
+// The kernel's settings as the program leaves them: one-pixel lines of its four styles, and a
+// viewport on the screen with its corners in order (the kernel would refuse any other).
 template <class Codec>
 void KernelFields(Codec& c, KernelValues& k) {
     c.Field(k.Colour, 0, 15);
-    c.Field(k.LineStyle, 0, static_cast<int>(LineStyle::User));
-    c.Field(k.LinePattern, 0, std::numeric_limits<unsigned>::max());
-    c.Field(k.LineThickness, 1, 3);
+    c.Field(k.LineStyle, 0, static_cast<int>(LineStyle::Dashed));
+    c.Field(k.LinePattern, 0, MaxPattern);
+    c.Field(k.LineThickness, 1, 1);
     c.Field(k.Fill.Pattern, 0, 11);
     c.Field(k.Fill.Colour, 0, 15);
     c.Field(k.Text.Font, 0, 4);
     c.Field(k.Text.Direction, 0, 1);
     c.Field(k.Text.Size, 1, 10);
-    c.Field(k.View.X1, 0, ScreenWidth - 1);
-    c.Field(k.View.Y1, 0, ScreenHeight - 1);
-    c.Field(k.View.X2, 0, ScreenWidth - 1);
-    c.Field(k.View.Y2, 0, ScreenHeight - 1);
+    c.Field(k.View.X1, 0, MaxX);
+    c.Field(k.View.Y1, 0, MaxY);
+    c.Field(k.View.X2, 0, MaxX);
+    c.Field(k.View.Y2, 0, MaxY);
+    c.Check(k.View.X1 <= k.View.X2 && k.View.Y1 <= k.View.Y2);
     c.Field(k.View.Clip, 0, 1);
     c.Field(k.Background, 0, 15);
 }
@@ -321,7 +358,7 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
     newBytes_ = 0;
     PaintState& state = session.state();  // the writer only reads it
     ValueWriter values;
-    StateFields(values, state);
+    StateFields(values, state, position);
     KernelValues kernel = KernelOf(session.graph());
     KernelFields(values, kernel);
     c.Values = values.Take();
@@ -333,7 +370,7 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
         if (last.Tiles[t] == nullptr || !SameTile(pixels, last.Pixels.data(), t)) {
             CopyTile(pixels, t, tile.data(), true);
             last.Tiles[t] = std::make_shared<const std::vector<std::uint8_t>>(PackTile(tile));
-            newBytes_ += last.Tiles[t]->size();
+            newBytes_ += BlockCost(last.Tiles[t]->size());
             CopyTile(last.Pixels.data(), t, tile.data(), false);
         }
         c.Tiles[t] = last.Tiles[t];
@@ -349,7 +386,7 @@ Checkpoint CheckpointTaker::Take(Session& session, std::size_t position) {
         if (!same) {
             last.RegionRaw[r].assign(raw.begin(), raw.end());
             last.Regions[r] = std::make_shared<const std::vector<std::uint8_t>>(PackBytes(raw));
-            newBytes_ += last.Regions[r]->size();
+            newBytes_ += BlockCost(last.Regions[r]->size());
         }
         c.Regions[r] = last.Regions[r];
     }
@@ -361,7 +398,7 @@ bool CheckpointTaker::Restore(const Checkpoint& checkpoint, Session& session) {
     PaintState values;
     KernelValues kernel;
     ValueReader reader(checkpoint.Values);
-    StateFields(reader, values);
+    StateFields(reader, values, checkpoint.Position);
     KernelFields(reader, kernel);
     if (!reader.Whole()) return false;
 

@@ -33,6 +33,16 @@ struct Checkpoint {
     std::array<PackedBytes, RegionCount> Regions;  // null: the region holds nothing
 };
 
+// What a history counts against its memory budget: a checkpoint's own record, and each block
+// of packed bytes once however many checkpoints share it, with the two allocations that hold it.
+constexpr std::size_t PackedBlockOverhead = 64;
+inline std::size_t CheckpointCost(const Checkpoint& c) {
+    return sizeof(Checkpoint) + c.Values.size();
+}
+inline std::size_t BlockCost(std::size_t packedBytes) {
+    return packedBytes + PackedBlockOverhead;
+}
+
 // PackBits: a control byte n < 128 is followed by n + 1 bytes as they are; n >= 128 by one byte
 // repeated n - 126 times.
 std::vector<std::uint8_t> PackBytes(std::span<const std::uint8_t> bytes);
@@ -51,7 +61,7 @@ class CheckpointTaker {
     // RestoreCheckpoint, writing only the tiles of the picture that are not already in place;
     // what it puts back is then shared by the next Take.
     bool Restore(const Checkpoint& checkpoint, Session& session);
-    // Packed bytes the last Take made anew (what it shares costs nothing).
+    // What the blocks the last Take packed anew cost (BlockCost; what it shares costs nothing).
     std::size_t NewBytes() const { return newBytes_; }
 
   private:

@@ -3,13 +3,16 @@
 // it never lands in the splash, the help window or the quit dialog: F1 with the key that closed
 // the help window is one step, and so is ESC with the N that answered the dialog. The program
 // gets there from the last checkpoint before it, replaying the keys between at full speed with
-// nothing shown, heard or waited for; a redo replays the keys taken back.
+// nothing shown, heard or waited for; a redo replays the keys taken back. The one thing a
+// pause changes is kept with the keys: a help window that found no key at once blinked its
+// markers, which leaves the kernel's line style solid, and the replay has it find none once too.
 //
 // Checkpoints are taken as the program reaches landings, every few thousand keys or every few
 // milliseconds of the program's own work, whichever comes first, so an undo replays a bounded
 // amount of work at any session length. The work is what the drawing calls count on the
 // screen's version, not a clock: the same keys get the same checkpoints on every machine, and
-// the time a person takes between keys counts for nothing.
+// the time a person takes between keys counts for nothing, not even what the help window draws
+// while it waits (its blinking markers).
 #include "core/history.h"
 
 #include <algorithm>
@@ -23,8 +26,6 @@ constexpr std::size_t KeysPerCheckpoint = 4096;
 // About 2 ms of the program's work between checkpoints natively, 3 to 4 ms in WebAssembly, in
 // the units the screen's version counts (Graph::Changed).
 constexpr std::uint64_t WorkPerCheckpoint = 131072;
-// Past this, every other older checkpoint goes: undos far back then replay more.
-constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 constexpr std::size_t NewestKept = 8;
 
 }  // namespace
@@ -42,6 +43,8 @@ void History::Resume(HistoryRecord record) {
     keys_ = std::move(record.Keys);
     landings_ = std::move(record.Landings);
     landings_.resize(keys_.size() + 1, false);
+    helpPauses_ = std::move(record.HelpPauses);
+    helpPauses_.resize(keys_.size() + 1, false);
     present_ = 0;
     replayEnd_ = std::min(record.Present, keys_.size());
     redo_.clear();
@@ -53,6 +56,8 @@ void History::Resume(HistoryRecord record) {
     std::vector<const std::vector<std::uint8_t>*> packed;
     for (Checkpoint& c : record.Checkpoints) {
         if (c.Position < 1 || c.Position > keys_.size() || !landings_[c.Position]) continue;
+        // In order, so each goes at the end.
+        if (!checkpoints_.empty() && c.Position <= checkpoints_.back().Position) continue;
         for (const PackedBytes& p : c.Tiles) packed.push_back(p.get());
         for (const PackedBytes& p : c.Regions) packed.push_back(p.get());
         AddCheckpoint(std::move(c));
@@ -60,7 +65,8 @@ void History::Resume(HistoryRecord record) {
     std::sort(packed.begin(), packed.end());
     packed.erase(std::unique(packed.begin(), packed.end()), packed.end());
     for (const std::vector<std::uint8_t>* p : packed)
-        if (p != nullptr) checkpointBytes_ += p->size();
+        if (p != nullptr) checkpointBytes_ += BlockCost(p->size());
+    KeepMemoryBounded();
     muted_ = replayEnd_ > 0;
     jumpPending_ = muted_;
     units_ = landedUnits_ = record.JournalUnits;
@@ -75,6 +81,8 @@ HistoryRecord History::Record() const {
     const std::size_t kept = present_ == landedAt_ ? keys_.size() : landedAt_;
     record.Keys.assign(keys_.begin(), keys_.begin() + static_cast<long>(kept));
     record.Landings.assign(landings_.begin(), landings_.begin() + static_cast<long>(kept + 1));
+    record.HelpPauses.assign(helpPauses_.begin(),
+                             helpPauses_.begin() + static_cast<long>(kept + 1));
     record.Present = landedAt_;
     for (const std::size_t to : redo_)
         if (to <= kept) record.Redo.push_back(to);
@@ -86,11 +94,34 @@ HistoryRecord History::Record() const {
 }
 
 bool History::KeyWaiting() {
+    EndIdle();
+    const bool help = phase_ == ProgramPhase::HelpWindow;
+    if (help && present_ < replayEnd_ && helpPauses_[present_] && !pauseReplayed_) {
+        pauseReplayed_ = true;  // the window blinks once, unseen, and finds the key next time
+        idleSince_ = session_->screen().Version;
+        return false;
+    }
     const bool waiting = NextWaiting();
     // The key the splash or the help window sees waiting is the one that closes it: when the
     // key loop then reads it, it is no place for an undo to land.
     if (waiting && phase_ != ProgramPhase::Drawing) seenWaiting_ = true;
+    if (!waiting && phase_ != ProgramPhase::Drawing) {
+        idleSince_ = session_->screen().Version;
+        if (help && present_ >= replayEnd_) helpPauses_[present_] = true;
+    }
     return waiting;
+}
+
+void History::EndIdle() {
+    if (!idleSince_) return;
+    idleWork_ += session_->screen().Version - *idleSince_;
+    idleSince_.reset();
+}
+
+void History::CountWorkFromHere() {
+    versionAtCheckpoint_ = session_->screen().Version;
+    idleWork_ = 0;
+    idleSince_.reset();
 }
 
 bool History::NextWaiting() {
@@ -110,10 +141,12 @@ bool History::NextWaiting() {
 }
 
 std::uint64_t History::WorkSinceCheckpoint() const {
-    return session_->screen().Version - versionAtCheckpoint_;
+    const std::uint64_t work = session_->screen().Version - versionAtCheckpoint_;
+    return work > idleWork_ ? work - idleWork_ : 0;
 }
 
 KeyUnit History::ReadUnit() {
+    EndIdle();
     for (;;) {
         if (scanCode_) {
             const std::uint8_t scan = *scanCode_;
@@ -143,6 +176,7 @@ KeyUnit History::ReadUnit() {
         if (landing) Land();
         if (present_ < replayEnd_) {
             seenWaiting_ = false;
+            if (muted_) Inner().ReplayProgress(present_, replayEnd_);
             const KeystrokeCode code = keys_[present_];
             if ((code & ExtendedKeystroke) != 0) {
                 scanCode_ = static_cast<std::uint8_t>(code & 0xFF);
@@ -208,6 +242,7 @@ void History::BackgroundSet(int colour) {
 
 void History::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
+    pauseReplayed_ = false;
     if (phase == ProgramPhase::Drawing) closing_ = false;
     if (muted_) return;
     toldPhase_ = phase;
@@ -216,6 +251,7 @@ void History::PhaseChanged(ProgramPhase phase) {
 
 void History::EndReplay() {
     muted_ = false;
+    Inner().ReplayProgress(present_, present_);
     const int background = session_->screen().Background;
     if (background != toldBackground_) BackgroundSet(background);
     if (phase_ != toldPhase_) PhaseChanged(phase_);
@@ -241,7 +277,7 @@ void History::Land() {
         checkpointBytes_ += taker_.NewBytes();
         checkpointBehind_ = present_;
         tookFirst_ = true;
-        versionAtCheckpoint_ = session_->screen().Version;
+        CountWorkFromHere();
         KeepMemoryBounded();
     }
     if (jumpPending_) {
@@ -292,7 +328,7 @@ void History::JumpTowards(std::size_t target) {
             present_ = checkpointBehind_ = c->Position;
             replayEnd_ = target;
             scanCode_.reset();
-            versionAtCheckpoint_ = session_->screen().Version;
+            CountWorkFromHere();
             throw Rewound{};
         }
         ForgetCheckpoint(index);  // read from a file that did not hold it whole
@@ -304,12 +340,14 @@ void History::AddKey(KeystrokeCode code) {
     if (present_ < keys_.size()) DropAfter(present_);
     keys_.push_back(code);
     landings_.push_back(false);
+    helpPauses_.push_back(false);
     ++present_;
 }
 
 void History::DropAfter(std::size_t position) {
     keys_.resize(position);
     landings_.resize(position + 1);
+    helpPauses_.resize(position + 1);
     redo_.clear();
     while (!checkpoints_.empty() && checkpoints_.back().Position > position)
         ForgetCheckpoint(checkpoints_.size() - 1);
@@ -330,18 +368,18 @@ void History::AddCheckpoint(Checkpoint checkpoint) {
     const auto at =
         std::upper_bound(checkpoints_.begin(), checkpoints_.end(), checkpoint.Position,
                          [](std::size_t p, const Checkpoint& c) { return p < c.Position; });
-    checkpointBytes_ += sizeof(Checkpoint) + checkpoint.Values.size();
+    checkpointBytes_ += CheckpointCost(checkpoint);
     checkpoints_.insert(at, std::move(checkpoint));
 }
 
 void History::ForgetCheckpoint(std::size_t index) {
     Checkpoint& c = checkpoints_[index];
-    std::size_t freed = sizeof(Checkpoint) + c.Values.size();
+    std::size_t freed = CheckpointCost(c);
     // Packed bytes no other checkpoint shares go with it.
     for (const PackedBytes& p : c.Tiles)
-        if (p && p.use_count() == 1) freed += p->size();
+        if (p && p.use_count() == 1) freed += BlockCost(p->size());
     for (const PackedBytes& p : c.Regions)
-        if (p && p.use_count() == 1) freed += p->size();
+        if (p && p.use_count() == 1) freed += BlockCost(p->size());
     checkpointBytes_ -= std::min(freed, checkpointBytes_);
     checkpoints_.erase(checkpoints_.begin() + static_cast<long>(index));
 }

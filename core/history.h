@@ -43,12 +43,17 @@ constexpr JournalUnit EditUnit(HistoryEdit edit) {
 struct HistoryRecord {
     std::vector<KeystrokeCode> Keys;            // read, and taken back but still to be put back
     std::vector<bool> Landings;                 // [p]: after p keys the key loop waits for the next
+    std::vector<bool> HelpPauses;               // [p]: after p keys a help window found no key yet
     std::size_t Present = 0;                    // keys the program had read, at a landing
     std::vector<std::size_t> Redo;              // where each redo goes, the next one last
     std::vector<Checkpoint> Checkpoints;        // by position, none beyond Keys
     std::uint64_t JournalUnits = 0;             // bytes and undo keys of the journal it stands for
     std::uint64_t JournalHash = FirstUnitHash;  // of those units
 };
+
+// What a history's checkpoints may take in memory: past this, every other older one goes, and
+// undos far back then replay more. A history read from a file is held to it too.
+constexpr std::size_t CheckpointMemoryBudget = std::size_t{32} << 20;
 
 class History final : public DeviceFilter {
   public:
@@ -66,6 +71,10 @@ class History final : public DeviceFilter {
     // The history as of the last time the key loop waited for a key, for a later Resume.
     HistoryRecord Record() const;
 
+    // The journal's units the history stands for as of the last landing (Record's JournalUnits),
+    // without copying anything: how a keeper of the history sees that keys came.
+    std::uint64_t LandedUnits() const { return landedUnits_; }
+
     // A checkpoint at least every `keys` keys (a few thousand by default; tests take fewer).
     void SetCheckpointSpacing(std::size_t keys) { keysPerCheckpoint_ = keys; }
 
@@ -76,7 +85,7 @@ class History final : public DeviceFilter {
     void BackgroundSet(int colour) override;
     void PhaseChanged(ProgramPhase phase) override;
 
-    // What the checkpoints come to, for the benchmark.
+    // What the checkpoints come to (CheckpointCost and BlockCost), for the benchmark.
     std::size_t CheckpointCount() const { return checkpoints_.size(); }
     std::size_t CheckpointMemory() const { return checkpointBytes_; }
 
@@ -107,6 +116,10 @@ class History final : public DeviceFilter {
     Session* session_ = nullptr;
     std::vector<KeystrokeCode> keys_;
     std::vector<bool> landings_ = {false};
+    // A help window that finds no key waiting blinks its markers until one comes, which leaves
+    // the kernel's line style solid: where that happened, a replay finds no key once too.
+    std::vector<bool> helpPauses_ = {false};
+    bool pauseReplayed_ = false;
     std::size_t present_ = 0;
     std::vector<std::size_t> redo_;
     std::vector<Checkpoint> checkpoints_;
@@ -144,5 +157,11 @@ class History final : public DeviceFilter {
     // The screen's version when the last checkpoint was taken or put back: what it has gone up
     // since is the program's work since (Graph::Changed).
     std::uint64_t versionAtCheckpoint_ = 0;
+    // What a window drew while no key was waiting (the help window's blinking) lasts as long as
+    // the pause and is no work of the keys: it is left out, so pauses move no checkpoint.
+    std::uint64_t idleWork_ = 0;
+    std::optional<std::uint64_t> idleSince_;  // the screen's version when a key test found none
+    void EndIdle();
+    void CountWorkFromHere();
     std::uint64_t WorkSinceCheckpoint() const;
 };

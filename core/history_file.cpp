@@ -1,16 +1,26 @@
 // The file: a header (its kind, its format, the program's version), the journal it stands for
-// (how many units of it, and their hash), the keys, the landings as bits, the redos, every
-// packed block once, the checkpoints naming their blocks by number, and last a checksum of all
-// that comes before it. Numbers are little-endian. Every count is checked against the bytes
-// that are left before anything is made of that size, so a huge or cut file is refused at once.
+// (how many units of it, and their hash), the keys, the landings and the help windows' pauses
+// as bits, the redos, every packed block once, the checkpoints naming their blocks by number,
+// and last a checksum of all that comes before it. Numbers are little-endian. Every count is
+// checked against the bytes that are left before anything is made of that size, so a huge or
+// cut file is refused at once; and what the file holds must be what a history can hold: no
+// more keys than MaxKeys, checkpoints in order within them, every block used, and blocks and
+// checkpoints within the history's memory budget, so that no file costs more to load than the
+// history it stands for.
 #include "core/history_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
-#include "platform/files/data_file.h"
+#include "platform/files/bounded_read.h"
 #include "platform/files/safe_file.h"
 
 #ifndef KEYPAINT_VERSION
@@ -20,9 +30,19 @@
 namespace {
 
 constexpr char Magic[8] = {'K', 'P', 'H', 'I', 'S', 'T', '\r', '\n'};
-constexpr std::uint32_t FormatVersion = 2;
+constexpr std::uint32_t FormatVersion = 3;
 constexpr std::uint32_t NoBlock = 0xFFFFFFFFu;
-constexpr std::size_t MaxFileBytes = std::size_t{512} << 20;
+// Four times the keys the web page takes; a longer session is resumed from its journal alone.
+constexpr std::size_t MaxKeys = std::size_t{1} << 24;
+// A checkpoint's values are a few hundred bytes; a packed block no more than a region's bytes
+// packed with nothing repeated.
+constexpr std::size_t MaxValueBytes = 1024;
+constexpr std::size_t MaxRegionBytes = 4 + std::size_t{ScreenWidth} * ScreenHeight;
+constexpr std::size_t MaxBlockBytes = MaxRegionBytes + MaxRegionBytes / 128 + 1;
+// The keys, their two bits, the redos (no more than the keys) and what the budget holds, which
+// costs at least as much in memory as in the file.
+constexpr std::size_t MaxFileBytes =
+    4096 + MaxKeys * (2 + 8) + MaxKeys / 4 + CheckpointMemoryBudget;
 
 // A checksum over 8 bytes at a time: garbling and truncation, not malice, are what it is for
 // (a file made on purpose can only give values RestoreCheckpoint checks anyway).
@@ -51,6 +71,14 @@ class Writer {
     void Bytes(std::span<const std::uint8_t> b) {
         U64(b.size());
         bytes.insert(bytes.end(), b.begin(), b.end());
+    }
+    // How many, then the bits eight to a byte.
+    void Bits(const std::vector<bool>& bits) {
+        std::vector<std::uint8_t> packed((bits.size() + 7) / 8);
+        for (std::size_t i = 0; i < bits.size(); ++i)
+            if (bits[i]) packed[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
+        U64(bits.size());
+        Bytes(packed);
     }
     std::vector<std::uint8_t> bytes;
 };
@@ -90,6 +118,20 @@ class Reader {
         at_ += n;
         return b;
     }
+    // Exactly `count` bits.
+    std::vector<bool> Bits(std::size_t count) {
+        const std::uint64_t n = U64();
+        const auto packed = Bytes();
+        if (!ok_ || n != count || packed.size() != (count + 7) / 8) {
+            ok_ = false;
+            return {};
+        }
+        std::vector<bool> bits(count);
+        for (std::size_t i = 0; i < count; ++i) bits[i] = (packed[i / 8] >> (i % 8)) & 1;
+        return bits;
+    }
+    // A condition on what was read.
+    void Check(bool holds) { ok_ = ok_ && holds; }
 
   private:
     std::span<const std::uint8_t> bytes_;
@@ -123,11 +165,8 @@ std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record) {
         w.U8(static_cast<std::uint8_t>(k));
         w.U8(static_cast<std::uint8_t>(k >> 8));
     }
-    std::vector<std::uint8_t> landings((record.Landings.size() + 7) / 8);
-    for (std::size_t i = 0; i < record.Landings.size(); ++i)
-        if (record.Landings[i]) landings[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
-    w.U64(record.Landings.size());
-    w.Bytes(landings);
+    w.Bits(record.Landings);
+    w.Bits(record.HelpPauses);
     w.U64(record.Present);
     w.U64(record.Redo.size());
     for (const std::size_t r : record.Redo) w.U64(r);
@@ -172,39 +211,72 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
     HistoryRecord record;
     record.JournalUnits = r.U64();
     record.JournalHash = r.U64();
-    record.Keys.resize(r.Count(2));
+    const std::size_t keyCount = r.Count(2);
+    r.Check(keyCount <= MaxKeys);
+    if (!r.Ok()) return std::nullopt;
+    record.Keys.resize(keyCount);
     for (KeystrokeCode& k : record.Keys) {
         const std::uint8_t low = r.U8();
         k = static_cast<KeystrokeCode>(low | (r.U8() << 8));
         if (k > (ExtendedKeystroke | 0xFF)) return std::nullopt;
     }
-    const std::uint64_t landingCount = r.U64();
-    const auto landings = r.Bytes();
-    if (!r.Ok() || landingCount != record.Keys.size() + 1 ||
-        landings.size() != (landingCount + 7) / 8)
-        return std::nullopt;
-    record.Landings.resize(landingCount);
-    for (std::size_t i = 0; i < landingCount; ++i)
-        record.Landings[i] = (landings[i / 8] >> (i % 8)) & 1;
+    record.Landings = r.Bits(keyCount + 1);
+    record.HelpPauses = r.Bits(keyCount + 1);
     record.Present = r.U64();
+    r.Check(record.Present <= keyCount);
+    // Where each redo goes, the next one last: beyond the present, each before the one ahead.
     record.Redo.resize(r.Count(8));
-    for (std::size_t& to : record.Redo) to = r.U64();
+    for (std::size_t i = 0; i < record.Redo.size(); ++i) {
+        record.Redo[i] = r.U64();
+        const std::size_t ahead = i == 0 ? keyCount + 1 : record.Redo[i - 1];
+        r.Check(record.Redo[i] > record.Present && record.Redo[i] < ahead);
+    }
+    if (!r.Ok()) return std::nullopt;
 
-    std::vector<PackedBytes> blocks(r.Count(8));
+    // What the blocks and the checkpoints cost, counted before each is made; and their counts
+    // are held to what the budget could hold of them before a list of that many is made.
+    std::size_t cost = 0;
+    const auto fits = [&](std::size_t more) { return more <= CheckpointMemoryBudget - cost; };
+    const auto fitMany = [&](std::size_t count, std::size_t each) {
+        return count <= (CheckpointMemoryBudget - cost) / each;
+    };
+    const auto afford = [&](std::size_t more) {
+        r.Check(fits(more));
+        if (r.Ok()) cost += more;
+        return r.Ok();
+    };
+    const std::size_t blockCount = r.Count(8);
+    r.Check(fitMany(blockCount, PackedBlockOverhead));
+    if (!r.Ok()) return std::nullopt;
+    std::vector<PackedBytes> blocks(blockCount);
     for (PackedBytes& b : blocks) {
         const auto packed = r.Bytes();
+        // Nothing packs to no bytes.
+        r.Check(!packed.empty() && packed.size() <= MaxBlockBytes);
+        if (!afford(BlockCost(packed.size()))) return std::nullopt;
         b = std::make_shared<const std::vector<std::uint8_t>>(packed.begin(), packed.end());
     }
+    std::vector<bool> used(blocks.size());
     constexpr std::size_t refsEach = 4 * (TileCount + RegionCount);
-    record.Checkpoints.resize(r.Count(8 + 8 + refsEach));
-    for (Checkpoint& c : record.Checkpoints) {
+    const std::size_t checkpointCount = r.Count(8 + 8 + refsEach);
+    r.Check(fitMany(checkpointCount, sizeof(Checkpoint)));
+    if (!r.Ok()) return std::nullopt;
+    record.Checkpoints.reserve(checkpointCount);
+    for (std::size_t i = 0; i < checkpointCount; ++i) {
+        Checkpoint& c = record.Checkpoints.emplace_back();
         c.Position = r.U64();
+        const std::size_t before = i == 0 ? 0 : record.Checkpoints[i - 1].Position;
+        r.Check(c.Position > before && c.Position <= keyCount);
         const auto values = r.Bytes();
+        r.Check(values.size() <= MaxValueBytes);
+        if (!r.Ok()) return std::nullopt;
         c.Values.assign(values.begin(), values.end());
+        if (!afford(CheckpointCost(c))) return std::nullopt;
         const auto block = [&](std::uint32_t n, PackedBytes& p) {
             if (n == NoBlock) return true;
             if (n >= blocks.size()) return false;
             p = blocks[n];
+            used[n] = true;
             return true;
         };
         for (PackedBytes& p : c.Tiles)
@@ -212,7 +284,9 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
         for (PackedBytes& p : c.Regions)
             if (!block(r.U32(), p)) return std::nullopt;
     }
-    if (!r.Ok() || r.Left() != 0 || record.Present > record.Keys.size()) return std::nullopt;
+    // Every block is some checkpoint's.
+    r.Check(std::find(used.begin(), used.end(), false) == used.end());
+    if (!r.Ok() || r.Left() != 0) return std::nullopt;
     return record;
 }
 
@@ -236,10 +310,51 @@ std::string HistoryCachePath(const std::string& journalPath) {
     return folder + "/" + hex + ".history";
 }
 
+namespace {
+
+// A cache folder or file another user could have written is not taken: it is the user's own and
+// no one else may write it. The web page's file system is the tab's own, with no other users.
+bool OwnersAlone(int fd) {
+#ifdef __EMSCRIPTEN__
+    (void)fd;
+    return true;
+#else
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 022) == 0;
+#endif
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
 std::optional<HistoryRecord> LoadHistory(const std::string& cachePath) {
-    if (cachePath.empty()) return std::nullopt;
+    const std::size_t slash = cachePath.rfind('/');
+    if (cachePath.empty() || slash == std::string::npos) return std::nullopt;
+    // The folder and the file are each checked on the descriptor they are read through, so
+    // neither can be swapped between the check and the read.
+    const std::string folderPath = slash == 0 ? "/" : cachePath.substr(0, slash);
+    const Descriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Fd() < 0 || !OwnersAlone(folder.Fd())) return std::nullopt;
+    const std::string name = cachePath.substr(slash + 1);
+    const Descriptor file(
+        ::openat(folder.Fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.Fd() < 0 || !OwnersAlone(file.Fd())) return std::nullopt;
     std::string text;
-    if (!ReadDataFile(cachePath, MaxFileBytes, text).Problem.empty()) return std::nullopt;
+    if (!ReadBoundedFrom(file.Fd(), MaxFileBytes, FileKinds::RegularOnly, text))
+        return std::nullopt;
     return DecodeHistory({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
@@ -247,6 +362,10 @@ std::string SaveHistory(const std::string& cachePath, const HistoryRecord& recor
     if (cachePath.empty()) return "no cache folder";
     const std::string folder = cachePath.substr(0, cachePath.rfind('/'));
     if (std::string problem = MakePrivateFolder(folder); !problem.empty()) return problem;
+    // A file renamed into a folder someone else owns is theirs to swap.
+    const Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.Fd() < 0 || !OwnersAlone(opened.Fd()))
+        return "the folder '" + folder + "' is not yours alone";
     OutputFile file(cachePath, FileMode::ReplacePrivate);
     file.Write(EncodeHistory(record));
     const FileResult written = file.Commit();

@@ -19,8 +19,10 @@ std::vector<std::uint8_t> EncodeHistory(const HistoryRecord& record);
 // writes the fields; the fuzzer seals bytes of its own, to reach past the checksum).
 std::vector<std::uint8_t> SealHistory(std::span<const std::uint8_t> fields);
 // The record in a history file's bytes; nothing for bytes that are not a whole file of this
-// version. Outside input: whatever the bytes, this returns, and its checkpoints may still be
-// refused when they are put back (RestoreCheckpoint checks every value).
+// version, or whose record no history could hold (checkpoints out of order, more than the
+// history's memory budget). Outside input: whatever the bytes, this returns at a cost bounded by
+// the budget, and its checkpoints may still be refused when they are put back
+// (RestoreCheckpoint checks every value).
 std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes);
 
 // The cache folder: $XDG_CACHE_HOME/keypaint, or ~/.cache/keypaint; empty without either.
@@ -28,8 +30,10 @@ std::string HistoryCacheFolder();
 // Where the history of the journal at `journalPath` is kept (by the journal's full path).
 std::string HistoryCachePath(const std::string& journalPath);
 
-// Reads the history kept for a journal; nothing when there is none that holds.
+// Reads the history kept for a journal; nothing when there is none that holds, or when the file
+// or its folder could have been written by another user (then the next SaveHistory writes a
+// fresh one).
 std::optional<HistoryRecord> LoadHistory(const std::string& cachePath);
 // Writes it whole (a file only its owner reads, in a folder only its owner opens), or says why
-// not.
+// not: never into a folder another user owns.
 std::string SaveHistory(const std::string& cachePath, const HistoryRecord& record);

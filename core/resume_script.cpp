@@ -24,7 +24,9 @@ namespace {
 // opened last.
 class QuitFinder : public DeviceFilter {
   public:
-    explicit QuitFinder(HeadlessDevice& inner) : DeviceFilter(inner) {}
+    // `progress` (when there is one) is told how far the run is through its `units`.
+    QuitFinder(HeadlessDevice& inner, Device* progress, std::uint64_t units)
+        : DeviceFilter(inner), progress_(progress), units_(units) {}
 
     bool KeyWaiting() override {
         askingAtLastRead_ = asking_;
@@ -40,7 +42,13 @@ class QuitFinder : public DeviceFilter {
         askingAtLastRead_ = asking_;
         const KeyUnit unit = DeviceFilter::ReadUnit();
         ++read_;
+        if (progress_ != nullptr && units_ > 0)
+            progress_->ReplayProgress(std::min(read_, units_ - 1), units_);
         return unit;
+    }
+    // The history's own replay from its last checkpoint is part of the run too.
+    void ReplayProgress(std::uint64_t done, std::uint64_t total) override {
+        if (progress_ != nullptr) progress_->ReplayProgress(done, total);
     }
     void Tone(int /*hertz*/) override {}
     void Print(std::string_view /*line*/) override {}
@@ -55,6 +63,8 @@ class QuitFinder : public DeviceFilter {
     std::optional<std::uint64_t> DialogOpenedAfter() const { return dialogOpenedAfter_; }
 
   private:
+    Device* progress_;
+    std::uint64_t units_;
     std::uint64_t read_ = 0;
     bool asking_ = false;
     bool askingAtLastRead_ = false;
@@ -77,11 +87,12 @@ struct EndOfSession {
 // Runs the session (from the kept history's last checkpoint, if one is given) to find where it
 // ended.
 EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& dataDir,
-                     std::optional<HistoryRecord> kept, const ProgramRun& run) {
+                     std::optional<HistoryRecord> kept, const ProgramRun& run, Device* progress) {
     const std::uint64_t from = kept ? kept->JournalUnits : 0;
     HeadlessDevice headless;
     headless.Add(from > 0 ? UnitsAfter(steps, from) : steps);
-    QuitFinder finder(headless);
+    const std::uint64_t units = progress != nullptr ? UnitCount(steps) - from : 0;
+    QuitFinder finder(headless, progress, units);
     Session session(finder, dataDir);
     if (kept) session.history().Resume(std::move(*kept));
     bool quit = false;
@@ -90,6 +101,7 @@ EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& da
         quit = true;
     } catch (const ScriptEnded&) {
     }
+    if (progress != nullptr) progress->ReplayProgress(units, units);
     EndOfSession end{steps, session.history().Record(), std::nullopt};
     const auto opened = finder.DialogOpenedAfter();
     if ((!quit && !finder.EndedAsking()) || !opened || *opened == 0) return end;
@@ -103,7 +115,7 @@ EndOfSession FindEnd(const std::vector<ScriptStep>& steps, const std::string& da
 
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
                                          const std::string& dataDir, const ProgramRun& run) {
-    return FindEnd(steps, dataDir, std::nullopt, run).Steps;
+    return FindEnd(steps, dataDir, std::nullopt, run, nullptr).Steps;
 }
 
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir,
@@ -121,7 +133,7 @@ ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDi
 
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
                               const std::string& dataDir, std::optional<HistoryRecord> kept,
-                              const ProgramRun& run) {
+                              const ProgramRun& run, Device* progress) {
     ResumeScript result;
     const JournalText journal = ReadJournalText(text);
     const KeyScript& script = journal.Script;
@@ -147,7 +159,7 @@ ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
                  HashOfFirstUnits(script.Steps, kept->JournalUnits) != kept->JournalHash))
         kept.reset();
     result.ReplayedUnits = units - (kept ? kept->JournalUnits : 0);
-    EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept), run);
+    EndOfSession end = FindEnd(script.Steps, dataDir, std::move(kept), run, progress);
     result.Steps = std::move(end.Steps);
     if (end.QuitAt && !SameSteps(result.Steps, script.Steps)) {
         result.Shortened = true;

@@ -14,6 +14,7 @@
 #include "core/history.h"
 #include "platform/script/key_script.h"
 
+class Device;
 class Session;
 
 // Runs the program in `session` until it quits, or throws ScriptEnded when the headless device's
@@ -44,9 +45,11 @@ struct ResumeScript {
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir,
                               const ProgramRun& run);
 // The same for a journal's text, named `name` in what it says, with the history kept for it.
+// `progress`, when given, is told how far that run is (Device::ReplayProgress): the page's
+// device, which gives the person turns while a long script is read.
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
                               const std::string& dataDir, std::optional<HistoryRecord> kept,
-                              const ProgramRun& run);
+                              const ProgramRun& run, Device* progress = nullptr);
 
 // The steps without the quit a session ended with: everything before the ESC that opened its
 // last quit dialog, when the program quit there or the script ends in that dialog.

@@ -33,3 +33,7 @@ Session::~Session() {
 std::string Session::Status() const {
     return StatusTitle(state_, screen_.Background);
 }
+
+CursorPlace Session::Cursor() const {
+    return {state_.CursorX, state_.CursorY};
+}

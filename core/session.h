@@ -41,8 +41,10 @@ class Session final : private StatusSource {
 
   private:
     Session(Device& device, std::string dataDir, std::unique_ptr<Screen> own, Screen* external);
-    // What the device shows of the state: the title's words (core/status_title.h).
+    // What the device shows of the state: the title's words (core/status_title.h), and where
+    // the cursor is.
     std::string Status() const override;
+    CursorPlace Cursor() const override;
 
     Device& device_;
     History history_;

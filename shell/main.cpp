@@ -1,8 +1,12 @@
 // keypaint: the paint program in a window on the desktop. Every key it reads goes into the
 // session's own journal; --resume draws a journal's picture again first and goes on from
-// there, and --sessions lists the sessions kept.
+// there, and --sessions lists the sessions kept. F3 (and --pictures) shows them all; opening
+// one there ends the session in the window, kept as it stands, and resumes that one in the same
+// window, so each run of the loop below is one session.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -10,17 +14,23 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "core/history_file.h"
 #include "core/session.h"
+#include "core/small_picture.h"
 #include "platform/devices/sdl/sdl_device.h"
+#include "platform/files/trash.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
+#include "shell/end_picture.h"
+#include "shell/history_keeper.h"
 #include "shell/options.h"
+#include "shell/picture_list.h"
+#include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
 
@@ -87,17 +97,41 @@ void ReturnFreedMemory() {
 #endif
 }
 
-void KeepHistory(const std::string& journalPath, const HistoryRecord& record) {
+// The small picture of the session, for the Pictures screen, stamped with the journal as it is
+// now (or with its first `upTo` bytes, what the picture was made of when it was taken).
+void KeepSmallPicture(const std::string& journalPath, const SmallPicture& picture,
+                      std::optional<std::uint64_t> upTo = std::nullopt) {
     if (journalPath.empty()) return;
-    if (const std::string problem = SaveHistory(HistoryCachePath(journalPath), record);
+    const std::optional<JournalStamp> stamp = StampOfJournal(journalPath, upTo);
+    if (!stamp) return;
+    if (const std::string problem =
+            SaveSmallPicture(SmallPictureCachePath(journalPath), picture, *stamp);
         !problem.empty())
-        std::cerr << "keypaint: not keeping the undo history: " << problem << "\n";
+        std::cerr << "keypaint: not keeping the small picture: " << problem << "\n";
 }
+
+// The small picture (when there is one) goes beside it.
+void KeepHistory(const std::string& journalPath, const HistoryRecord& record,
+                 const SmallPicture* picture = nullptr) {
+    if (journalPath.empty()) return;
+    if (const std::string problem = WriteHistoryCache(journalPath, record); !problem.empty())
+        std::cerr << "keypaint: not keeping the undo history: " << problem << "\n";
+    if (picture != nullptr) KeepSmallPicture(journalPath, *picture);
+}
+
+// How long the journal at `path` is now; nothing when there is none.
+std::optional<std::uint64_t> JournalBytes(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Thrown out of the program's key read when the Pictures screen opened another session.
+struct SwitchSession {};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::tm started = Now();
     const Options options = ParseOptions(argc, argv);
     if (const int code = ReportOptions(options, std::cout, std::cerr); code >= 0) return code;
     const std::string stateFolder = JournalFolder();
@@ -105,42 +139,124 @@ int main(int argc, char** argv) {
     if (!stateFolder.empty()) MoveOldSessions(stateFolder, sessions, std::cerr);
     if (options.Sessions) return ListKeptSessions(sessions);
 
-    ResumeScript resumed;
-    JournalingDevice::JournalStart journal;
+    std::optional<ResumedJournal> opened;
+    std::string openedPath;
     if (options.Resume) {
-        const std::string path = ResumedPath(options.ResumeFile, sessions);
-        if (path.empty()) return UsageError;
-        ResumedJournal opened = OpenResumedJournal(path, "");
-        if (!opened.Error.empty()) {
-            std::cerr << "keypaint: " << opened.Error << "\n";
+        openedPath = ResumedPath(options.ResumeFile, sessions);
+        if (openedPath.empty()) return UsageError;
+        opened = OpenResumedJournal(openedPath, "");
+        if (!opened->Error.empty()) {
+            std::cerr << "keypaint: " << opened->Error << "\n";
             return UsageError;
         }
-        for (const std::string& note : opened.Notes) std::cerr << note << "\n";
-        resumed = std::move(opened.Script);
-        // A journal replayed at length keeps its history now, so even a session that is then
-        // killed resumes at once next time.
-        if (resumed.ReplayedUnits >= ReplayWorthKeeping) KeepHistory(path, resumed.History);
-        ReturnFreedMemory();  // the journal's text and the replay's second program are gone
-        journal = [file = std::make_shared<OpenFile>(opened.Fd),
-                   path]() -> std::unique_ptr<Journal> {
-            if (file->Fd < 0) return nullptr;
-            return std::make_unique<Journal>(std::exchange(file->Fd, -1), path, std::cerr,
-                                             JournalHeader("resumed", Now()));
-        };
-    } else if (!options.RecordFile.empty()) {
-        journal = [path = FromWhereStarted(options.RecordFile)] {
-            return OpenJournal(path, std::cerr);
-        };
-    } else {
-        journal = [sessions, started] { return StartSessionJournal(sessions, started, std::cerr); };
     }
 
     SdlDevice window;
-    JournalingDevice journaling(window, std::move(journal));
-    ReplayingDevice replaying(journaling, resumed.Tail);
-    Session session(replaying, "");
-    session.history().Resume(std::move(resumed.History));
-    const int code = RunKeypaint(session);
-    KeepHistory(journaling.JournalPath(), session.history().Record());
-    return code;
+    SdlDevice::BeforeSuddenEnd(&SyncOpenJournal);
+    const auto place = [&](std::string current) {
+        return PicturesPlace{"", sessions, HomeTrashFolder(), std::move(current), std::nullopt};
+    };
+    // --pictures: the list before any session, on a screen of its own; with no display the
+    // session below says why, as ever.
+    const auto firstScreen = std::make_unique<Screen>();
+    if (options.Pictures && window.Open(*firstScreen)) {
+        try {
+            PicturesChoice choice = ShowPictures(window, *firstScreen, place(""));
+            if (choice.Open) {
+                opened = std::move(choice.Journal);
+                openedPath = choice.Path;
+            }
+        } catch (const ProgramExit& exit) {
+            return exit.Code;
+        }
+    }
+
+    for (bool first = true;; first = false) {
+        ResumeScript resumed;
+        JournalingDevice::JournalStart journal;
+        // A resumed journal is the session's before its first key starts writing to it.
+        std::string resumedPath;
+        if (opened) {
+            resumedPath = openedPath;
+            for (const std::string& note : opened->Notes) std::cerr << note << "\n";
+            resumed = std::move(opened->Script);
+            // A journal replayed at length keeps its history now, so even a session that is
+            // then killed resumes at once next time.
+            if (resumed.ReplayedUnits >= ReplayWorthKeeping)
+                KeepHistory(openedPath, resumed.History);
+            ReturnFreedMemory();  // the journal's text and the replay's second program are gone
+            journal = [file = std::make_shared<OpenFile>(opened->Fd),
+                       path = openedPath]() -> std::unique_ptr<Journal> {
+                if (file->Fd < 0) return nullptr;
+                return std::make_unique<Journal>(std::exchange(file->Fd, -1), path, std::cerr,
+                                                 JournalHeader("resumed", Now()));
+            };
+            opened.reset();
+        } else if (first && !options.RecordFile.empty()) {
+            journal = [path = FromWhereStarted(options.RecordFile)] {
+                return OpenJournal(path, std::cerr);
+            };
+        } else {
+            journal = [sessions, started = Now()] {
+                return StartSessionJournal(sessions, started, std::cerr);
+            };
+        }
+
+        JournalingDevice journaling(window, std::move(journal));
+        ReplayingDevice replaying(journaling, resumed.Tail);
+        EndPicture end(replaying);
+        Session session(end, "");
+        session.history().Resume(std::move(resumed.History));
+        // F3: the session in the window stays kept as it stands, synced and with its small
+        // picture, and is first in the list.
+        std::optional<PicturesChoice> next;
+        const auto journalPath = [&] {
+            const std::string path = journaling.JournalPath();
+            return path.empty() ? resumedPath : path;
+        };
+        // The history is written in the background while the window waits, so a session that
+        // is killed resumes as fast as one that ends, and its small picture with it; at the end
+        // both are written once more, below.
+        HistoryKeeper keeper(session, [&journaling] { return journaling.WholeJournalPath(); });
+        // While the Pictures screen covers the session's screen, its small picture is the one
+        // taken as F3 opened it.
+        std::optional<SmallPicture> covered;
+        keeper.KeepBeside([&] {
+            std::optional<std::uint64_t> size = JournalBytes(journalPath());
+            return [picture = covered ? *covered : end.Picture(session.screen()),
+                    size](const std::string& path) {
+                if (size) KeepSmallPicture(path, picture, size);
+            };
+        });
+        window.SetPicturesKey([&] {
+            journaling.SyncJournal();
+            PicturesPlace here = place(journalPath());
+            covered = end.Picture(session.screen());
+            if (!here.CurrentJournal.empty()) {
+                here.CurrentPicture = covered;
+                KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
+            }
+            PicturesChoice choice = ShowPictures(window, session.screen(), here);
+            covered.reset();
+            if (!choice.Open) return;
+            next = std::move(choice);
+            window.KeepWindowAtClose();
+            throw SwitchSession{};
+        });
+        int code = 0;
+        try {
+            code = RunKeypaint(session);
+        } catch (const SwitchSession&) {
+        }
+        window.SetPicturesKey(nullptr);
+        keeper.Stop();
+        const SmallPicture picture = end.Picture(session.screen());
+        // A journal that holds keys the disk would not take gets no history that stands for them.
+        const std::string kept =
+            journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath();
+        KeepHistory(kept, session.history().Record(), &picture);
+        if (!next) return code;
+        opened = std::move(next->Journal);
+        openedPath = next->Path;
+    }
 }

@@ -8,7 +8,8 @@
 #endif
 
 const char* const UsageLine =
-    "usage: keypaint [--record FILE | --resume [N | FILE] | --sessions] [--help] [--version]";
+    "usage: keypaint [--record FILE | --resume [N | FILE] | --sessions | --pictures] [--help] "
+    "[--version]";
 
 namespace {
 
@@ -24,6 +25,8 @@ constexpr const char* Help =
     "session opens at once and undo goes on into the earlier session.\n"
     "\n"
     "  --sessions          list the kept sessions, newest first, and end\n"
+    "  --pictures          start on the kept sessions' pictures (F3 in the window):\n"
+    "                      Enter opens one, Esc starts a new one\n"
     "  --resume            draw the newest session's picture again and go on with it\n"
     "  --resume N          the same for the N-th session of that list\n"
     "  --resume FILE       the same for any journal (a file named 3 is given as ./3)\n"
@@ -49,6 +52,8 @@ Options ParseOptions(int argc, const char* const* argv) {
                 options.RecordFile = argv[++i];
         } else if (arg == "--sessions") {
             options.Sessions = true;
+        } else if (arg == "--pictures") {
+            options.Pictures = true;
         } else if (arg == "--resume") {
             options.Resume = true;
             if (hasValue) options.ResumeFile = argv[++i];
@@ -63,6 +68,9 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (options.Error.empty() && options.Sessions &&
         (options.Resume || !options.RecordFile.empty()))
         options.Error = "--sessions is used alone";
+    if (options.Error.empty() && options.Pictures &&
+        (options.Sessions || options.Resume || !options.RecordFile.empty()))
+        options.Error = "--pictures is used alone";
     return options;
 }
 

@@ -1,7 +1,8 @@
 // keypaint's command line. With no options it starts a new session journal in its folder;
 // --record FILE keeps the journal in FILE instead; --resume [N | FILE] draws a journal's
 // picture again (the newest kept session's, the N-th of the list, or FILE's) and goes on
-// journaling to it; --sessions lists the kept sessions, and --help and --version say what the
+// journaling to it; --sessions lists the kept sessions, --pictures shows them in the window
+// first, and --help and --version say what the
 // program is, and end. Every option is a field here and a case of ParseOptions.
 #pragma once
 
@@ -13,6 +14,7 @@ struct Options {
     bool Resume = false;     // --resume
     std::string ResumeFile;  // its N or FILE; empty: the newest kept session
     bool Sessions = false;   // --sessions: the kept sessions on standard output, exit 0
+    bool Pictures = false;   // --pictures: the Pictures screen first
     bool Help = false;       // --help, -h: the usage on standard output, exit 0
     bool Version = false;    // --version: the version on standard output, exit 0
     std::string Error;       // what is wrong with the command line, if anything

@@ -15,8 +15,9 @@ ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDi
 }
 
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
-                              const std::string& dataDir, std::optional<HistoryRecord> kept) {
-    return ReadResumeScript(text, name, dataDir, std::move(kept), RunToFindTheEnd);
+                              const std::string& dataDir, std::optional<HistoryRecord> kept,
+                              Device* progress) {
+    return ReadResumeScript(text, name, dataDir, std::move(kept), RunToFindTheEnd, progress);
 }
 
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,

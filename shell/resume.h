@@ -18,6 +18,7 @@ void RunToFindTheEnd(Session& session);
 // The calls of core/resume_script.h, with this program to run.
 ResumeScript LoadResumeScript(const std::string& path, const std::string& dataDir);
 ResumeScript ReadResumeScript(std::string_view text, const std::string& name,
-                              const std::string& dataDir, std::optional<HistoryRecord> kept);
+                              const std::string& dataDir, std::optional<HistoryRecord> kept,
+                              Device* progress = nullptr);
 std::vector<ScriptStep> WithoutFinalQuit(const std::vector<ScriptStep>& steps,
                                          const std::string& dataDir);

@@ -16,22 +16,34 @@
 #include "platform/journal/journal.h"
 #include "shell/resume.h"
 
-ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir) {
+ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir,
+                                  const BeforeLock& beforeLock) {
     ResumedJournal result;
     const auto fail = [&](const std::string& why, int fd) {
         result.Error = why;
         if (fd >= 0) ::close(fd);
         return result;
     };
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail("cannot read the journal '" + path + "': " + std::strerror(errno), -1);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return fail("cannot read the journal '" + path + "': it is not a plain file", fd);
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
-            return fail("'" + path + "' is being written by another keypaint", fd);
-        return fail("cannot lock '" + path + "': " + std::strerror(errno), fd);
+    int fd = -1;
+    // A lock that lands on a file another resume has since renamed a new journal over is let go
+    // and the path opened again.
+    for (int attempt = 0;; ++attempt) {
+        fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return fail("cannot read the journal '" + path + "': " + std::strerror(errno), -1);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            return fail("cannot read the journal '" + path + "': it is not a plain file", fd);
+        if (beforeLock) beforeLock();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return fail("'" + path + "' is being written by another keypaint", fd);
+            return fail("cannot lock '" + path + "': " + std::strerror(errno), fd);
+        }
+        if (StillAtPath(fd, path)) break;
+        if (attempt + 1 == LockAttempts)
+            return fail("cannot lock '" + path + "': it keeps being replaced", fd);
+        ::close(fd);
     }
     const ScriptFileText file = ReadScriptFrom(fd);
     if (!file.Ok()) return fail("cannot read the journal '" + path + "': " + file.Error, fd);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/journal/journal.h"
 #include "shell/resume.h"
 
 struct ResumedJournal {
@@ -19,5 +20,6 @@ struct ResumedJournal {
 
 // Opens and reads the journal at `path`, with the history kept for it in the cache; the program
 // runs on it headless (its driver and fonts from `dataDir`) to find where the session ended.
-// The caller owns Fd.
-ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir);
+// The caller owns Fd. `beforeLock` is called between opening the file and locking it.
+ResumedJournal OpenResumedJournal(const std::string& path, const std::string& dataDir,
+                                  const BeforeLock& beforeLock = {});

@@ -2,6 +2,7 @@
 // chain: the page's kept session replayed first, as `keypaint --resume` does, and every key
 // read journaled into the browser's storage. The page loads the driver and the fonts into the
 // current folder, and the session's script beside them, before the program starts.
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <vector>
 
 #include "core/history_file.h"
+#include "core/journal_units.h"
 #include "core/session.h"
+#include "platform/device/device_filter.h"
 #include "platform/devices/headless/headless_device.h"
 #include "platform/devices/web/kept_session.h"
 #include "platform/devices/web/web_device.h"
@@ -24,17 +27,19 @@
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "ui/window_words.h"
 
 namespace {
 
 // The kept session to replay, or nothing when there is none, it cannot be read or it asks for
-// more keystrokes than a replay takes (a script from a link is anyone's).
-ResumeScript KeptScript() {
+// more keystrokes than a replay takes (a script from a link is anyone's). The page's device is
+// told how far the replay is, so that the page stays the person's while it runs.
+ResumeScript KeptScript(WebDevice& device) {
     const std::optional<std::string> path = KeptScriptPath();
     if (!path) return {};
     ResumeScript script;
     if (const ScriptFileText file = ReadScriptFile(*path); file.Ok())
-        script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath));
+        script = ReadResumeScript(file.Text, *path, "", LoadHistory(KeptHistoryPath), &device);
     else
         script.Error = file.Error;
     if (!script.Error.empty()) {
@@ -53,13 +58,38 @@ std::tm Now() {
     return local;
 }
 
+// Between the time-lapse's run and its headless device: tells the page's device how far the
+// run is through its keys, so that the page has its turns while a long session is filmed.
+class FilmProgress : public DeviceFilter {
+  public:
+    FilmProgress(HeadlessDevice& inner, Device& page, std::uint64_t units)
+        : DeviceFilter(inner), page_(page), units_(units) {}
+    ~FilmProgress() override { page_.ReplayProgress(units_, units_); }
+    FilmProgress(const FilmProgress&) = delete;
+    FilmProgress& operator=(const FilmProgress&) = delete;
+
+    KeyUnit ReadUnit() override {
+        const KeyUnit unit = DeviceFilter::ReadUnit();
+        if (units_ > 0) page_.ReplayProgress(std::min(++read_, units_ - 1), units_);
+        return unit;
+    }
+    // Only the page's own replays give it turns: this run's undos are part of the film.
+    void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) override {}
+
+  private:
+    Device& page_;
+    std::uint64_t units_;
+    std::uint64_t read_ = 0;
+};
+
 // Runs the program headless on `steps` to the end of the script or of the program, and gives
-// the time-lapse of that run as a GIF.
-bool MakeSessionMovie(std::span<const ScriptStep> steps, std::vector<std::uint8_t>& bytes,
-                      std::string& error) {
+// the time-lapse of that run as a GIF. `page` is told how far the run is.
+bool MakeSessionMovie(const std::vector<ScriptStep>& steps, Device& page,
+                      std::vector<std::uint8_t>& bytes, std::string& error) {
     HeadlessDevice device;
     device.Add(steps);
-    Session session(device, "");
+    FilmProgress progress(device, page, UnitCount(steps));
+    Session session(progress, "");
     MovieRecorder recorder(device, session.screen());
     try {
         RunKeypaint(session);
@@ -75,18 +105,21 @@ Session* running = nullptr;
 }  // namespace
 
 // "Save time-lapse" and Play: the GIF keypaint-replay --movie makes of the script the page put
-// at MovieScriptPath, left in memory for the page to copy; its size, or -1 when the script
+// at MovieScriptPath, made at the program's next wait, where it can give the page its turns,
+// and left in memory for the page to copy. The page is told its size, or -1 when the script
 // cannot be read.
-extern "C" __attribute__((used)) int keypaint_movie() {
-    movieBytes.clear();
-    const ScriptFileText file = ReadScriptFile(MovieScriptPath);
-    if (!file.Ok()) return -1;
-    const KeyScript script = ParseKeyScript(file.Text);
-    std::string error;
-    if (!script.Ok || !TooManyKeystrokes(script.Steps).empty() ||
-        !MakeSessionMovie(script.Steps, movieBytes, error))
-        return -1;
-    return static_cast<int>(movieBytes.size());
+extern "C" __attribute__((used)) void keypaint_movie() {
+    WebDevice* device = WebDevice::Current();
+    if (device == nullptr) return;
+    device->WhenWaiting([device] {
+        movieBytes.clear();
+        const ScriptFileText file = ReadScriptFile(MovieScriptPath);
+        const KeyScript script = file.Ok() ? ParseKeyScript(file.Text) : KeyScript{};
+        std::string error;
+        const bool made = file.Ok() && script.Ok && TooManyKeystrokes(script.Steps).empty() &&
+                          MakeSessionMovie(script.Steps, *device, movieBytes, error);
+        device->TimeLapseMade(made ? static_cast<int>(movieBytes.size()) : -1);
+    });
 }
 
 extern "C" __attribute__((used)) const std::uint8_t* keypaint_movie_bytes() {
@@ -100,8 +133,9 @@ extern "C" __attribute__((used)) void keypaint_keep_history() {
 }
 
 int main() {
-    ResumeScript kept = KeptScript();
     WebDevice device;
+    device.SetWindowWords(WindowWords);
+    ResumeScript kept = KeptScript(device);
     // The page's journal file is never emptied: it stands for the session's record, which a
     // kept or linked session begins with.
     const char* const how =

@@ -18,6 +18,10 @@ struct HintLine {
     const char* Text;
 };
 
+constexpr const char* Title = "Extended Help Menu";
+constexpr const char* Introduction[] = {"Here are some hints to help you",
+                                        "better understand the program."};
+
 constexpr HintLine Hints[] = {
     {150, "The caret symbol(^) means to hold down"},
     {160, "the control key with another key."},
@@ -36,6 +40,14 @@ constexpr Point Markers[] = {{133, 158}, {133, 183}, {133, 208}, {133, 253}};
 
 }  // namespace
 
+std::string ExtendedHelpWords() {
+    // The lines run on as the window's sentences do; the title stands as a sentence of its own.
+    std::string words = std::string(Title) + ".";
+    for (const char* line : Introduction) words += std::string(" ") + line;
+    for (const HintLine& hint : Hints) words += std::string(" ") + hint.Text;
+    return words;
+}
+
 void ShowExtendedHelp(PaintState& s) {
     Graph& g = *s.Gfx;
     const Box& box = s.HelpBox;
@@ -52,12 +64,12 @@ void ShowExtendedHelp(PaintState& s) {
     g.SetTextStyle(BitmapFont, 0, 2);
     g.SetFillStyle(SolidFill, White);
     g.Bar(170, 85, 476, 110);
-    g.OutTextXY(180, 90, "Extended Help Menu");
+    g.OutTextXY(180, 90, Title);
 
     g.SetColor(Yellow);
     g.SetTextStyle(SerifFont, 0, 1);
-    g.OutTextXY(172, 110, "Here are some hints to help you");
-    g.OutTextXY(176, 125, "better understand the program.");
+    g.OutTextXY(172, 110, Introduction[0]);
+    g.OutTextXY(176, 125, Introduction[1]);
 
     g.SetTextStyle(SmallFont, 0, 5);
     g.SetColor(White);

@@ -9,13 +9,19 @@
 #include "platform/kernel/stroke_font.h"
 #include "ui/dialog.h"
 
-namespace {}  // namespace
+namespace {
+constexpr const char* Question = "Really Quit? (Y/N)";
+}  // namespace
+
+std::string QuitDialogWords() {
+    return Question;
+}
 
 void ConfirmQuit(PaintState& s) {
     const int x1 = s.ScreenMaxX / 2 - 130;
     const int y1 = s.ScreenMaxY / 2 + 50;
     s.DialogBox = {x1, y1, s.ScreenMaxX - x1, y1 + 50};
-    s.DialogCaption = {"Really Quit? (Y/N)", x1 + 34, y1 + 8, GothicFont, 0, 3, Red};
+    s.DialogCaption = {Question, x1 + 34, y1 + 8, GothicFont, 0, 3, Red};
 
     UseFullScreen(s);
     // Without a buffer for what the box covers, the question is asked with a beep instead, so

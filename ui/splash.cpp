@@ -11,7 +11,13 @@
 namespace {
 constexpr int BeepAfterMs = 1000;
 constexpr int PollMs = 1;
+constexpr const char* Notice = "This Is Not Shareware!";
+constexpr const char* Prompt = "Press Any Key To Continue";
 }  // namespace
+
+std::string SplashWords() {
+    return std::string(Notice) + " " + Prompt;
+}
 
 void ShowSplash(PaintState& s) {
     Graph& g = *s.Gfx;
@@ -22,7 +28,7 @@ void ShowSplash(PaintState& s) {
 
     g.SetColor(Red);
     g.SetTextStyle(SerifFont, 0, 4);
-    g.OutTextXY(145, 50, "This Is Not Shareware!");
+    g.OutTextXY(145, 50, Notice);
 
     s.Con->Delay(BeepAfterMs);
     Beep(s);
@@ -34,7 +40,7 @@ void ShowSplash(PaintState& s) {
 
     g.SetColor(Red);
     g.SetTextStyle(BitmapFont, 0, 2);
-    g.OutTextXY(117, 270, "Press Any Key To Continue");
+    g.OutTextXY(117, 270, Prompt);
 
     while (!s.Con->KeyPressed()) s.Con->Delay(PollMs);
 

@@ -18,14 +18,37 @@ struct Screen;
 // ends at once).
 enum class ProgramPhase : std::uint8_t { Starting, Drawing, HelpWindow, QuitDialog };
 
+struct CursorPlace {
+    int X = 0;
+    int Y = 0;
+    bool operator==(const CursorPlace&) const = default;
+};
+
 // A short summary of the program's state in words, which a device may show outside the picture
 // (the window's title). The session is one; the device only ever reads it.
 class StatusSource {
   public:
     virtual std::string Status() const = 0;
+    // Where the cursor is, in screen pixels, for a device that says it (the page's live
+    // region); (-1, -1) from a source that does not know.
+    virtual CursorPlace Cursor() const { return {-1, -1}; }
 
   protected:
     ~StatusSource() = default;
+};
+
+// Work done for the program while it waits for a key: keeping the journal on the disk, writing
+// the undo history. The window runs it from its waits whenever no key is waiting, so it never
+// stands between a key and the program; each run is a small step, and cheap when there is
+// nothing to do (the splash screen tests for a key every millisecond).
+class IdleWork {
+  public:
+    // Returns the milliseconds until it wants to run again, or -1 when only a key can give it
+    // more to do.
+    virtual int RunIdle() = 0;
+
+  protected:
+    ~IdleWork() = default;
 };
 
 // One read of the keyboard: a byte of the basic read, or instead one of keypaint's own two
@@ -73,6 +96,20 @@ class Device {
     // Given the summary to show, or none. The device reads it as often as it likes, from its
     // waits, and the source outlives every read.
     virtual void SetStatusSource(const StatusSource* /*source*/) {}
+    // Work to run while waiting for a key (IdleWork), from now until it is taken away. A device
+    // that never waits for a person (the headless one) runs none.
+    virtual void AddIdleWork(IdleWork* /*work*/) {}
+    virtual void RemoveIdleWork(IdleWork* /*work*/) {}
+    // Told, in a few words, that the session's journal cannot be kept whole on the disk just now
+    // (a full disk: the keys are held in memory meanwhile), and told "" once that is over. The
+    // window shows it in its title for as long as it lasts.
+    virtual void JournalTrouble(std::string_view /*problem*/) {}
+    // Told by a replay of keys the program was given rather than typed (a resumed session, a
+    // link, an undo's return to its step) after each key it hands over: `done` of its `total`
+    // keys are read, and done == total once it is over. A device that shares its one thread
+    // with the person (the web page) gives the person a turn now and then, and may say how far
+    // the replay is; the others do nothing. It never changes what the program reads.
+    virtual void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed

@@ -24,6 +24,12 @@ class DeviceFilter : public Device {
     void BackgroundSet(int colour) override { inner_.BackgroundSet(colour); }
     void PhaseChanged(ProgramPhase phase) override { inner_.PhaseChanged(phase); }
     void SetStatusSource(const StatusSource* source) override { inner_.SetStatusSource(source); }
+    void AddIdleWork(IdleWork* work) override { inner_.AddIdleWork(work); }
+    void RemoveIdleWork(IdleWork* work) override { inner_.RemoveIdleWork(work); }
+    void JournalTrouble(std::string_view problem) override { inner_.JournalTrouble(problem); }
+    void ReplayProgress(std::uint64_t done, std::uint64_t total) override {
+        inner_.ReplayProgress(done, total);
+    }
 
   protected:
     Device& Inner() { return inner_; }

@@ -1,6 +1,8 @@
 // The journal only ever appends, with pwrite at the end it keeps itself: a write that fails
 // or falls short is cut back to where it began, so the file ends after a whole word and every
-// key before it is kept. The file is locked with flock for as long as it is written, so a
+// key before it is kept; the words it could not take are held and written whole later, in
+// order, once. A thread of the journal's own calls fdatasync a moment after a write, so no
+// key ever waits for the disk. The file is locked with flock for as long as it is written, so a
 // second keypaint never writes into it.
 #include "platform/journal/journal.h"
 
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -48,29 +51,66 @@ void ComplainNoJournal(std::ostream& errors, const std::string& problem) {
     errors.flush();
 }
 
-int OpenJournalFile(const std::string& path, bool createNew, int& error) {
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (createNew ? O_EXCL : 0);
-    const int fd = ::open(path.c_str(), flags, PrivateFileMode);
-    if (fd < 0) {
-        error = errno;
-        return -1;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = EINVAL;  // a device or a pipe: not a journal
-        ::close(fd);
-        return -1;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, PrivateFileMode) != 0) {
-        error = errno;
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+bool StillAtPath(int fd, const std::string& path) {
+    struct stat open {};
+    struct stat linked {};
+    if (::fstat(fd, &open) != 0 || open.st_nlink == 0) return false;
+    if (::lstat(path.c_str(), &linked) != 0) return false;
+    return open.st_dev == linked.st_dev && open.st_ino == linked.st_ino;
 }
 
-Journal::Journal(int fd, std::string path, std::ostream& errors, std::string header)
-    : fd_(fd), path_(std::move(path)), errors_(errors), header_(std::move(header)) {
+int OpenJournalFile(const std::string& path, bool createNew, int& error,
+                    const BeforeLock& beforeLock) {
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (createNew ? O_EXCL : 0);
+    for (int attempt = 0; attempt < LockAttempts; ++attempt) {
+        const int fd = ::open(path.c_str(), flags, PrivateFileMode);
+        if (fd < 0) {
+            error = errno;
+            return -1;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            error = EINVAL;  // a device or a pipe: not a journal
+            ::close(fd);
+            return -1;
+        }
+        if (beforeLock) beforeLock();
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            error = errno;
+            ::close(fd);
+            return -1;
+        }
+        if (!StillAtPath(fd, path)) {
+            ::close(fd);  // renamed over or removed since it was opened: open the path again
+            continue;
+        }
+        if (::fchmod(fd, PrivateFileMode) != 0) {
+            error = errno;
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    error = ESTALE;  // EAGAIN would read as the lock being held
+    return -1;
+}
+
+JournalFileCalls SystemFileCalls() {
+    JournalFileCalls calls;
+    calls.Write = ::pwrite;
+#ifndef __EMSCRIPTEN__
+    calls.Sync = ::fdatasync;
+#endif
+    return calls;
+}
+
+Journal::Journal(int fd, std::string path, std::ostream& errors, std::string header,
+                 JournalFileCalls calls)
+    : fd_(fd),
+      path_(std::move(path)),
+      errors_(errors),
+      calls_(std::move(calls)),
+      header_(std::move(header)) {
     const off_t end = ::lseek(fd_, 0, SEEK_END);
     end_ = end > 0 ? end : 0;
     openJournalFd = fd_;
@@ -81,44 +121,125 @@ Journal::Journal(int fd, std::string path, std::ostream& errors, std::string hea
 }
 
 Journal::~Journal() {
+    {
+        const std::lock_guard lock(syncMutex_);
+        stopSyncer_ = true;
+    }
+    syncWake_.notify_all();
+    if (syncer_.joinable()) syncer_.join();
     Append(writer_.Finish());
-    if (fd_ < 0) return;
+    Retry();
     openJournalFd = -1;
     ::fsync(fd_);
     ::close(fd_);  // drops the lock
 }
 
 void Journal::Record(std::uint8_t byte, std::int64_t idleMs) {
-    if (fd_ >= 0) Append(writer_.Byte(byte, idleMs));
+    if (keeping_) Append(writer_.Byte(byte, idleMs));
 }
 
 void Journal::RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs) {
-    if (fd_ >= 0) Append(writer_.HistoryKey(edit, idleMs));
-}
-
-void Journal::Sync() {
-    if (fd_ >= 0 && ::fsync(fd_) != 0) Fail("cannot sync '" + path_ + "'", errno);
+    if (keeping_) Append(writer_.HistoryKey(edit, idleMs));
 }
 
 void Journal::Append(const std::string& words) {
-    if (words.empty() || fd_ < 0) return;
-    const std::string text = std::exchange(header_, {}) + words;
-    const ssize_t written = ::pwrite(fd_, text.data(), text.size(), end_);
-    if (written != static_cast<ssize_t>(text.size())) {
-        const int error = written < 0 ? errno : ENOSPC;
-        // Half a word would end the journal: cut it off.
-        [[maybe_unused]] const int cut = ::ftruncate(fd_, end_);
-        Fail("cannot write '" + path_ + "'", error);
-        return;
+    if (words.empty() || !keeping_) return;
+    held_ += std::exchange(header_, {});
+    held_ += words;
+    // In trouble, a key only joins those held: Retry writes them, off the key's path.
+    if (writeTrouble_.empty()) {
+        WriteHeld();
+    } else if (held_.size() > JournalHeldLimit) {
+        StopKeeping("cannot write '" + path_ + "' and too many keys are waiting for it");
     }
-    end_ += static_cast<off_t>(text.size());
 }
 
-void Journal::Fail(const std::string& what, int error) {
-    ComplainNoJournal(errors_, what + ": " + Reason(error));
-    openJournalFd = -1;
-    ::close(fd_);
-    fd_ = -1;
+void Journal::Retry() {
+    if (keeping_ && !held_.empty()) WriteHeld();
+}
+
+bool Journal::WriteHeld() {
+    const ssize_t written = calls_.Write(fd_, held_.data(), held_.size(), end_);
+    if (written == static_cast<ssize_t>(held_.size())) {
+        end_ += static_cast<off_t>(held_.size());
+        held_.clear();
+        if (!writeTrouble_.empty()) {
+            writeTrouble_.clear();
+            errors_ << "keypaint: the session journal '" << path_ << "' is written again\n";
+            errors_.flush();
+        }
+        RequestSync();
+        return true;
+    }
+    const int error = written < 0 ? errno : ENOSPC;
+    // Half a word would end the journal: cut it off. The words stay held, to be written whole.
+    [[maybe_unused]] const int cut = ::ftruncate(fd_, end_);
+    if (writeTrouble_.empty()) {
+        writeTrouble_ = "cannot write the journal: " + Reason(error);
+        errors_ << "keypaint: cannot write '" << path_ << "': " << Reason(error)
+                << "; holding the keys until it can be written\n";
+        errors_.flush();
+    }
+    if (held_.size() > JournalHeldLimit)
+        StopKeeping("cannot write '" + path_ + "' and too many keys are waiting for it");
+    return false;
+}
+
+void Journal::StopKeeping(const std::string& what) {
+    // The descriptor stays open until the end: the background sync may be using it.
+    keeping_ = false;
+    held_.clear();
+    writeTrouble_ = "the journal has stopped: too many keys could not be written";
+    ComplainNoJournal(errors_, what);
+}
+
+std::string Journal::Trouble() const {
+    if (!writeTrouble_.empty()) return writeTrouble_;
+    const std::lock_guard lock(syncMutex_);
+    return syncTrouble_;
+}
+
+bool Journal::SyncDue() const {
+    const std::lock_guard lock(syncMutex_);
+    return syncWanted_ || syncing_;
+}
+
+void Journal::RequestSync() {
+    if (!calls_.Sync) return;
+    {
+        const std::lock_guard lock(syncMutex_);
+        if (stopSyncer_) return;  // the end: the destructor syncs
+        syncWanted_ = true;
+        if (!syncer_.joinable()) syncer_ = std::thread([this] { SyncInBackground(); });
+    }
+    syncWake_.notify_all();
+}
+
+void Journal::SyncInBackground() {
+    std::unique_lock lock(syncMutex_);
+    for (;;) {
+        syncWake_.wait(lock, [this] { return syncWanted_ || stopSyncer_; });
+        // The keys of a burst go on coming for a moment: one sync takes them all.
+        if (syncWake_.wait_for(lock, JournalSyncDelay, [this] { return stopSyncer_; })) return;
+        syncWanted_ = false;
+        syncing_ = true;
+        lock.unlock();
+        const int result = calls_.Sync(fd_);
+        const int error = errno;
+        lock.lock();
+        syncing_ = false;
+        // std::strerror is not for a second thread.
+        syncTrouble_ = result == 0 ? std::string()
+                                   : "cannot put the journal on the disk: " +
+                                         std::error_code(error, std::generic_category()).message();
+    }
+}
+
+void Journal::Sync() {
+    if (::fsync(fd_) == 0) return;
+    const int error = errno;
+    const std::lock_guard lock(syncMutex_);
+    syncTrouble_ = "cannot put the journal on the disk: " + Reason(error);
 }
 
 std::string JournalFolder() {

@@ -24,9 +24,12 @@ JournalingDevice::JournalingDevice(Device& inner, JournalStart start, Clock cloc
       start_(std::move(start)),
       clock_(clock ? std::move(clock) : SteadyMilliseconds) {
     lastRead_ = clock_();
+    Inner().AddIdleWork(this);
 }
 
-JournalingDevice::~JournalingDevice() = default;
+JournalingDevice::~JournalingDevice() {
+    Inner().RemoveIdleWork(this);
+}
 
 bool JournalingDevice::Open(const Screen& screen) {
     const bool open = Inner().Open(screen);
@@ -36,7 +39,9 @@ bool JournalingDevice::Open(const Screen& screen) {
 
 void JournalingDevice::Close() {
     Inner().Close();
-    if (journal_ != nullptr) journal_->Sync();
+    if (journal_ == nullptr) return;
+    journal_->Retry();
+    journal_->Sync();
 }
 
 bool JournalingDevice::KeyWaiting() {
@@ -87,16 +92,49 @@ void JournalingDevice::Record(const Keystroke& key) {
     if (start_) {
         journal_ = start_();
         start_ = nullptr;
+        if (journal_ == nullptr) Inner().JournalTrouble("no session journal is kept");
     }
     if (journal_ == nullptr) return;
     if (key.Edit != HistoryEdit::NoEdit)
         journal_->RecordHistoryKey(key.Edit, key.IdleMs);
     else
         journal_->Record(key.Byte, key.IdleMs);
+    TellTrouble();
+}
+
+void JournalingDevice::TellTrouble() {
+    std::string trouble = journal_->Trouble();
+    if (trouble == toldTrouble_) return;
+    toldTrouble_ = std::move(trouble);
+    Inner().JournalTrouble(toldTrouble_);
+}
+
+int JournalingDevice::RunIdle() {
+    if (journal_ == nullptr) return -1;
+    int wake = -1;
+    if (journal_->Holding()) {
+        const std::int64_t now = clock_();
+        if (now >= nextRetry_) {
+            journal_->Retry();
+            nextRetry_ = now + RetryMs;
+        }
+        if (journal_->Holding()) wake = static_cast<int>(nextRetry_ - now);
+    }
+    TellTrouble();
+    if (journal_->SyncDue() && (wake < 0 || wake > SyncCheckMs)) wake = SyncCheckMs;
+    return wake;
 }
 
 std::string JournalingDevice::JournalPath() const {
     return journal_ != nullptr && journal_->Keeping() ? journal_->Path() : std::string();
+}
+
+std::string JournalingDevice::WholeJournalPath() const {
+    return journal_ != nullptr && !journal_->Holding() ? JournalPath() : std::string();
+}
+
+void JournalingDevice::SyncJournal() {
+    if (journal_ != nullptr) journal_->Sync();
 }
 
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {

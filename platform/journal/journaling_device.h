@@ -3,7 +3,9 @@
 // journal is started at the first key the program reads (the splash only looks for a key, the
 // key loop reads it), so a session closed at the splash leaves no file.
 // Everything else passes straight through, so the program does exactly what it would do on
-// the device underneath. The window uses it; so could any device.
+// the device underneath. The window uses it; so could any device. While the device waits for
+// a key, it writes the keys the journal had to hold (a full disk) and tells the device when the
+// journal gets into trouble and out of it.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,7 @@
 
 class Journal;
 
-class JournalingDevice : public DeviceFilter {
+class JournalingDevice : public DeviceFilter, private IdleWork {
   public:
     // Milliseconds on a clock that only goes forward.
     using Clock = std::function<std::int64_t()>;
@@ -35,6 +37,16 @@ class JournalingDevice : public DeviceFilter {
 
     // The file the journal is written to; empty while none is.
     std::string JournalPath() const;
+    // The same, but only while every key read is in the file: a history kept for it then stands
+    // for keys the file holds.
+    std::string WholeJournalPath() const;
+
+    // How often the keys held while the journal cannot be written are tried again.
+    static constexpr std::int64_t RetryMs = 1000;
+    // How soon a wait looks again at a sync in the background, to tell its trouble.
+    static constexpr int SyncCheckMs = 250;
+    // Puts what the journal holds on the disk (the session goes on in it).
+    void SyncJournal();
 
   private:
     // A byte read, or an undo or a redo (Edit), with the pause before it.
@@ -49,6 +61,9 @@ class JournalingDevice : public DeviceFilter {
     void RecordHistoryKey(HistoryEdit edit);
     // Starts the journal if need be and writes the keystroke.
     void Record(const Keystroke& key);
+    int RunIdle() override;
+    // Tells the device underneath when the journal's trouble changed.
+    void TellTrouble();
 
     JournalStart start_;
     std::unique_ptr<Journal> journal_;
@@ -56,4 +71,6 @@ class JournalingDevice : public DeviceFilter {
     std::int64_t lastRead_ = 0;           // when the last byte was read, or the device opened
     std::optional<std::int64_t> seenAt_;  // when a key test first found the next byte waiting
     bool closeDialog_ = false;            // in the quit dialog a close opened
+    std::string toldTrouble_;
+    std::int64_t nextRetry_ = 0;
 };

@@ -2,8 +2,23 @@
 // with exactly the pauses keypaint-replay would give them.
 #include "platform/journal/replaying_device.h"
 
+#include <algorithm>
+
+namespace {
+
+std::uint64_t UnitsOf(std::span<const ScriptStep> steps) {
+    std::uint64_t units = 0;
+    for (const ScriptStep& step : steps)
+        if (!step.IsWait())
+            units +=
+                (step.IsEdit() ? 1 : step.Bytes.size()) * static_cast<std::uint64_t>(step.Repeat);
+    return units;
+}
+
+}  // namespace
+
 ReplayingDevice::ReplayingDevice(Device& inner, std::span<const ScriptStep> steps)
-    : DeviceFilter(inner), replaying_(!steps.empty()) {
+    : DeviceFilter(inner), replaying_(!steps.empty()), units_(UnitsOf(steps)) {
     script_.Add(steps);
 }
 
@@ -17,10 +32,15 @@ Result ReplayingDevice::Keys(Result (Device::*call)()) {
         try {
             return (script_.*call)();
         } catch (const ScriptEnded&) {
-            replaying_ = false;
+            Finish();
         }
     }
     return (Inner().*call)();
+}
+
+void ReplayingDevice::Finish() {
+    replaying_ = false;
+    Inner().ReplayProgress(units_, units_);
 }
 
 bool ReplayingDevice::KeyWaiting() {
@@ -28,7 +48,11 @@ bool ReplayingDevice::KeyWaiting() {
 }
 
 KeyUnit ReplayingDevice::ReadUnit() {
-    return Keys(&Device::ReadUnit);
+    if (!replaying_) return Inner().ReadUnit();
+    const KeyUnit unit = Keys(&Device::ReadUnit);
+    // The turn comes between keys, once the program has its key, never inside one.
+    if (replaying_) Inner().ReplayProgress(std::min(++read_, units_ - 1), units_);
+    return unit;
 }
 
 void ReplayingDevice::Sleep(int milliseconds) {

@@ -1,10 +1,12 @@
 // A device that first types a key script at the program, at full speed, and then hands over to
 // another device: `keypaint --resume`. While the script lasts, time is virtual (a delay passes
 // at once), the speaker is silent and nothing is shown; the device underneath sees only the
-// program's phases and printed lines. The first key read or key test after the script goes to
-// it, and it shows the picture the script drew.
+// program's phases and printed lines, and how far the script is (Device::ReplayProgress), so
+// the page can give the person turns while a long one runs. The first key read or key test
+// after the script goes to it, and it shows the picture the script drew.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "platform/device/device_filter.h"
@@ -27,6 +29,11 @@ class ReplayingDevice : public DeviceFilter {
     template <typename Result>
     Result Keys(Result (Device::*call)());
 
+    // The script has run out: the device underneath is told so, and has the keys from now on.
+    void Finish();
+
     HeadlessDevice script_;
     bool replaying_;
+    std::uint64_t units_;  // bytes, undos and redos in the script
+    std::uint64_t read_ = 0;
 };

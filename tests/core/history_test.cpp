@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,58 +15,9 @@
 #include "platform/kernel/graph.h"
 #include "shell/program.h"
 #include "tests/headless.h"
+#include "tests/same_program.h"
 
 namespace {
-
-// The program's whole state, as a test reads it: every field by name, so a field a checkpoint
-// forgot shows here as a difference.
-void ExpectSameProgram(Session& a, Session& b, const std::string& context) {
-    SCOPED_TRACE(context);
-    EXPECT_TRUE(a.screen() == b.screen()) << "the pictures differ";
-    const PaintState& s = a.state();
-    const PaintState& t = b.state();
-    const auto same = [](const SavedRegion& x, const SavedRegion& y) {
-        return std::equal(x.Bytes().begin(), x.Bytes().end(), y.Bytes().begin(), y.Bytes().end());
-    };
-    EXPECT_EQ(s.CursorX, t.CursorX);
-    EXPECT_EQ(s.CursorY, t.CursorY);
-    EXPECT_EQ(s.PrevX, t.PrevX);
-    EXPECT_EQ(s.PrevY, t.PrevY);
-    EXPECT_EQ(s.Step, t.Step);
-    EXPECT_EQ(s.DrawColor, t.DrawColor);
-    EXPECT_EQ(s.LineWidth, t.LineWidth);
-    EXPECT_EQ(s.LineStyle, t.LineStyle);
-    EXPECT_EQ(s.PenDown, t.PenDown);
-    EXPECT_EQ(s.EraseMode, t.EraseMode);
-    EXPECT_EQ(s.SavedPenDown, t.SavedPenDown);
-    EXPECT_EQ(s.SavedWidth, t.SavedWidth);
-    EXPECT_EQ(s.SavedColor, t.SavedColor);
-    EXPECT_EQ(s.CursorVisible, t.CursorVisible);
-    EXPECT_EQ(s.PanelShown, t.PanelShown);
-    EXPECT_EQ(s.PanelSaved, t.PanelSaved);
-    EXPECT_EQ(s.LastOrientation, t.LastOrientation);
-    EXPECT_EQ(s.LastWidth, t.LastWidth);
-    EXPECT_EQ(s.StrokeDone, t.StrokeDone);
-    EXPECT_EQ(s.Key, t.Key);
-    EXPECT_EQ(s.SpriteX, t.SpriteX);
-    EXPECT_EQ(s.SpriteY, t.SpriteY);
-    EXPECT_EQ(s.DialogBox.X1, t.DialogBox.X1);
-    EXPECT_EQ(s.DialogCaption.Text, t.DialogCaption.Text);
-    EXPECT_EQ(s.MarkerBackground, t.MarkerBackground);
-    EXPECT_EQ(s.RandomSeed, t.RandomSeed);
-    EXPECT_EQ(s.Waiting, t.Waiting);
-    EXPECT_TRUE(same(s.PanelImage, t.PanelImage)) << "the picture under the panel differs";
-    EXPECT_TRUE(same(s.CursorSprite, t.CursorSprite));
-    EXPECT_TRUE(s.HelpImage.Empty() && t.HelpImage.Empty() && s.DialogImage.Empty() &&
-                t.DialogImage.Empty());
-    const Graph& g = a.graph();
-    const Graph& h = b.graph();
-    EXPECT_EQ(g.GetColor(), h.GetColor());
-    EXPECT_TRUE(g.GetLineSettings() == h.GetLineSettings());
-    EXPECT_TRUE(g.GetFillSettings() == h.GetFillSettings());
-    EXPECT_TRUE(g.GetTextSettings() == h.GetTextSettings());
-    EXPECT_TRUE(g.GetViewPort() == h.GetViewPort());
-}
 
 int Beeps(const ScriptRun& run) {
     int beeps = 0;
@@ -112,6 +64,19 @@ const UndoCase UndoCases[] = {
      1},
     {"redo of a help window", "Space Right F1 w Alt-Backspace Shift-Alt-Backspace Down",
      "Space Right F1 w Down"},
+    // A help window left up a while blinks its markers, which leaves the kernel's line style
+    // solid; one closed at once leaves it as it was.
+    {"a step after a help window that blinked", "Space F4 Right F1 wait:500 w Right Alt-Backspace",
+     "Space F4 Right F1 wait:500 w"},
+    {"a step after a help window closed at once", "Space F4 Right F1 w Right Alt-Backspace",
+     "Space F4 Right F1 w"},
+    {"a help window that blinked, and its redo",
+     "Space F4 Right F1 wait:500 w Alt-Backspace Shift-Alt-Backspace",
+     "Space F4 Right F1 wait:500 w"},
+    {"back over a help window that blinked", "Space F4 Right F1 wait:500 w Down*3 Alt-Backspace",
+     "Space F4 Right F1 wait:500 w"},
+    {"pauses between drawing keys", "Space F4 wait:300 Right wait:900 Down*2 wait:50 Alt-Backspace",
+     "Space F4 Right"},
 };
 
 TEST(Undo, EachKindOfStepIsTakenBackWhole) {
@@ -132,7 +97,9 @@ struct KeyModel {
     std::size_t present = 0;
     std::vector<std::size_t> redo;
 
-    bool Landing(std::size_t p) const { return p >= 1 && keys[p - 1] != "F1"; }
+    bool Landing(std::size_t p) const {
+        return p >= 1 && keys[p - 1] != "F1" && !keys[p - 1].starts_with("F1 ");
+    }
 
     void Type(const std::string& word) {
         if (word == "Alt-Backspace")
@@ -179,6 +146,8 @@ TEST(Undo, RandomSessionsLeaveTheKeysAModelOfStepsSays) {
                            "_",     "F1",   "Space",    "Alt-Minus"};
     std::mt19937 random(17);
     for (int session = 0; session < 40; ++session) {
+        // Every other session leaves each help window up long enough for its markers to blink.
+        const bool pauses = session % 2 == 1;
         KeyModel model;
         std::string typed;
         const auto type = [&](const std::string& word) {
@@ -193,7 +162,8 @@ TEST(Undo, RandomSessionsLeaveTheKeysAModelOfStepsSays) {
             } else if (roll < 3) {
                 type("Shift-Alt-Backspace");
             } else {
-                const std::string word = words[random() % std::size(words)];
+                std::string word = words[random() % std::size(words)];
+                if (pauses && word == "F1") word += " wait:300";
                 for (unsigned n = 1 + random() % 3; n > 0; --n) type(word);
             }
         }
@@ -210,25 +180,32 @@ TEST(Undo, RandomSessionsLeaveTheKeysAModelOfStepsSays) {
 }
 
 // A long session with the panel hidden and shown, both pens, erase mode and the cursor hidden
-// and shown, so its checkpoints hold every region and value there is.
-std::string LongSession(unsigned seed, int keys) {
+// and shown, so its checkpoints hold every region and value there is; with `pauses`, each help
+// window is left up long enough to blink.
+std::string LongSession(unsigned seed, int keys, bool pauses = false) {
     const char* words[] = {"Right", "Down", "Left", "Up",  "End",    "F5",       "Shift-F5",
                            "F4",    "F6",   "F7",   "F10", "x",      "r",        "b",
                            "=",     "F2",   "-",    "F1",  "Delete", "Backspace"};
     std::mt19937 random(seed);
     std::string script = "Space ";
-    for (int i = 0; i < keys; ++i) script += std::string(words[random() % std::size(words)]) + " ";
+    for (int i = 0; i < keys; ++i) {
+        const std::string word = words[random() % std::size(words)];
+        script += word + (pauses && word == "F1" ? " wait:300 " : " ");
+    }
     return script + "w";
 }
 
 TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
-    for (unsigned seed : {1u, 2u}) {
-        const std::string script = LongSession(seed, 1600);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const std::string script = LongSession(seed, 1600, seed == 3);
         auto straight = RunSession(script, [](History& h) { h.SetCheckpointSpacing(200); });
         ASSERT_TRUE(straight->ended);
         const HistoryRecord record = straight->session->history().Record();
         ASSERT_GE(record.Checkpoints.size(), 3u);
         for (const Checkpoint& c : record.Checkpoints) {
+            Headless fresh;
+            EXPECT_TRUE(RestoreCheckpoint(c, fresh.session))
+                << "every value a running program holds is in reach: " << c.Position;
             HistoryRecord one = record;
             one.Checkpoints = {c};
             auto resumed = RunSession("", [&](History& h) { h.Resume(std::move(one)); });
@@ -241,7 +218,8 @@ TEST(Checkpoints, EachOnePutBackAndTypedOnGivesWhatOneStraightRunGives) {
 
 // Checkpoints come by the program's work, counted by the drawing calls: screens cleared again
 // and again get some long before the keys alone would, light keys none, and pauses between the
-// keys (a person's, or a slow machine's) move none of them.
+// keys (a person's, or a slow machine's) move none of them, not even where a help window blinks
+// its markers for as long as it is left up.
 TEST(Checkpoints, ComeByTheWorkDoneWhateverThePausesBetweenKeys) {
     const auto positions = [](const std::string& keys) {
         auto run = RunSession("Space " + keys);
@@ -251,11 +229,30 @@ TEST(Checkpoints, ComeByTheWorkDoneWhateverThePausesBetweenKeys) {
             at.push_back(c.Position);
         return at;
     };
-    const std::vector<std::size_t> cleared = positions("Delete*1000");
-    EXPECT_GE(cleared.size(), 3u);
-    std::string paused;
-    for (int i = 0; i < 1000; ++i) paused += "Delete wait:" + std::to_string(i % 7 * 40) + " ";
-    EXPECT_EQ(positions(paused), cleared);
+    const auto repeated = [](int times, const std::function<std::string(int)>& keys) {
+        std::string script;
+        for (int i = 0; i < times; ++i) script += keys(i) + " ";
+        return script;
+    };
+    struct Row {
+        const char* name;
+        std::string keys, paused;
+    };
+    const Row rows[] = {
+        {"screens cleared", "Delete*1000",
+         repeated(1000, [](int i) { return "Delete wait:" + std::to_string(i % 7 * 40); })},
+        {"help windows between strokes",
+         repeated(300, [](int) { return std::string("F1 w Right*20"); }),
+         repeated(
+             300,
+             [](int i) { return "F1 wait:" + std::to_string(200 + i % 5 * 300) + " w Right*20"; })},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<std::size_t> straight = positions(row.keys);
+        EXPECT_GE(straight.size(), 3u);
+        EXPECT_EQ(positions(row.paused), straight);
+    }
     EXPECT_EQ(positions("F7 Right*1000").size(), 1u);  // the pen up: the cursor alone moves
 }
 

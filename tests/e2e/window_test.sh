@@ -11,7 +11,7 @@
 # time, with deadlines meant for a slow sanitizer build on a busy machine: idle, nothing waits
 # longer than the program takes.
 #
-# Usage: window_test.sh BUILD_DIR KEY_PROBE CLOSE_WINDOW MAP_KEYS. Exits 77 (skipped) when a
+# Usage: window_test.sh BUILD_DIR KEY_PROBE CLOSE_WINDOW MAP_KEYS RESUME_PROBE. Exits 77 (skipped) when a
 # tool is missing.
 set -u
 
@@ -19,6 +19,7 @@ build=$(cd "$1" && pwd)
 probe=$2
 closer=$3
 map_keys=$4
+resume_probe=$5
 
 for tool in Xvfb xdotool import convert identify setxkbmap od awk; do
     if ! command -v "$tool" >/dev/null; then
@@ -29,6 +30,7 @@ done
 
 work=$(mktemp -d)
 export XDG_STATE_HOME="$work/state"  # every keypaint here keeps its session journal in here
+export XDG_CACHE_HOME="$work/cache"  # and its undo history in here
 failures=0
 xvfb_pid=""
 
@@ -705,6 +707,71 @@ fi
 kill -TERM "$pid"
 wait_exit "$pid" 20
 
+# Killed with SIGKILL after its undo history was written in the background (two quiet seconds
+# after the last key), a session resumes from that history: none of the keys it covers is
+# replayed, and the picture is the one it showed.
+replayed() { "$resume_probe" "$build" "$1" 2>/dev/null | awk '{ print $1 }'; }
+replays_none() { [ "$(replayed "$1")" = 0 ]; }
+start_keypaint --record "$work/kept.keys"
+wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
+xdotool key space
+wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
+xdotool key g g Right Right Right Right Right Right F5 Down Down Down
+wait_for 20 journal_ends "$work/kept.keys" "Down Down Down" ||
+    fail "journal: $(journal_words "$work/kept.keys")"
+settled "$work/kept.keys" "$work/before-kept-kill.ppm" ||
+    fail "the window does not show what the keys drew"
+wait_for 30 replays_none "$work/kept.keys" ||
+    fail "no history written in the background: a resume replays $(replayed "$work/kept.keys")"
+kill -KILL "$pid"
+wait_exit "$pid" 20
+start_keypaint --resume "$work/kept.keys"
+if replays_none "$work/kept.keys" && wait_for 20 same_as "$work/before-kept-kill.ppm"; then
+    pass "a SIGKILLed session resumes from its history written in the background"
+else
+    fail "after SIGKILL: a resume replays $(replayed "$work/kept.keys"), or shows another picture"
+fi
+kill -TERM "$pid"
+wait_exit "$pid" 20
+
+# A journal the disk stops taking (a file size limit, as a full disk gives): the title says so
+# while it lasts, and once the file takes words again (the limit raised from outside) every key
+# is in the journal, in order, once.
+if command -v prlimit >/dev/null; then
+    runs=$((runs + 1))
+    err="$work/run-$runs.err"
+    (trap '' XFSZ && ulimit -S -f 1 && cd "$build" &&
+        exec env SDL_AUDIODRIVER=dummy ./keypaint --record "$work/full.keys" >"$work/run-$runs.out" 2>"$err") &
+    pid=$!
+    window=$(window_of "$pid")
+    focus "$window" || fail "keypaint with a small file size limit: no window: $(cat "$err")"
+    wait_for 20 splash_shown || fail "no splash: $(cat "$err")"
+    xdotool key space
+    wait_for 20 panel_shown || fail "no help panel: $(cat "$err")"
+    rights=$(printf 'Right %.0s' $(seq 120))
+    downs=$(printf 'Down %.0s' $(seq 120))
+    # shellcheck disable=SC2086 # one key a word
+    xdotool key $rights $downs
+    # A write past the limit falls short, as on a full disk.
+    if wait_for 20 title_starts "keypaint — cannot write the journal: No space left on device — "; then
+        pass "the title says the journal cannot be written"
+    else
+        fail "title with a full journal: $(xdotool getwindowname "$window"): $(cat "$err")"
+    fi
+    prlimit --pid "$pid" --fsize=unlimited:
+    xdotool key g g
+    wanted="Space ${rights}${downs}g g"
+    if wait_for 20 journal_ends "$work/full.keys" "g g" &&
+        [ "$(journal_words "$work/full.keys" | tr ' ' '\n' | grep -v '^wait:' | paste -sd' ')" = "$wanted" ] &&
+        wait_for 20 title_starts "keypaint — green · "; then
+        pass "once there is room, every key is in the journal, in order, once, and the title is clear"
+    else
+        fail "after room came back: title $(xdotool getwindowname "$window"), journal: $(journal_words "$work/full.keys")"
+    fi
+    kill -TERM "$pid"
+    wait_exit "$pid" 20
+fi
+
 # A journal that cannot be written (its folder is a file) is one line on standard error, and
 # keypaint runs on.
 touch "$work/not-a-folder"
@@ -718,6 +785,11 @@ if wait_for 20 grep -q "not keeping a session journal" "$err" && [ "$(wc -l <"$e
     pass "an unwritable journal: $(cat "$err")"
 else
     fail "an unwritable journal: $(cat "$err")"
+fi
+if wait_for 20 title_starts "keypaint — no session journal is kept — "; then
+    pass "the title says no journal is kept"
+else
+    fail "title without a journal: $(xdotool getwindowname "$window")"
 fi
 kill -TERM "$pid"
 wait_exit "$pid" 20

@@ -1,5 +1,5 @@
 // keypaint's journal options: --record FILE, --resume with and without its N or FILE,
-// --sessions, and the command lines that are wrong.
+// --sessions, --pictures, and the command lines that are wrong.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,6 +27,8 @@ TEST(JournalOptions, RecordAndResumeTakeTheirFiles) {
     EXPECT_EQ(Parse({"--resume", "3"}).ResumeFile, "3");
     EXPECT_TRUE(Parse({"--sessions"}).Sessions);
     EXPECT_FALSE(Parse({}).Sessions);
+    EXPECT_TRUE(Parse({"--pictures"}).Pictures);
+    EXPECT_FALSE(Parse({}).Pictures);
 }
 
 TEST(JournalOptions, AWrongCommandLineSaysWhy) {
@@ -42,6 +44,8 @@ TEST(JournalOptions, AWrongCommandLineSaysWhy) {
         {{"--sessions", "--resume"}, "--sessions is used alone"},
         {{"--record", "a.keys", "--sessions"}, "--sessions is used alone"},
         {{"--resume", "a.keys", "b.keys"}, "unexpected argument 'b.keys'"},
+        {{"--pictures", "--resume"}, "--pictures is used alone"},
+        {{"--record", "a.keys", "--pictures"}, "--pictures is used alone"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.error);

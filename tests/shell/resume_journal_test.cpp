@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "platform/journal/journal.h"
 #include "tests/file_text.h"
@@ -112,6 +113,29 @@ TEST(ResumedJournal, WhatMustGoIsCutOffTheVeryFileAndEverythingBeforeItStays) {
         }
         EXPECT_EQ(ReadFile(path), row.appended);
     }
+}
+
+// A second resume of the same journal renames its shortened file over the path after this one
+// opened it and before this one locks it: this one must go on in the file at the path.
+TEST(ResumedJournal, ALockOnAFileRenamedOverIsTakenAgainOnTheNewOne) {
+    TempFolder temp;
+    const std::string path = temp / "s.keys";
+    WriteFile(path, std::string(Mark) + "Space r r Right ");
+    bool renamed = false;
+    ResumedJournal resumed = OpenResumedJournal(path, KEYPAINT_BUILD_DIR, [&] {
+        if (std::exchange(renamed, true)) return;
+        WriteFile(temp / "new", std::string(Mark) + "Space g ");
+        ASSERT_EQ(::rename((temp / "new").c_str(), path.c_str()), 0);
+    });
+    ASSERT_EQ(resumed.Error, "");
+    ASSERT_GE(resumed.Fd, 0);
+    struct stat opened {};
+    ASSERT_EQ(::fstat(resumed.Fd, &opened), 0);
+    EXPECT_EQ(opened.st_ino, StatOf(path).st_ino);
+    EXPECT_EQ(opened.st_nlink, 1u);
+    EXPECT_TRUE(LockedByAnother(path));
+    EXPECT_EQ(UnitCount(resumed.Script.Steps), 2u);  // the new file's keys, not the old five
+    ::close(resumed.Fd);
 }
 
 TEST(ResumedJournal, RefusesWhatIsNotAPlainFile) {

@@ -16,6 +16,7 @@
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/kernel/graph.h"
+#include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
 #include "tests/file_text.h"
@@ -369,6 +370,115 @@ TEST(Resume, CountsTheKeysBeforeReplayingAnyAndRefusesAboveTheCap) {
             ReadResumeScript(row.text, "big.keys", KEYPAINT_BUILD_DIR, std::nullopt);
         EXPECT_EQ(script.Error, row.error);
         EXPECT_EQ(script.Steps.empty(), *row.error != '\0');
+    }
+}
+
+// The person's side of a long replay, as the page is: told how far the replay is after its
+// keys, and typing a key of its own at some of those turns, which the program must read only
+// once the replay is over.
+class TypingMeanwhile : public DeviceFilter {
+  public:
+    TypingMeanwhile(HeadlessDevice& live, std::vector<std::string> words)
+        : DeviceFilter(live), live_(live), words_(std::move(words)) {}
+
+    void ReplayProgress(std::uint64_t done, std::uint64_t total) override {
+        reports.emplace_back(done, total);
+        if (done < total && reports.size() % 9 == 0 && typed_ < words_.size())
+            live_.Type(words_[typed_++]);
+    }
+    bool TypedAll() const { return typed_ == words_.size(); }
+    // The reports of the replay of `total` keys: its keys one by one, and its end.
+    std::vector<std::uint64_t> Of(std::uint64_t total) const {
+        std::vector<std::uint64_t> done;
+        for (const auto& [d, t] : reports)
+            if (t == total) done.push_back(d);
+        return done;
+    }
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+
+  private:
+    HeadlessDevice& live_;
+    std::vector<std::string> words_;
+    std::size_t typed_ = 0;
+};
+
+std::string Joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += " " + word;
+    return text;
+}
+
+// How the reports of a replay of `units` keys must go: one at every key or so, never at the
+// end before it is, and the end last.
+void ExpectProgressOf(const TypingMeanwhile& person, std::uint64_t units) {
+    const std::vector<std::uint64_t> done = person.Of(units);
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done.back(), units) << "the end is told";
+    EXPECT_GE(done.size(), units / 2) << "told as it goes, not only at the end";
+    for (std::size_t i = 0; i + 1 < done.size(); ++i) {
+        EXPECT_LT(done[i], units) << "the end told at report " << i;
+        EXPECT_LE(done[i], done[i + 1]) << "going back at report " << i;
+    }
+}
+
+const struct {
+    const char* name;
+    const char* replayed;
+    std::vector<std::string> typed;
+} TypedDuringReplays[] = {
+    {"strokes, a pause and a clear",
+     "Space F7 F5*3 Right*60 Down*40 Delete Left*30 wait:200 r r Up*20",
+     {"g g", "Down*3", "F4", "Home*2"}},
+    {"undo and redo in the script and typed",
+     "Space F7 Right*50 Down*50 Alt-Backspace Left*20 Shift-Alt-Backspace Up*10",
+     {"b b", "Alt-Backspace", "PgDn*4"}},
+};
+
+TEST(Resume, ARunOfReplayedKeysTellsHowFarItIsAndTheKeysTypedMeanwhileComeAfterIt) {
+    for (const auto& row : TypedDuringReplays) {
+        SCOPED_TRACE(row.name);
+        const std::vector<ScriptStep> steps = ParseKeyScript(row.replayed).Steps;
+        HeadlessDevice live;
+        TypingMeanwhile person(live, row.typed);
+        ReplayingDevice replaying(person, steps);
+        Session resumed(replaying, KEYPAINT_BUILD_DIR);
+        EXPECT_THROW(RunKeypaint(resumed), ScriptEnded);
+        EXPECT_TRUE(person.TypedAll());
+        ExpectProgressOf(person, UnitCount(steps));
+        auto whole = RunSession(row.replayed + Joined(row.typed));
+        EXPECT_TRUE(resumed.screen() == whole->screen());
+        EXPECT_EQ(Describe(resumed), Describe(*whole->session));
+    }
+}
+
+TEST(Resume, ThePagesReadOfAScriptTellsHowFarItIsAndTheKeysTypedMeanwhileComeAfterIt) {
+    // As the page opens a link: the run that finds the end tells the page's device how far it
+    // is, then the session goes on from the history that run left, with the keys typed since.
+    for (const auto& row : TypedDuringReplays) {
+        SCOPED_TRACE(row.name);
+        const std::string journal = row.replayed;
+        HeadlessDevice live;
+        TypingMeanwhile person(live, row.typed);
+        ResumeScript script =
+            ReadResumeScript(journal, "link.keys", KEYPAINT_BUILD_DIR, std::nullopt, &person);
+        ASSERT_EQ(script.Error, "");
+        ExpectProgressOf(person, UnitCount(script.Steps));
+        // Typed while that run went on, yet not read by it: it found what a run without turns
+        // finds.
+        const ResumeScript alone =
+            ReadResumeScript(journal, "link.keys", KEYPAINT_BUILD_DIR, std::nullopt);
+        EXPECT_EQ(WriteKeyScript(script.Tail), WriteKeyScript(alone.Tail));
+        EXPECT_EQ(script.History.JournalUnits, alone.History.JournalUnits);
+
+        ReplayingDevice replaying(person, script.Tail);
+        Session resumed(replaying, KEYPAINT_BUILD_DIR);
+        resumed.history().Resume(std::move(script.History));
+        EXPECT_THROW(RunKeypaint(resumed), ScriptEnded);
+        EXPECT_TRUE(person.TypedAll());
+        auto whole = RunSession(row.replayed + Joined(row.typed));
+        EXPECT_TRUE(resumed.screen() == whole->screen());
+        EXPECT_EQ(Describe(resumed), Describe(*whole->session));
     }
 }
 

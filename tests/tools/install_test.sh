@@ -39,6 +39,7 @@ done
 desktop="$prefix/share/applications/keypaint.desktop"
 check "the desktop entry names the launcher" grep -qx "Exec=$prefix/bin/keypaint" "$desktop"
 check "the desktop entry resumes the last picture" grep -qx "Exec=$prefix/bin/keypaint --resume" "$desktop"
+check "the desktop entry shows the Pictures screen" grep -qx "Exec=$prefix/bin/keypaint --pictures" "$desktop"
 if command -v desktop-file-validate > /dev/null; then
     check "the desktop entry is valid" desktop-file-validate "$desktop"
 fi

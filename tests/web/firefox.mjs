@@ -67,7 +67,7 @@ async function press(keyboard, name) {
 }
 
 // A puppeteer page that answers as a playwright page where the two differ: waitForFunction's
-// arguments, key names, the page's context, 'crash'. Conditions are polled on a timer, since a
+// arguments, key names, the page's context, 'crash', scripts run before the page. Conditions are polled on a timer, since a
 // tab in the background draws no animation frames.
 function playwrightLike(page, context) {
   const own = {
@@ -75,8 +75,10 @@ function playwrightLike(page, context) {
       page.waitForFunction(condition, { polling: 10, timeout: options.timeout ?? 30000 }, arg),
     waitForTimeout: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
     keyboard: { press: (name) => press(page.keyboard, name) },
+    addInitScript: (script) => page.evaluateOnNewDocument(script),
     context: () => context,
     on: (event, handler) => page.on(event === 'crash' ? 'error' : event, handler),
+    addInitScript: (script) => page.evaluateOnNewDocument(script),
   };
   return new Proxy(page, {
     get: (target, name) => (name in own ? own[name] : typeof target[name] === 'function'

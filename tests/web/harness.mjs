@@ -20,8 +20,10 @@ const ContentTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// Serves `root` on a free port of 127.0.0.1 (or on `port`) until close() is called.
-export async function serve(root, port = 0) {
+// Serves `root` on a free port of 127.0.0.1 (or on `port`) until close() is called. Nothing is
+// cacheable unless `cacheable`, when the browser may keep every file for an hour, as a server
+// that sets a max-age lets it.
+export async function serve(root, port = 0, { cacheable = false } = {}) {
   const server = http.createServer((request, response) => {
     let file = path.join(root, path.normalize(decodeURIComponent(new URL(request.url, 'http://h').pathname)));
     if (file.endsWith(path.sep)) file += 'index.html';
@@ -36,7 +38,7 @@ export async function serve(root, port = 0) {
       }
       response.writeHead(200, {
         'Content-Type': ContentTypes[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store',
+        'Cache-Control': cacheable ? 'max-age=3600' : 'no-store',
       });
       response.end(data);
     });

@@ -1,6 +1,8 @@
 // The web page's figures for the README, measured in Debian's Chromium on this machine: load to
-// splash drawn on a first visit (nothing kept by the service worker), the bytes the page downloads, the CPU the page costs while it waits, the beep's
-// length and the delays' accuracy. A measurement, never a test: it prints and fails nothing.
+// splash drawn on a first visit in a fresh profile (at full speed and with the CPU slowed four
+// times) and on a visit with nothing kept by the service worker, the bytes the page downloads,
+// the CPU the page costs while it waits, the beep's length and the delays' accuracy. A
+// measurement, never a test: it prints and fails nothing.
 //
 // node measure.mjs SITE_DIR
 import fs from 'node:fs';
@@ -32,6 +34,30 @@ function browserCpuSeconds(profile) {
 }
 
 const server = await serve(site);
+
+// A first visit as a new visitor makes it: the browser is up, in a profile that has never seen
+// the page (no service worker, no HTTP cache, no IndexedDB to open, which the visit creates),
+// and the CPU slowed `slowdown` times by DevTools, as a mid-range phone is.
+async function firstVisits(slowdown) {
+  const times = [];
+  for (let i = 0; i < Loads; i++) {
+    const fresh = await launch();
+    const p = await fresh.context.newPage();
+    await p.goto('about:blank');
+    if (slowdown > 1) {
+      const devtools = await fresh.context.newCDPSession(p);
+      await devtools.send('Emulation.setCPUThrottlingRate', { rate: slowdown });
+    }
+    await p.goto(server.url + '?test');
+    await p.waitForFunction(() => KP.test.presents.length > 0, null, { timeout: 10000 });
+    times.push(await p.evaluate(() => KP.test.presents[0]));
+    await fresh.close();
+  }
+  return times;
+}
+const freshSplash = await firstVisits(1);
+const slowSplash = await firstVisits(4);
+
 const browser = await launch(['--autoplay-policy=no-user-gesture-required']);
 const profile = browser.profile;
 const page = await browser.context.newPage();
@@ -116,7 +142,9 @@ const { delays, presents } = await page.evaluate(() => ({
   presents: KP.test.presents.length,
 }));
 
-console.log(`page load to splash drawn (median of ${Loads}): ${median(splash).toFixed(1)} ms (${range(splash)})`);
+console.log(`first visit in a fresh profile to splash drawn (median of ${Loads}): ${median(freshSplash).toFixed(1)} ms (${range(freshSplash)})`);
+console.log(`the same with the CPU slowed 4 times (median of ${Loads}): ${median(slowSplash).toFixed(1)} ms (${range(slowSplash)})`);
+console.log(`page load to splash drawn, service worker's files dropped (median of ${Loads}): ${median(splash).toFixed(1)} ms (${range(splash)})`);
 console.log(`downloads: ${Object.keys(bytes).length} files, ${(raw / 1024).toFixed(0)} KiB, ${(gzip / 1024).toFixed(0)} KiB gzip -9`);
 for (const [name, size] of Object.entries(bytes)) console.log(`  ${name} ${size}`);
 console.log(`beep after the splash: ${range(beepAfter)} ms`);

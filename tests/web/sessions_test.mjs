@@ -7,7 +7,10 @@ import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { openWaiting, waitReady, typeKept, canvasRgb, parseScript } from './harness.mjs';
 
-const Garbled = 'A kept picture could not be read and was dropped.';
+const PartlyRead = 'Part of a kept picture could not be read: it opens as far as it could be read.';
+const NotOpened = 'A kept picture could not be opened: this is a new picture, and the old one stays in Pictures.';
+const NotKept = 'The picture is not being kept right now: the browser refused to store the last keys ' +
+  '(its storage may be full). The page keeps trying; leave it open until this line goes.';
 const BadLink = 'The link could not be read: this is a new picture.';
 const CannotKeep = 'This browser does not let the page keep the picture: it is lost when the page closes.';
 
@@ -123,16 +126,32 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expect(/open here/.test(items[0]) && / 56 keys/.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
     expect(await page.$eval('#picture-list li:nth-child(2) img', (img) => img.src.startsWith('blob:')),
       'the old picture has its small picture');
+    expect(await page.$eval('#picture-list li img', (img) => img.src.startsWith('blob:')),
+      'the picture open here, just drawn, has no small picture');
     // Keys typed while the list is open are not the program's.
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.press('Escape');
     expect((await kept(page)).keys === strokesB.length, 'a key typed into the list reached the program');
-    await page.click('#pictures-open');
+    // F3 opens the list too, and closes it, and the program never reads it.
+    const bytesBefore = (await page.evaluate(() => KP.test.bytes)).length;
+    await page.keyboard.press('F3');
+    await page.waitForSelector('#pictures', { state: 'visible' });
+    await page.keyboard.press('F3');
+    await page.waitForSelector('#pictures', { state: 'hidden' });
+    await page.keyboard.press('F3');
     await page.waitForSelector('#picture-list li:nth-child(2) button');
+    expect((await page.evaluate(() => KP.test.bytes)).length === bytesBefore && (await kept(page)).keys === strokesB.length,
+      'F3 reached the program');
     await page.click('#picture-list li:nth-child(2) button');  // Open
     await waitReady(page);
     expect((await kept(page)).id === old.id, 'the old session is open again');
     expectSamePicture(await canvasRgb(page), [fileA]);
+    // The picture open here comes first, though another was drawn on since.
+    await page.keyboard.press('F3');
+    await page.waitForSelector('#picture-list li');
+    const first = await page.$eval('#picture-list li', (li) => li.textContent);
+    expect(/open here/.test(first), `the list begins with ${JSON.stringify(first)}`);
+    await page.keyboard.press('Escape');
     // Deleting the other one takes a yes to the question.
     const count = (await listed(page)).length;
     page.once('dialog', (d) => d.dismiss());
@@ -224,6 +243,52 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     console.log(`    (a link of 100,000 keys: ${link.length} characters)`);
   }, { firefox: true });
 
+  check('a link that takes seconds to replay leaves the page its thread, says how far it is, and keeps the keys typed meanwhile; so does its Play', async () => {
+    // A clear of the screen is among the slowest keys: forty thousand take seconds to replay.
+    const text = 'Space F7 F5*3 Right*40 Down*30 Delete*40000 r r Left*25\n';
+    const typed = ['g', 'g', 'ArrowDown', 'ArrowDown', 'ArrowDown'];
+    await openWaiting(page, fresh);
+    const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    const visitor = await page.context().newPage();
+    try {
+      await visitor.addInitScript(() => {
+        window.longestTask = 0;
+        new PerformanceObserver((list) => {
+          for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
+        }).observe({ type: 'longtask', buffered: true });
+      });
+      const started = Date.now();
+      await visitor.goto(link);
+      await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
+        null, { timeout: 30000 });
+      for (const key of typed) await visitor.keyboard.press(key);
+      await visitor.waitForFunction((n) => KP.store && KP.store.current().keys >= n && KP.test.waiting,
+        parseScript(text).keys.length + typed.length, { timeout: 60000 });
+      const took = Date.now() - started;
+      const seen = await visitor.evaluate(() => ({
+        longest: window.longestTask, line: document.getElementById('progress').textContent,
+        said: KP.test.notes,
+      }));
+      expect(seen.longest < 200, `a task held the page's thread for ${seen.longest} ms`);
+      expect(seen.line === '' && seen.said.length === 0, `the lines under the canvas: ${JSON.stringify(seen)}`);
+      expectSamePicture(await canvasRgb(visitor), [scriptFile('heavy.keys', text), scriptFile('typed.keys', 'g g Down*3')]);
+      // Play replays the link's keys once more, for its time-lapse, and leaves the page its
+      // thread the same way.
+      await visitor.evaluate(() => { window.longestTask = 0; });
+      await visitor.click('#play');
+      await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Making the time-lapse'),
+        null, { timeout: 30000 });
+      await visitor.waitForSelector('#movie-view:not([hidden])', { timeout: 60000 });
+      const filming = await visitor.evaluate(() => ({
+        longest: window.longestTask, line: document.getElementById('progress').textContent,
+      }));
+      expect(filming.longest < 200 && filming.line === '', `while the time-lapse was made: ${JSON.stringify(filming)}`);
+      console.log(`    (opened in ${took} ms, the longest task ${seen.longest} ms, ${filming.longest} ms while filmed)`);
+    } finally {
+      await visitor.close();
+    }
+  });
+
   check('broken links open a new picture with one line, and change nothing kept', async () => {
     await openWaiting(page, fresh);
     const good = await page.evaluate(() => KP.store.makeLink('Space r r Right*10'));
@@ -270,29 +335,96 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expect(JSON.stringify(await listed(page)) === JSON.stringify(before), 'what was kept changed');
   }, { firefox: true });
 
-  check('garbled stored data is dropped with a line, never replayed', async () => {
-    await draw(page, textA, strokesA);
-    const id = (await kept(page)).id;
-    await page.evaluate((session) => new Promise((resolve) => {
+  // Puts a session into the page's storage as a page would have left it, and opens it in `p`.
+  async function plant(p, session, pieces, meta, local) {
+    await p.evaluate(({ session, pieces, meta, local }) => new Promise((resolve, reject) => {
       const r = indexedDB.open('keypaint');
       r.onsuccess = () => {
-        const tx = r.result.transaction('pieces', 'readwrite');
-        tx.objectStore('pieces').add({ session, at: 1e9, text: '<img src=x onerror=alert(1)>' });
-        tx.oncomplete = resolve;
+        const tx = r.result.transaction(['sessions', 'pieces'], 'readwrite');
+        if (meta) tx.objectStore('sessions').put(meta);
+        for (const piece of pieces) tx.objectStore('pieces').add(Object.assign({ session }, piece));
+        tx.oncomplete = () => {
+          r.result.close();
+          if (local !== null) localStorage.setItem('keypaint.unconfirmed.' + session, local);
+          sessionStorage.setItem('keypaint.session', session);
+          resolve();
+        };
+        tx.onabort = () => reject(tx.error);
       };
-    }), id);
-    await openWaiting(page, again);
-    expect(JSON.stringify(await notes(page)) === JSON.stringify([Garbled]), `the page said ${await notes(page)}`);
-    expect((await kept(page)).text === '' && (await kept(page)).id !== id, 'a new session');
-    expect(!(await listed(page)).some((s) => s.id === id), 'the garbled session is still kept');
+    }), { session, pieces, meta, local });
+    await openWaiting(p, again);
+  }
+  const head = '# keypaint session started 2026-12-25 10:08:03\n';
+  const first = head + 'Space r r F5 F5 F5 ';
+  const rights = 'Right '.repeat(30);
+  const downs = 'Down '.repeat(10);
+  const lefts = 'Left '.repeat(5);
+  const at = (...texts) => texts.join('').length;
+
+  check("stored pieces that do not fit together open as far as they fit, with a line; nothing is deleted", async () => {
+    const ok = (session) => ({ id: session, started: 1, updated: Date.now(), keys: 0, bytes: 0, linkBytes: 0 });
+    const cases = [
+      ['a relaxed transaction lost in a crash, the pieces after it in localStorage',
+        [{ at: 0, text: first }, { at: at(first), text: rights }], ok,
+        JSON.stringify([{ at: at(first, rights, downs), text: lefts }]), 'Space r r F5*3 Right*30', true],
+      ['a piece far past the end, of markup',
+        [{ at: 0, text: first }, { at: at(first), text: rights }, { at: 1e9, text: '<img src=x onerror=alert(1)>' }], ok,
+        null, 'Space r r F5*3 Right*30', true],
+      ['a piece that is not text, and a good one after it',
+        [{ at: 0, text: first }, { at: at(first), text: rights }, { at: at(first, rights), text: 42 },
+          { at: at(first, rights), text: downs }], ok,
+        JSON.stringify([{ at: at(first, rights, downs), text: lefts }]), 'Space r r F5*3 Right*30', true],
+      ['localStorage that is not JSON',
+        [{ at: 0, text: first }, { at: at(first), text: rights }], ok, '[{"at":', 'Space r r F5*3 Right*30', true],
+      ['the last pieces only in localStorage, all fitting',
+        [{ at: 0, text: first }], ok, JSON.stringify([{ at: at(first), text: rights }, { at: at(first, rights), text: downs }]),
+        'Space r r F5*3 Right*30 Down*10', false],
+      ['no record of the session beside its pieces',
+        [{ at: 0, text: first }, { at: at(first), text: rights }], () => null, null, 'Space r r F5*3 Right*30', false],
+      ['a garbled record of the session',
+        [{ at: 0, text: first }, { at: at(first), text: rights }], (id) => ({ id, started: 'yesterday' }), null,
+        'Space r r F5*3 Right*30', false],
+    ];
+    for (const [name, pieces, meta, local, script, partly] of cases) {
+      const p = await page.context().newPage();
+      const errors = [];
+      p.on('pageerror', (e) => errors.push(String(e)));
+      try {
+        await openWaiting(p, fresh);
+        const id = 'planted-' + Math.random().toString(36).slice(2);
+        await plant(p, id, pieces, meta(id), local);
+        const said = await notes(p);
+        expect((await kept(p)).id === id, `${name}: another session was opened`);
+        expect(JSON.stringify(said) === JSON.stringify(partly ? [PartlyRead] : []), `${name}: the page said ${JSON.stringify(said)}`);
+        const file = scriptFile('planted.keys', script);
+        expectSamePicture(await canvasRgb(p), [file]);
+        // What could not be read no longer stands in front of the keys typed next.
+        await typeKept(p, ['ArrowUp', 'ArrowUp']);
+        await p.waitForFunction(() => KP.store.settled());
+        expect((await listed(p)).some((s) => s.id === id), `${name}: the session is no longer listed`);
+        await openWaiting(p, again);
+        expect((await kept(p)).id === id && (await notes(p)).length === 0, `${name}: the second opening`);
+        expectSamePicture(await canvasRgb(p), [file, scriptFile('up2.keys', 'Up*2')]);
+        expect(errors.length === 0, `${name}: the page threw ${errors}`);
+      } finally {
+        await p.close();
+      }
+    }
+  }, { firefox: true });
+
+  check('a kept session the program cannot read opens a new picture, and stays kept', async () => {
+    await openWaiting(page, fresh);
+    const id = 'unreadable-' + Math.random().toString(36).slice(2);
+    await plant(page, id, [{ at: 0, text: head + 'Space Bogus Right ' }],
+      { id, started: 1, updated: Date.now(), keys: 3, bytes: 0, linkBytes: 0 }, null);
+    expect(JSON.stringify(await notes(page)) === JSON.stringify([NotOpened]), `the page said ${await notes(page)}`);
+    expect((await kept(page)).id !== id && (await kept(page)).text === '', 'not a new picture');
+    expect((await listed(page)).some((s) => s.id === id), 'the session was deleted');
   });
 
-  check('refused or full storage: the page draws as ever and says once that it cannot keep the picture', async () => {
+  check('refused storage: the page draws as ever and says once that it cannot keep the picture', async () => {
     const refusals = [
       ['refused', () => { IDBFactory.prototype.open = () => { throw new DOMException('refused', 'SecurityError'); }; }],
-      ['full', () => {
-        IDBObjectStore.prototype.add = function () { throw new DOMException('full', 'QuotaExceededError'); };
-      }],
     ];
     for (const [name, refuse] of refusals) {
       const p = await page.context().newPage();
@@ -309,4 +441,204 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
       }
     }
   });
+
+  // Storage that fills up as a real quota does: each write's request goes through, then its
+  // transaction aborts with QuotaExceededError. localStorage may be full too. The page's
+  // window.kpFull and window.kpLocalFull turn them on; a new page starts with space.
+  function fillable() {
+    window.kpFull = false;
+    window.kpLocalFull = false;
+    const full = () => new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    for (const name of ['add', 'put']) {
+      const real = IDBObjectStore.prototype[name];
+      IDBObjectStore.prototype[name] = function (...args) {
+        const request = real.apply(this, args);
+        if (window.kpFull) {
+          const tx = this.transaction;
+          Object.defineProperty(tx, 'error', { get: full, configurable: true });
+          request.addEventListener('success', () => { try { tx.abort(); } catch (e) { /* already over */ } });
+        }
+        return request;
+      };
+    }
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (...args) {
+      if (window.kpLocalFull) throw full();
+      return setItem.apply(this, args);
+    };
+    window.kpPersistAsked = false;
+    if (window.StorageManager && StorageManager.prototype.persist) {
+      const persist = StorageManager.prototype.persist;
+      StorageManager.prototype.persist = function () {
+        window.kpPersistAsked = true;
+        return persist.call(this);
+      };
+    }
+  }
+
+  check('full storage: the page keeps every key, says so while it lasts, and tries again until they are kept', async () => {
+    const partA = ['Space', 'r', 'r', 'F5', 'F5', ...Array(20).fill('ArrowRight')];
+    const partB = ['g', 'g', ...Array(15).fill('ArrowDown'), 'F4'];
+    const partC = [...Array(12).fill('ArrowLeft')];
+    const textAB = 'Space r r F5*2 Right*20 g g Down*15 F4';
+    const cases = [
+      ['IndexedDB full, space back while the page is open', { localFull: false, closed: false }],
+      ['IndexedDB and localStorage full, space back while the page is open', { localFull: true, closed: false }],
+      ['IndexedDB full, the tab closed before space is back', { localFull: false, closed: true }],
+    ];
+    const noteShown = (p) => p.evaluate((line) => document.getElementById('note').textContent.includes(line), NotKept);
+    for (const [name, { localFull, closed }] of cases) {
+      const p = await page.context().newPage();
+      await p.addInitScript(fillable);
+      let other = null;
+      try {
+        await openWaiting(p, fresh);
+        await typeKept(p, partA);
+        await p.waitForFunction(() => KP.store.settled());
+        const id = (await kept(p)).id;
+        const askedToKeep = await p.evaluate(() => window.kpPersistAsked || navigator.storage.persisted());
+        await p.evaluate((local) => { window.kpFull = true; window.kpLocalFull = local; }, localFull);
+        await typeKept(p, partB);
+        await p.waitForFunction(() => KP.test.notes.length > 0);
+        expect(JSON.stringify(await notes(p)) === JSON.stringify([NotKept]) && await noteShown(p),
+          `${name}: the page said ${JSON.stringify(await notes(p))}`);
+        expect((await p.evaluate(() => KP.test.waiting)), `${name}: the program stopped`);
+        if (closed) {
+          await p.close();
+          other = await page.context().newPage();
+          await openWaiting(other, again);
+          expect((await kept(other)).id === id, `${name}: another session was opened`);
+          expectSamePicture(await canvasRgb(other), [scriptFile('full.keys', textAB)]);
+          expect(askedToKeep, `${name}: the browser was not asked to keep the storage`);
+          continue;
+        }
+        if (localFull) {
+          // The keys typed meanwhile are only in the page: closing it asks first.
+          const asked = new Promise((resolve, reject) => {
+            p.once('dialog', resolve);
+            setTimeout(() => reject(new Error(`${name}: the page closed without asking`)), 5000);
+          });
+          // Not waited for: a page that stays open never finishes closing in Firefox.
+          p.close({ runBeforeUnload: true }).catch(() => {});
+          const question = await asked;
+          expect(question.type() === 'beforeunload', `${name}: asked ${question.type()}`);
+          await question.dismiss();
+        }
+        // Writing goes on as soon as there is room.
+        await p.waitForTimeout(1500);
+        await p.evaluate(() => { window.kpFull = false; window.kpLocalFull = false; });
+        await p.waitForFunction(() => KP.store.settled(), null, { timeout: 40000 });
+        expect(!(await noteShown(p)), `${name}: the line stays once the keys are kept`);
+        await typeKept(p, partC);
+        await p.waitForFunction(() => KP.store.settled());
+        await openWaiting(p, again);
+        expect((await kept(p)).id === id, `${name}: another session was opened`);
+        expectSamePicture(await canvasRgb(p), [scriptFile('full.keys', textAB + ' Left*12')]);
+        expect(askedToKeep, `${name}: the browser was not asked to keep the storage`);
+      } finally {
+        if (!p.isClosed()) await p.close();
+        if (other) await other.close();
+      }
+    }
+  }, { firefox: true });
+
+  // A browser that blocks this site's storage of every kind, as a person may set it to.
+  async function blockingBrowser() {
+    const profile = fs.mkdtempSync(path.join(work, 'blocking-'));
+    fs.mkdirSync(path.join(profile, 'Default'));
+    fs.writeFileSync(path.join(profile, 'Default', 'Preferences'),
+      JSON.stringify({ profile: { default_content_setting_values: { cookies: 2 } } }));
+    return launch(profile);
+  }
+
+  check('where storage is blocked, a link opens on its picture and says once that it cannot be kept', async () => {
+    await openWaiting(page, fresh);
+    const linkA = await page.evaluate((t) => KP.store.makeLink(t), textA);
+    const linkB = await page.evaluate((t) => KP.store.makeLink(t), textB);
+    const browser = await blockingBrowser();
+    try {
+      const p = await browser.context.newPage();
+      const errors = [];
+      p.on('pageerror', (e) => errors.push(String(e)));
+      await openWaiting(p, again + '#' + linkA);
+      expect(await p.evaluate(() => { try { return !localStorage; } catch (e) { return true; } }), 'storage is not blocked');
+      const fileA = scriptFile('a.keys', textA);
+      expectSamePicture(await canvasRgb(p), [fileA]);
+      expect(JSON.stringify(await notes(p)) === JSON.stringify([CannotKeep]), `the page said ${JSON.stringify(await notes(p))}`);
+      // Another link pasted into the tab: the keys typed here would be lost, so the page asks.
+      await typeKept(p, ['ArrowUp']);
+      const asked = p.waitForEvent('dialog');
+      await p.evaluate((hash) => { location.hash = hash; }, linkB);
+      const question = await asked;
+      await question.dismiss();
+      await p.waitForTimeout(200);
+      expect(p.url().endsWith('#' + linkA), `a No left the address at ${p.url().slice(0, 80)}`);
+      expectSamePicture(await canvasRgb(p), [fileA, scriptFile('up1.keys', 'Up')]);
+      p.once('dialog', (d) => d.accept());
+      const loaded = p.waitForEvent('load');
+      await p.evaluate((hash) => { location.hash = hash; }, linkB);
+      await loaded;
+      await waitReady(p);
+      expectSamePicture(await canvasRgb(p), [scriptFile('b.keys', textB)]);
+      expect(JSON.stringify(await notes(p)) === JSON.stringify([CannotKeep]), `the page said ${JSON.stringify(await notes(p))}`);
+      expect(errors.length === 0, `the page threw ${errors}`);
+    } finally {
+      await browser.close();
+    }
+  });
+
+  check('a link pasted into a tab that shows the page opens on its picture; the picture drawn there stays kept', async () => {
+    await openWaiting(page, fresh);
+    const link = await page.evaluate((t) => KP.store.makeLink(t), textA);
+    const fileB = await draw(page, textB, strokesB);
+    const own = await kept(page);
+    let dialogs = 0;
+    const dismiss = (d) => { dialogs++; d.dismiss(); };
+    page.on('dialog', dismiss);
+    try {
+      // Typed just before the paste, with no time to reach IndexedDB.
+      for (const key of ['ArrowDown', 'ArrowDown']) await page.keyboard.press(key);
+      const loaded = page.waitForEvent('load');
+      await page.evaluate((hash) => { location.hash = hash; }, link);
+      await loaded;
+      await waitReady(page);
+      expect(dialogs === 0, 'the page asked before opening the link');
+      expect((await kept(page)).id !== own.id && (await kept(page)).linkBytes > 0, 'the link was not opened');
+      expectSamePicture(await canvasRgb(page), [scriptFile('a.keys', textA)]);
+      await page.evaluate((id) => sessionStorage.setItem('keypaint.session', id), own.id);
+      await openWaiting(page, again);
+      expect((await kept(page)).id === own.id, 'the session drawn before the link is gone');
+      expectSamePicture(await canvasRgb(page), [fileB, scriptFile('down2.keys', 'Down*2')]);
+    } finally {
+      page.off('dialog', dismiss);
+    }
+  });
+
+  check('a session that cannot be written again as one piece goes on being kept piece by piece', async () => {
+    const p = await page.context().newPage();
+    // Deleting is what rewriting a session takes and what appending never does.
+    await p.addInitScript(() => {
+      const real = IDBObjectStore.prototype.delete;
+      IDBObjectStore.prototype.delete = function (...args) {
+        const request = real.apply(this, args);
+        const tx = this.transaction;
+        if (this.name === 'pieces') request.addEventListener('success', () => { try { tx.abort(); } catch (e) { /* over */ } });
+        return request;
+      };
+    });
+    try {
+      await openWaiting(p, fresh);
+      const id = 'pieces-' + Math.random().toString(36).slice(2);
+      await plant(p, id, [{ at: 0, text: first }, { at: at(first), text: rights }],
+        { id, started: 1, updated: Date.now(), keys: 0, bytes: 0, linkBytes: 0 }, null);
+      await typeKept(p, ['ArrowDown', 'ArrowDown']);
+      await p.waitForFunction(() => KP.store.settled());
+      expect((await notes(p)).length === 0, `the page said ${JSON.stringify(await notes(p))}`);
+      await openWaiting(p, again);
+      expect((await kept(p)).id === id, 'another session was opened');
+      expectSamePicture(await canvasRgb(p), [scriptFile('pieces.keys', 'Space r r F5*3 Right*30 Down*2')]);
+    } finally {
+      await p.close();
+    }
+  }, { firefox: true });
 }

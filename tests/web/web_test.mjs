@@ -16,6 +16,8 @@ import {
 import { addSessionChecks } from './sessions_test.mjs';
 import { addAppChecks } from './app_test.mjs';
 import { addTouchChecks } from './touch_test.mjs';
+import { addGamepadChecks } from './gamepad_test.mjs';
+import { addA11yChecks, watchPolicy } from './a11y_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -52,7 +54,12 @@ const page = await browser.context.newPage();
 const pageErrors = [];
 page.on('pageerror', (e) => pageErrors.push(String(e)));
 page.on('crash', () => pageErrors.push('the page crashed'));
-page.on('console', (m) => { if (m.type() === 'error') console.log('    console: ' + m.text()); });
+page.on('console', (m) => {
+  if (m.type() !== 'error') return;
+  console.log('    console: ' + m.text());
+  if (m.text().startsWith('keypaint-test: content security policy broken')) pageErrors.push(m.text());
+});
+await page.addInitScript(watchPolicy);
 
 // The README's key scripts, as the pictures target replays them.
 for (const [picture, scripts, firefox] of [['splash', ['splash'], true],
@@ -132,7 +139,7 @@ check('a burst of hundreds of keys typed while the program is busy is read whole
   expectSamePicture(await canvasRgb(page), [scriptFile('burst.keys', text)]);
 });
 
-check("the browser's own meaning of the program's keys is blocked; F11 and F12 stay the browser's", async () => {
+check("the browser's own meaning of the program's keys is blocked; F11, F12 and Tab stay the browser's", async () => {
   await page.goto(server.url + '?test&new');
   await page.waitForFunction(() => !document.getElementById('screen').hidden);
   await page.evaluate(() => {
@@ -141,13 +148,14 @@ check("the browser's own meaning of the program's keys is blocked; F11 and F12 s
     window.stillHere = true;
   });
   const blocked = ['F1', 'F5', 'Control+KeyR', 'Control+KeyP', 'Control+KeyB', 'Control+KeyG',
-    'Backspace', 'ArrowDown', 'PageDown', 'PageUp', 'Space', 'Tab', 'Alt+KeyF', 'Slash', 'Quote'];
-  for (const key of [...blocked, 'F11', 'F12']) await page.keyboard.press(key);
+    'Backspace', 'ArrowDown', 'PageDown', 'PageUp', 'Space', 'Alt+KeyF', 'Slash', 'Quote'];
+  // Tab last: it takes the focus away from the canvas, and the keys after it with it.
+  for (const key of [...blocked, 'F11', 'F12', 'Tab']) await page.keyboard.press(key);
   // Ctrl and Shift alone are the browser's too; Alt alone is blocked (it opens menus).
-  const theBrowsers = ['F11', 'F12', 'ControlLeft', 'ShiftLeft'];
+  const theBrowsers = ['F11', 'F12', 'Tab', 'ControlLeft', 'ShiftLeft'];
   const seen = await page.evaluate(() => window.seen);
   const wrong = seen.filter(([code, prevented]) => prevented === theBrowsers.includes(code));
-  expect(seen.length === blocked.length + 2 + 5, `saw ${seen.length} key events`);
+  expect(seen.length === blocked.length + 3 + 5, `saw ${seen.length} key events`);
   expect(wrong.length === 0, `wrongly handled: ${JSON.stringify(wrong)}`);
   expect(await page.evaluate(() => window.stillHere === true), 'the page was reloaded');
 }, { firefox: true });
@@ -203,8 +211,11 @@ check("without a valid driver file the page shows the program's two failure line
         text: document.getElementById('terminal').textContent,
         canvas: document.getElementById('screen').hidden,
         ended: KP.test.ended,
+        said: KP.test.said,
       }));
       expect(state.text === FailureLines, `the page shows ${JSON.stringify(state.text)}`);
+      // The lines are read out where they stand; no window was shown to be spoken of.
+      expect(state.said.every((s) => s.startsWith('keypaint has ended.')), `the live region said ${JSON.stringify(state.said)}`);
       expect(state.canvas && state.ended === 0, 'no canvas, exit code 0');
     } finally {
       await other.close();
@@ -213,8 +224,11 @@ check("without a valid driver file the page shows the program's two failure line
 });
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
-addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site, work });
+addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site,
+  source: path.dirname(docs), work });
 const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });
+addGamepadChecks({ check, expect, expectSamePicture, server, context: browser.context, work });
+addA11yChecks({ check, expect, server, page, inFirefox, pageErrors });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).
@@ -268,8 +282,11 @@ for (const { name, run } of selected) {
   }
 }
 await closeTouch();
+// What the last check left counts too.
+const leftOver = pageErrors.length > 0;
+if (leftOver) console.log(`not ok - after the last check, the page threw: ${pageErrors.join('; ')}`);
 await browser.close();
 await server.close();
 fs.rmSync(work, { recursive: true, force: true });
-console.log(`${selected.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+console.log(`${selected.length - failed} passed, ${failed + (leftOver ? 1 : 0)} failed`);
+process.exit(failed || leftOver ? 1 : 0);

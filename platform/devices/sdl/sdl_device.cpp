@@ -1,7 +1,9 @@
 // The window device's waits. Every key read, key test and delay handles SDL's events and shows
 // the picture if it changed, so the window stays responsive and a drawing is on screen within a
 // frame. A key read sleeps in SDL_WaitEvent (no CPU while the user thinks); a delay waits for
-// events until just before its end and sleeps the last stretch on the monotonic clock.
+// events until just before its end and sleeps the last stretch on the monotonic clock. While a
+// gamepad is plugged in, waits last at most a poll of the pads, and a held direction's next
+// repeat wakes them.
 #include "platform/devices/sdl/sdl_device.h"
 
 #include <SDL.h>
@@ -9,6 +11,7 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -20,11 +23,15 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/device/close_button.h"
+#include "platform/device/gamepad_keys.h"
 #include "platform/devices/sdl/display_problem.h"
 #include "platform/devices/sdl/screenshot.h"
 #include "platform/devices/sdl/sdl_audio.h"
+#include "platform/devices/sdl/sdl_gamepads.h"
 #include "platform/devices/sdl/sdl_keys.h"
 #include "platform/devices/sdl/sdl_video.h"
 #include "platform/devices/sdl/stop_signals.h"
@@ -73,6 +80,11 @@ bool ShowsOnADisplay() {
     return asked != nullptr && name == asked;
 }
 
+std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
 // The title has a dash and middle dots, and Xlib gives a window its UTF-8 name only in a
 // locale of UTF-8 text: the C locale a program starts in becomes the user's, or C.UTF-8 when
 // that is not UTF-8 either. Only the character type changes; messages and numbers stay.
@@ -89,6 +101,12 @@ void ReportLine(std::string_view line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
+// What the title says while the Pictures screen is up.
+class PicturesStatus final : public StatusSource {
+  public:
+    std::string Status() const override { return "Pictures"; }
+};
+
 }  // namespace
 
 struct SdlDevice::Parts {
@@ -98,12 +116,20 @@ struct SdlDevice::Parts {
     SdlSpeaker speaker;
     KeyTranslator keys;
     WindowTitle title;
+    SdlGamepads pads;
+    const StatusSource* status = nullptr;
     std::deque<std::uint8_t> bytes;
     // Undos and redos, each with the number of bytes taken before it is due.
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
     std::uint64_t bytesTaken = 0;
     CloseButton closeButton;
+    ProgramPhase phase = ProgramPhase::Starting;
     Clock::time_point lastPump;
+    std::vector<IdleWork*> idleWork;
+    std::function<void()> pictures;
+    std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
+    bool inPictures = false;
+    bool keepWindow = false;
 
     // The speaker's trouble, once a session: after it the program goes on silent.
     void ReportSpeaker() {
@@ -113,14 +139,30 @@ struct SdlDevice::Parts {
     // Shows what changed (picture and title) and lets the speaker close an idle device.
     // Returns the milliseconds until one of them wants this again, or -1 (wait for events).
     int Refresh() {
+        const std::int64_t now = NowMs();
+        if (pads.WakeMs(now) == 0) {
+            std::vector<PadKeystroke> strokes;
+            pads.Tick(now, PadNow(), strokes);
+            Queue(strokes);
+        }
         int wake = window.Show(!bytes.empty());
         int titleWake = -1;
         if (std::optional<std::string> text = title.Update(Clock::now(), titleWake))
             window.SetTitle(*text);
-        for (const int w : {titleWake, speaker.Idle()})
+        for (const int w : {titleWake, speaker.Idle(), pads.WakeMs(now)})
             if (w >= 0 && (wake < 0 || w < wake)) wake = w;
         return wake;
     }
+
+    // Runs the program's idle work, which only ever runs when no key is waiting. Returns the
+    // milliseconds until the first of it wants to run again, or -1.
+    int RunIdleWork() {
+        int wake = -1;
+        for (IdleWork* work : idleWork) wake = Earliest(wake, work->RunIdle());
+        return wake;
+    }
+
+    static int Earliest(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
 
     // Handles every event that is waiting, without blocking. The display is asked at most once
     // a millisecond, then the queue drained as it stands (SDL_PollEvent would ask the display
@@ -129,6 +171,7 @@ struct SdlDevice::Parts {
     void Pump() {
         const Clock::time_point now = Clock::now();
         if (now - lastPump >= PumpInterval) {
+            pads.Poll();
             SDL_PumpEvents();
             lastPump = now;
         }
@@ -140,6 +183,8 @@ struct SdlDevice::Parts {
 
     // Waits up to `milliseconds` (-1: no limit) for an event and handles it.
     void Wait(int milliseconds) {
+        const int poll = pads.PollMs();
+        if (poll >= 0 && (milliseconds < 0 || milliseconds > poll)) milliseconds = poll;
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, milliseconds)) Handle(event);
         EndIfGone();
@@ -150,7 +195,33 @@ struct SdlDevice::Parts {
         if (WindowLost() || StopSignalled()) throw ProgramExit{0};
     }
 
+    // What a gamepad's press needs to know of the program.
+    PadContext PadNow() const {
+        PadContext context;
+        if (status != nullptr) context.Colour = ColourFromStatus(status->Status());
+        context.KeysWaiting = !bytes.empty() || !edits.empty();
+        return context;
+    }
+
+    // A gamepad's keystrokes go where the keyboard's go, undo and redo included.
+    void Queue(const std::vector<PadKeystroke>& strokes) {
+        for (const PadKeystroke& k : strokes) {
+            const HistoryEdit edit = HistoryEditFor(k.key, k.mods);
+            if (edit != HistoryEdit::NoEdit) {
+                edits.emplace_back(bytesTaken + bytes.size(), edit);
+                continue;
+            }
+            for (const std::uint8_t b : KeystrokeBytes(k.key, k.mods)) bytes.push_back(b);
+        }
+    }
+
     void Handle(const SDL_Event& event) {
+        if (event.type >= SDL_CONTROLLERAXISMOTION && event.type <= SDL_CONTROLLERDEVICEREMAPPED) {
+            std::vector<PadKeystroke> strokes;
+            pads.Handle(event, NowMs(), PadNow(), strokes);
+            Queue(strokes);
+            return;
+        }
         switch (event.type) {
             case SDL_QUIT:  // also how a lost display and a stop signal wake the wait
                 EndIfGone();
@@ -158,6 +229,9 @@ struct SdlDevice::Parts {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) closeButton.Pressed(bytes);
+                // A direction held on a gamepad must not go on typing into a window the user
+                // has left.
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) pads.Release();
                 window.WindowEvent(event.window);
                 break;
             case SDL_KEYDOWN:
@@ -167,6 +241,12 @@ struct SdlDevice::Parts {
                         break;
                     case WindowKey::SaveScreenshot:
                         SaveScreenshotNow();
+                        break;
+                    case WindowKey::Pictures:
+                        if (inPictures)
+                            bytes.push_back(0x1B);  // F3 again goes back, as ESC does
+                        else if (pictures && !picturesAt)
+                            picturesAt = bytesTaken + bytes.size();
                         break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
@@ -190,6 +270,26 @@ struct SdlDevice::Parts {
             default:
                 break;
         }
+    }
+
+    // Shows the Pictures screen when F3 is next. The program is waiting in a read or a key
+    // test and never learns of it; a close ends keypaint at once meanwhile.
+    void PicturesIfDue() {
+        if (!picturesAt || *picturesAt > bytesTaken || !pictures) return;
+        picturesAt.reset();
+        inPictures = true;
+        closeButton.PhaseChanged(ProgramPhase::Starting);
+        const PicturesStatus picturesStatus;
+        title.SetSource(&picturesStatus);
+        struct Back {
+            Parts& p;
+            ~Back() {
+                p.inPictures = false;
+                p.closeButton.PhaseChanged(p.phase);
+                p.title.SetSource(p.status);
+            }
+        } back{*this};
+        pictures();
     }
 
     // An undo or a redo typed before the next byte is handed over first.
@@ -225,12 +325,18 @@ SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {
 }
 
 SdlDevice::~SdlDevice() {
+    parts_->keepWindow = false;
     Close();
 }
 
 bool SdlDevice::Open(const Screen& screen) {
     Parts& p = *parts_;
-    if (p.open) return true;
+    if (p.open) {
+        // The window kept for the next session: it shows that session's screen from now on.
+        p.screen = &screen;
+        p.window.ShowScreen(screen);
+        return true;
+    }
     // Ctrl-C in the terminal must not end the program: SDL must not turn SIGINT into a quit.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_APP_NAME, "keypaint");
@@ -258,6 +364,7 @@ bool SdlDevice::Open(const Screen& screen) {
         } else {
             SDL_StartTextInput();
             p.speaker.Open();
+            p.pads.Open();
             WakeOnStopSignals(true);
         }
         if (!problem.empty()) SDL_Quit();
@@ -278,7 +385,14 @@ bool SdlDevice::Open(const Screen& screen) {
 void SdlDevice::Close() {
     Parts& p = *parts_;
     if (!p.open) return;
+    if (std::exchange(p.keepWindow, false)) {
+        p.speaker.Tone(0);
+        p.screen = nullptr;
+        p.window.StopShowing();
+        return;
+    }
     p.speaker.Close();
+    p.pads.Close();
     p.window.Close();
     WakeOnStopSignals(false);
     if (!WindowLost()) SDL_Quit();  // it would take down a lost window and wait forever
@@ -290,7 +404,9 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    p.PicturesIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
+    if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
     if (const auto edit = p.TakeEdit()) throw UndoKey{*edit};
     return close || !p.bytes.empty();
@@ -301,8 +417,10 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.PicturesIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
-        const int wake = p.Refresh();
+        const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
+        const int wake = Parts::Earliest(p.Refresh(), idle);
         if (const auto edit = p.TakeEdit()) return {.Edit = *edit};
         if (!p.bytes.empty()) {
             const std::uint8_t byte = p.bytes.front();
@@ -354,9 +472,36 @@ void SdlDevice::Report(std::string_view line) {
 }
 
 void SdlDevice::SetStatusSource(const StatusSource* source) {
-    parts_->title.SetSource(source);
+    parts_->status = source;
+    if (!parts_->inPictures) parts_->title.SetSource(source);
+}
+
+void SdlDevice::AddIdleWork(IdleWork* work) {
+    parts_->idleWork.push_back(work);
+}
+
+void SdlDevice::RemoveIdleWork(IdleWork* work) {
+    std::erase(parts_->idleWork, work);
+}
+
+void SdlDevice::BeforeSuddenEnd(void (*hook)()) {
+    SetBeforeSuddenEnd(hook);
+}
+
+void SdlDevice::JournalTrouble(std::string_view problem) {
+    parts_->title.SetTrouble(std::string(problem));
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
-    parts_->closeButton.PhaseChanged(phase);
+    parts_->phase = phase;
+    parts_->pads.PhaseChanged(phase);
+    if (!parts_->inPictures) parts_->closeButton.PhaseChanged(phase);
+}
+
+void SdlDevice::SetPicturesKey(std::function<void()> show) {
+    parts_->pictures = std::move(show);
+}
+
+void SdlDevice::KeepWindowAtClose() {
+    parts_->keepWindow = true;
 }

@@ -1,8 +1,10 @@
 // The window device of keypaint: the picture in an SDL2 window, the keyboard from SDL's key
-// events, real time on a monotonic clock, and the speaker through SDL audio. Only the entry
-// point of keypaint chooses it; nothing here shows SDL to the rest of the program.
+// events and gamepads from its game controllers, real time on a monotonic clock, and the
+// speaker through SDL audio. Only the entry point of keypaint chooses it; nothing here shows SDL
+// to the rest of the program.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/device/device.h"
@@ -22,6 +24,21 @@ class SdlDevice : public Device {
     void Report(std::string_view line) override;
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
+    void AddIdleWork(IdleWork* work) override;
+    void RemoveIdleWork(IdleWork* work) override;
+    void JournalTrouble(std::string_view problem) override;
+
+    // Called when the lost display ends the program at once, where nothing can be unwound (the
+    // program's files are put on the disk there); any thread may call it.
+    static void BeforeSuddenEnd(void (*hook)());
+
+    // What F3 shows: called from a key read or a key test once the keys typed before F3 are
+    // taken, while the program waits. It reads its own keys from this device, and nothing it
+    // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
+    void SetPicturesKey(std::function<void()> show);
+    // The next Close leaves the window open for the session that follows in it: the next Open
+    // shows that session's screen in the same window.
+    void KeepWindowAtClose();
 
   private:
     struct Parts;

@@ -24,6 +24,13 @@ class SdlWindow {
     // made; SDL_GetError then says why.
     bool Open(const Screen& screen);
     void Close();
+    // Shows `screen` from now on instead, drawn anew whole (the next session in the window).
+    void ShowScreen(const Screen& screen) {
+        screen_ = &screen;
+        known_ = false;
+    }
+    // Shows nothing until ShowScreen: the screen it showed is going away.
+    void StopShowing() { screen_ = nullptr; }
 
     // Called by every wait. Shows what changed since the last time, unless that was less than
     // a display frame ago. While keys wait to be handled (`catchingUp`) nothing is shown until

@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/journal/journal.h"
-
 namespace {
 
 std::atomic<bool> lost{false};
+std::atomic<void (*)()> beforeSuddenEnd{nullptr};
 
 // The loss is noticed inside SDL's event handling, which would go on waiting on a dead
 // connection. A quit event, queued without waking anyone through the display, ends that wait;
@@ -56,7 +55,7 @@ int OnIoError(Display* display) {
     // SDL keeps a second connection to the same display, with no way to set its exit handler:
     // when that one breaks first, end here as the program ends, with exit code 0.
     std::fflush(stdout);
-    SyncOpenJournal();
+    if (void (*hook)() = beforeSuddenEnd.load()) hook();
     std::_Exit(0);
 }
 
@@ -119,6 +118,10 @@ void WatchForWindowLoss(SDL_Window* window) {
 #else
     (void)window;
 #endif
+}
+
+void SetBeforeSuddenEnd(void (*hook)()) {
+    beforeSuddenEnd = hook;
 }
 
 bool WindowLost() {

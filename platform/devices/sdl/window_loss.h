@@ -16,6 +16,11 @@ void PrepareForWindowLoss();
 // window once it is gone, then only marks the window lost.
 void WatchForWindowLoss(SDL_Window* window);
 
+// What to do when the program must end at once, inside Xlib, with no way back to the program
+// (SDL's second connection to the display broke): the session sets it to put its journal on the
+// disk. Safe to call from any thread; null does nothing.
+void SetBeforeSuddenEnd(void (*hook)());
+
 // True once the window is lost. The device checks it after handling events, and then takes
 // nothing down: that would wait for answers from a display that is gone.
 bool WindowLost();

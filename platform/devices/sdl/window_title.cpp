@@ -27,7 +27,13 @@ std::string WindowTitle::Wanted(Clock::time_point now) const {
     if (!notice_.empty() && now < noticeEnd_) {
         title += Dash;
         title += notice_;
-    } else if (source_ != nullptr) {
+        return title;
+    }
+    if (!trouble_.empty()) {
+        title += Dash;
+        title += trouble_;
+    }
+    if (source_ != nullptr) {
         title += Dash;
         title += source_->Status();
     }

@@ -143,6 +143,15 @@ BrowserKeyResult TranslateBrowserKey(const BrowserKeyEvent& event) {
     // AltGr types characters; some systems report it as Ctrl and Alt held together.
     const bool combination = (event.Ctrl || event.Alt) && !event.AltGraph;
     if (key == Key::F11 || key == Key::F12) return result;
+    // Tab and Shift-Tab move the focus between the canvas and the page's controls, as on every
+    // page; the program has no use for them, and a page that kept them would trap the keyboard.
+    if (key == Key::Tab) return result;
+    // F3 in any form is the page's (the browser's find-next never happens), once a press.
+    if (key == Key::F3) {
+        if (!event.Repeat) result.Action = PageKey::Pictures;
+        result.BlockDefault = true;
+        return result;
+    }
 
     if (!combination && (!key || TypesCharacter(*key))) {
         // A character key, or a key the table does not have (the 102nd key), gives its text.

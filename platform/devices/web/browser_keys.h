@@ -23,8 +23,9 @@ struct BrowserKeyEvent {
     bool Repeat = false;
 };
 
-// Keys the page keeps for itself; the program never sees them.
-enum class PageKey { None, SavePicture };
+// Keys the page keeps for itself; the program never sees them. F3 opens the page's list of
+// kept pictures, as it opens the window's.
+enum class PageKey { None, SavePicture, Pictures };
 
 struct BrowserKeyResult {
     std::vector<std::uint8_t> Bytes;  // for the program, in order
@@ -38,6 +39,6 @@ struct BrowserKeyResult {
 
 // Called for every keydown, repeats included. Character keys give the character the layout
 // typed; Ctrl and Alt combinations and keys without a character go through the keystroke table
-// by the key's place. F11 and F12, Meta (Command, Windows) combinations and keys the table does
-// not know are left to the browser.
+// by the key's place. F3 is the page's own; F11 and F12, Tab (which moves the focus), Meta
+// (Command, Windows) combinations and keys the table does not know are left to the browser.
 BrowserKeyResult TranslateBrowserKey(const BrowserKeyEvent& event);

@@ -10,6 +10,7 @@
   const MovieInput = '/movie.keys';  // where keypaint_movie reads its script
   const DeleteQuestion = 'Delete this picture? It cannot be brought back.';
   const NoMovie = 'The time-lapse could not be made.';
+  const MakingMovie = 'Making the time-lapse…';
 
   function button(id, action) {
     $(id).addEventListener('click', (e) => {
@@ -19,35 +20,53 @@
   }
 
   // Opens a session in this tab, a kept one or a new one, through a reload, as a tab opens it.
+  // Where what was typed here is not kept (storage blocked, or refusing with localStorage full
+  // too), that reload would lose it: the page asks first.
   function reopen(id) {
-    sessionStorage.setItem(KP.store.tabSession, id);
+    if (!KP.store.safeToLeave() && !confirm(KP.store.leaveQuestion)) return;
+    KP.store.tabSet(KP.store.tabSession, id);
     KP.store.stripHash();
     location.reload();
   }
 
-  // The time-lapse of `text` as keypaint-replay --movie makes it, or null.
+  // The time-lapse of `text` as keypaint-replay --movie makes it, or null. The program makes it
+  // at its next wait, giving the page its turns meanwhile; one at a time.
+  let making = null;
   function movie(text) {
+    if (making) return making;
     FS.writeFile(MovieInput, KP.store.toBytes(text));
-    const size = _keypaint_movie();
-    FS.unlink(MovieInput);
-    if (size < 0) return null;
-    const at = _keypaint_movie_bytes();
-    return new Blob([HEAPU8.slice(at, at + size)], { type: 'image/gif' });
+    KP.making = MakingMovie;
+    making = new Promise((resolve) => {
+      KP.timeLapseMade = (size) => {
+        FS.unlink(MovieInput);
+        KP.making = null;
+        making = null;
+        if (size < 0) {
+          resolve(null);
+          return;
+        }
+        const at = _keypaint_movie_bytes();
+        resolve(new Blob([HEAPU8.slice(at, at + size)], { type: 'image/gif' }));
+      };
+    });
+    _keypaint_movie();
+    KP.wake();
+    return making;
   }
 
   button('new', () => reopen('new-' + Date.now().toString(36)));
 
-  button('movie', () => {
-    const gif = movie(KP.store.current().text);
+  button('movie', async () => {
+    canvas.focus();
+    const gif = await movie(KP.store.current().text);
     if (gif) KP.download(gif, KP.fileName('gif'));
     else KP.note(NoMovie);
-    canvas.focus();
   });
 
   button('share', async () => {
     const hash = '#' + await KP.store.makeLink(KP.store.current().text);
     history.replaceState(null, '', hash);
-    sessionStorage.setItem(KP.store.tabLink, hash);  // a reload goes on with this session
+    KP.store.tabSet(KP.store.tabLink, hash);  // a reload goes on with this session
     const field = $('share-link');
     field.value = location.href;
     $('share-box').hidden = false;
@@ -66,9 +85,9 @@
     KP.overlayOpen = false;
     canvas.focus();
   }
-  button('play', () => {
+  button('play', async () => {
     const s = KP.store.current();
-    const gif = movie(s.text.slice(0, s.linkBytes));
+    const gif = await movie(s.text.slice(0, s.linkBytes));
     if (!gif) {
       KP.note(NoMovie);
       return;
@@ -135,11 +154,14 @@
     if (!view.hidden) {
       e.preventDefault();
       closeMovie();
-    } else if (!$('pictures').hidden && e.key === 'Escape') {
+    } else if (!$('pictures').hidden && (e.key === 'Escape' || (e.key === 'F3' && !e.defaultPrevented))) {
       e.preventDefault();
       closePictures();
     }
   });
+  // F3 opens the list, as in the window: the key handler hands it over (and marks it handled, so
+  // the line above leaves it be); the program never has it.
+  KP.showPictures = showPictures;
 
   KP.showPlay = () => { $('play-item').hidden = KP.store.current().linkBytes === 0; };
 })();

@@ -1,7 +1,8 @@
 // The page's side of the web device, put in front of the program's generated keypaint.js: the
 // canvas and its scaling (around the touch pad, touch_pad.js), the key handler, the speaker, the text lines of a program that could
 // not start, the line of notes, "Save picture", and the test hook. The program's C++ calls into
-// the object KP; store.js and controls.js add the kept sessions and the other controls.
+// the object KP; announce.js adds the status line and what a screen reader hears, store.js and
+// controls.js the kept sessions and the other controls.
 'use strict';
 
 var KP = (function () {
@@ -38,6 +39,22 @@ var KP = (function () {
       if (audio && !oscillator && audio.state === 'running') audio.suspend();
     }, QuietMs);
   }
+  // Where autoplay is not allowed yet the context starts suspended; the first key resumes it.
+  function makeAudio() {
+    if (audio || canvas.hidden) return;
+    try {
+      audio = new AudioContext({ latencyHint: 'interactive' });
+      const seeRunning = () => { if (audio && audio.state === 'running') audioAllowed = true; };
+      audio.onstatechange = seeRunning;
+      speaker = audio.createGain();
+      speaker.gain.value = ToneGain;
+      speaker.connect(audio.destination);
+      seeRunning();
+      wakeAudio();
+    } catch (e) {
+      audio = null;
+    }
+  }
   let picture = null;  // the ImageData over the program's RGBA picture
   let picturePointer = 0;
   let wakeKey = null;
@@ -67,21 +84,10 @@ var KP = (function () {
       fit();
       canvas.focus();
       showFocusHint();
-      // Made now, not at the first tone: a context made late starts late and stretches the
-      // first beep. Where autoplay is not allowed yet it starts suspended; the first key
-      // resumes it.
-      try {
-        audio = new AudioContext({ latencyHint: 'interactive' });
-        const seeRunning = () => { if (audio && audio.state === 'running') audioAllowed = true; };
-        audio.onstatechange = seeRunning;
-        speaker = audio.createGain();
-        speaker.gain.value = ToneGain;
-        speaker.connect(audio.destination);
-        seeRunning();
-        wakeAudio();
-      } catch (e) {
-        audio = null;
-      }
+      // Made as soon as the splash is on the canvas, not at the first tone: a context made late
+      // starts late and stretches the first beep. Not before the splash either: making one
+      // takes the page's thread tens of milliseconds on a first visit.
+      setTimeout(makeAudio, 0);
     },
 
     close() {
@@ -162,6 +168,30 @@ var KP = (function () {
       $('note').textContent = [...notes].join(' ');
       if (kp.test) kp.test.notes.push(line);
     },
+    // A note that held only for a while (storage that failed and works again) goes away.
+    unnote(line) {
+      if (!notes.delete(line)) return;
+      $('note').textContent = [...notes].join(' ');
+    },
+
+    // A long replay of a kept session or a link (or of the session for its time-lapse, while
+    // `making` says so) is under way (`percent` done; < 0: it is over), and has lasted long
+    // enough to say so under the canvas (`line`). The canvas is shown from its start, before
+    // the program opens on the picture, so that keys typed meanwhile go to the program, which
+    // keeps them for after the replay.
+    replaying(percent, line) {
+      const progress = $('progress');
+      if (percent < 0) {
+        progress.textContent = '';
+        return;
+      }
+      if (canvas.hidden) {
+        canvas.hidden = false;
+        fit();
+      }
+      if (line) progress.textContent = `${kp.making || 'Opening the picture…'} ${percent} %`;
+    },
+    making: null,
 
     // Keys go to the program only while nothing else on the page has the keyboard (a
     // control, the share field, the list of pictures, the time-lapse being played).
@@ -176,9 +206,10 @@ var KP = (function () {
       console.log(line);
     },
 
-    // Where the program is (ProgramPhase: 0 starting or the splash, 1 drawing, 2 the help
-    // window, 3 the quit dialog).
-    phase(phase) {
+    // Where the program is, for the touch pad, as soon as it changes (ProgramPhase: 0 starting
+    // or the splash, 1 drawing, 2 the help window, 3 the quit dialog); announce.js's KP.phase
+    // tells a screen reader, from the device's waits.
+    padPhase(phase) {
       kp.programPhase = phase;
       if (kp.pad) kp.pad.phaseChanged(phase);
     },
@@ -186,6 +217,7 @@ var KP = (function () {
 
     ended(code) {
       $('ended').hidden = false;
+      if (kp.programEnded) kp.programEnded();
       if (kp.test) kp.test.ended = code;
     },
 
@@ -226,6 +258,9 @@ var KP = (function () {
     for (const line of $('stage').children) {
       if (line === frame) continue;
       const style = getComputedStyle(line);
+      // What is out of the flow (the heading and the words kept for a screen reader alone)
+      // takes no room.
+      if (style.position === 'absolute' || style.position === 'fixed') continue;
       under += line.offsetHeight + parseFloat(style.marginTop) + parseFloat(style.marginBottom);
     }
     const across = room.width * ratio;
@@ -276,6 +311,7 @@ var KP = (function () {
     stringToUTF8(key || '', _keypaint_key_text(1), 64);
     const answer = _keypaint_key_down(flags);
     if (answer & 2) savePicture();
+    if (answer & 4 && kp.showPictures) kp.showPictures();
     kp.wake();
     return (answer & 1) !== 0;
   };

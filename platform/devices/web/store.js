@@ -3,7 +3,8 @@
 // opens on the same picture, with the undo history kept beside it so that a long session opens
 // at its last checkpoint; which session this tab has open; the share links. Nothing read
 // from storage or from a link is ever anything but the text of a key script, which the program
-// reads as one.
+// reads as one. A write the browser refuses is tried again until it is taken, and nothing kept
+// is ever deleted because it could not be read whole.
 'use strict';
 
 KP.store = (function () {
@@ -17,6 +18,8 @@ KP.store = (function () {
   const MostLinkChars = 4 << 20;     // beyond any browser's address bar
   const MostScriptBytes = 16 << 20;  // what a link may unpack to
   const OpenWaitMs = 3000;           // a storage that does not answer by then is not there
+  const FirstRetryMs = 500;          // a refused write is tried again after this, then twice as
+  const LastRetryMs = 30000;         // long each time, up to this
   const LockWaitMs = 1000;           // the page before a reload has let go of its session by then
   const ThumbWidth = 160;
   const ThumbHeight = 120;
@@ -27,11 +30,16 @@ KP.store = (function () {
   const JournalPath = '/journal.keys';
 
   const CannotKeep = 'This browser does not let the page keep the picture: it is lost when the page closes.';
-  const Garbled = 'A kept picture could not be read and was dropped.';
+  const NotKept = 'The picture is not being kept right now: the browser refused to store the last keys ' +
+    '(its storage may be full). The page keeps trying; leave it open until this line goes.';
+  const PartlyRead = 'Part of a kept picture could not be read: it opens as far as it could be read.';
+  const NotOpened = 'A kept picture could not be opened: this is a new picture, and the old one stays in Pictures.';
   const BadLink = 'The link could not be read: this is a new picture.';
+  const LeaveQuestion = 'What was typed here is not kept: it is lost if the page opens another picture. Open it anyway?';
 
   let db = null;
   let keeping = false;  // the session goes into storage
+  let madeNow = false;  // the storage was made by this page: a first visit, with nothing kept
   let source = null;    // what the program opens on: 'kept', 'link' or nothing
   let current = fresh();
   let thumbTimer = 0;
@@ -40,9 +48,25 @@ KP.store = (function () {
   let historyKept = Promise.resolve();  // its last write
   // The journal's pieces not yet confirmed by IndexedDB, the first `inFlight` of them in the
   // transaction under way. They are also in localStorage, which is written at once, so a reload
-  // or a crashed tab in the middle of a burst of keys loses none of them.
+  // or a crashed tab in the middle of a burst of keys loses none of them (`localCopy` says
+  // whether localStorage took the last of them).
   let unconfirmed = [];
   let inFlight = 0;
+  let keptHistory = null;  // the chosen session's undo history, for the program's file system
+  let busy = false;        // a transaction is under way
+  let localCopy = true;
+  // The session is written again whole when rewriteWanted > rewriteDone: after it was opened
+  // from several pieces, from a link, or shortened by the program. Only for a link and for a
+  // session read in part is it needed (what is stored does not lead to the keys typed next);
+  // otherwise it only makes the next reading quick, and a refusal gives it up.
+  let rewriteWanted = 0;
+  let rewriteDone = 0;
+  let rewriteNeeded = false;
+  let failing = false;     // the last transaction was refused
+  let retryTimer = 0;
+  let retryMs = FirstRetryMs;
+  let typedHere = false;   // keys were read since this page opened
+  let persistAsked = false;
 
   function fresh() {
     const now = Date.now();
@@ -81,7 +105,25 @@ KP.store = (function () {
 
   function cannotKeep() {
     keeping = false;
+    clearTimeout(retryTimer);
+    KP.unnote(NotKept);
     KP.note(CannotKeep);
+  }
+
+  // sessionStorage throws where the browser blocks a site's storage; the page works without it.
+  function tabGet(name) {
+    try {
+      return sessionStorage.getItem(name);
+    } catch (e) {
+      return null;
+    }
+  }
+  function tabSet(name, value) {
+    try {
+      sessionStorage.setItem(name, value);
+    } catch (e) {
+      // a reload of this tab then opens as a new tab does
+    }
   }
 
   function request(r) {
@@ -103,6 +145,7 @@ KP.store = (function () {
       r.onupgradeneeded = (e) => {
         const d = r.result;
         if (e.oldVersion < 1) {
+          madeNow = true;
           d.createObjectStore('sessions', { keyPath: 'id' });
           d.createObjectStore('pieces', { autoIncrement: true }).createIndex('session', 'session');
           d.createObjectStore('thumbs');
@@ -135,15 +178,19 @@ KP.store = (function () {
       Number.isFinite(m.updated) && Number.isInteger(m.linkBytes) && m.linkBytes >= 0;
   }
 
-  // One session's text from its pieces, each written at its place (after `text`); null when
-  // they do not fit. A piece applied again is harmless: each one ends the text.
+  // One session's text from its pieces, each written at its place (after `text`), as far as
+  // they fit: the first piece that does not (lost, garbled) ends it, since what was written
+  // after it may rest on what was lost. `used` is how many pieces it took. A piece applied
+  // again is harmless: each one ends the text.
   function assemble(pieces, text = '') {
-    if (!Array.isArray(pieces)) return null;
+    if (!Array.isArray(pieces)) return { text, used: 0, whole: false };
+    let used = 0;
     for (const p of pieces) {
-      if (!p || typeof p.text !== 'string' || !Number.isInteger(p.at) || p.at < 0 || p.at > text.length) return null;
+      if (!p || typeof p.text !== 'string' || !Number.isInteger(p.at) || p.at < 0 || p.at > text.length) break;
       text = p.at === text.length ? text + p.text : text.slice(0, p.at) + p.text;
+      used++;
     }
-    return text;
+    return { text, used, whole: used === pieces.length };
   }
 
   async function readSession(id) {
@@ -176,8 +223,11 @@ KP.store = (function () {
     try {
       if (unconfirmed.length) localStorage.setItem(Unconfirmed + current.id, JSON.stringify(unconfirmed));
       else localStorage.removeItem(Unconfirmed + current.id);
+      localCopy = true;
     } catch (e) {
-      // Without localStorage a reload in a burst of keys may lose the last of them.
+      // Without localStorage a reload in a burst of keys may lose the last of them; they stay
+      // here until IndexedDB takes them.
+      localCopy = false;
     }
   }
   function readUnconfirmed(id) {
@@ -189,44 +239,92 @@ KP.store = (function () {
     }
   }
 
-  // The session written again as one piece: after a rewrite, and to keep reading it quick.
-  function rewrite(session) {
-    if (!keeping) return;
-    const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
-    const index = tx.objectStore('pieces').index('session');
-    index.openKeyCursor(IDBKeyRange.only(session.id)).onsuccess = (e) => {
-      const cursor = e.target.result;
-      if (cursor) {
-        tx.objectStore('pieces').delete(cursor.primaryKey);
-        cursor.continue();
+  // The writes to IndexedDB, one transaction at a time however fast keys come: the pieces not
+  // yet confirmed, or the whole session as one piece (after a rewrite, and to keep reading it
+  // quick). A refused transaction leaves everything where it was, says so under the canvas and
+  // is tried again later, sooner at first; the note goes once one is taken.
+  function flush() {
+    if (!keeping || busy || retryTimer) return;
+    const rewriting = rewriteWanted > rewriteDone;
+    if (!rewriting && unconfirmed.length === 0) return;
+    const session = current;
+    const asked = rewriteWanted;
+    const pieces = unconfirmed.length;
+    let tx;
+    try {
+      // A rewrite, rare, replaces pieces that localStorage may no longer hold once it is taken:
+      // it waits for the disk, where a burst of keys does not.
+      tx = db.transaction(['sessions', 'pieces'], 'readwrite', { durability: rewriting ? 'strict' : 'relaxed' });
+      const store = tx.objectStore('pieces');
+      if (rewriting) {
+        // Everything written so far, the unconfirmed pieces included.
+        const text = session.text;
+        store.index('session').openKeyCursor(IDBKeyRange.only(session.id)).onsuccess = (e) => {
+          const cursor = e.target.result;
+          if (cursor) {
+            store.delete(cursor.primaryKey);
+            cursor.continue();
+          } else {
+            store.add({ session: session.id, at: 0, text });
+          }
+        };
+      } else {
+        for (const p of unconfirmed) store.add({ session: session.id, at: p.at, text: p.text });
+      }
+      tx.objectStore('sessions').put(metaOf(session));
+    } catch (e) {
+      writeRefused();
+      return;
+    }
+    busy = true;
+    inFlight = pieces;
+    done(tx).then(() => {
+      busy = false;
+      inFlight = 0;
+      if (current === session) {
+        unconfirmed.splice(0, pieces);
+        if (rewriting) {
+          rewriteDone = asked;
+          rewriteNeeded = false;
+        }
+        saveUnconfirmed();
+      }
+      retryMs = FirstRetryMs;
+      if (failing) {
+        failing = false;
+        KP.unnote(NotKept);
+      }
+      flush();
+    }, () => {
+      busy = false;
+      inFlight = 0;
+      if (rewriting && !rewriteNeeded && current === session) {
+        rewriteDone = asked;
+        flush();
         return;
       }
-      tx.objectStore('pieces').add({ session: session.id, at: 0, text: session.text });
-      tx.objectStore('sessions').put(metaOf(session));
-    };
-    done(tx).then(saveUnconfirmed, cannotKeep);
+      writeRefused();
+    });
+  }
+  function writeRefused() {
+    if (!keeping) return;
+    failing = true;
+    KP.note(NotKept);
+    retryTimer = setTimeout(() => {
+      retryTimer = 0;
+      flush();
+    }, retryMs);
+    retryMs = Math.min(retryMs * 2, LastRetryMs);
+  }
+  function rewrite(needed) {
+    rewriteWanted++;
+    rewriteNeeded = rewriteNeeded || needed;
+    flush();
   }
 
-  // The unconfirmed pieces go to IndexedDB in one transaction at a time, however fast they come.
-  function flush() {
-    if (!keeping || inFlight || unconfirmed.length === 0) return;
-    try {
-      const tx = db.transaction(['sessions', 'pieces'], 'readwrite', { durability: 'relaxed' });
-      for (const p of unconfirmed) tx.objectStore('pieces').add({ session: current.id, at: p.at, text: p.text });
-      tx.objectStore('sessions').put(metaOf(current));
-      inFlight = unconfirmed.length;
-      done(tx).then(() => {
-        unconfirmed.splice(0, inFlight);
-        inFlight = 0;
-        saveUnconfirmed();
-        flush();
-      }, cannotKeep);
-    } catch (e) {
-      cannotKeep();
-    }
-  }
-
-  // What the journal writes: `piece` at `at` of the session's text, kept at once.
+  // What the journal writes: `piece` at `at` of the session's text, kept at once. A piece that
+  // goes on from the last unconfirmed one (not yet in a transaction) is joined to it, so that a
+  // long wait for IndexedDB keeps few pieces.
   function write(at, piece) {
     const text = current.text;
     if (at === text.length) {
@@ -237,10 +335,38 @@ KP.store = (function () {
       current.keys = keystrokes(current.text);
     }
     current.updated = Date.now();
+    typedHere = true;
     if (!keeping) return;
-    unconfirmed.push({ at, text: piece });
+    const last = unconfirmed.length > inFlight ? unconfirmed[unconfirmed.length - 1] : null;
+    if (last && at >= last.at && at <= last.at + last.text.length) {
+      last.text = last.text.slice(0, at - last.at) + piece;
+    } else {
+      unconfirmed.push({ at, text: piece });
+    }
     saveUnconfirmed();
     flush();
+    askToPersist();
+  }
+
+  // Once something is typed, the browser is asked not to evict the page's storage under
+  // pressure (it may ask the person, or decide by itself).
+  function askToPersist() {
+    if (persistAsked) return;
+    persistAsked = true;
+    try {
+      if (!navigator.storage || !navigator.storage.persist) return;
+      navigator.storage.persisted().then((yes) => yes || navigator.storage.persist()).catch(() => {});
+    } catch (e) {
+      // the storage stays best-effort
+    }
+  }
+
+  // Whether this page can go (to another picture) without losing a key typed here.
+  function safeToLeave() {
+    if (!typedHere) return true;
+    if (!keeping) return false;
+    if (rewriteNeeded) return false;  // what is stored does not lead to the keys typed here
+    return unconfirmed.length === 0 || localCopy;
   }
 
   // This tab holds its session while it is open, so another tab never opens it too. A reload
@@ -270,10 +396,11 @@ KP.store = (function () {
     const thumbOf = new Map(ids.map((id, i) => [id, blobs[i]]));
     return metas.filter(validMeta).map((m) => Object.assign({}, m, {
       keys: Number(m.keys) || 0,
-      thumb: thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
+      // The one open here as it is now, not as it was when last kept.
+      thumb: m.id === current.id ? thumbBlob(thumbNow()) : thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
       open: m.id === current.id,
       elsewhere: m.id !== current.id && held.has(m.id),
-    })).sort((a, b) => b.updated - a.updated);
+    })).sort((a, b) => (b.open - a.open) || (b.updated - a.updated));  // the one open here first
   }
 
   async function remove(id) {
@@ -283,36 +410,35 @@ KP.store = (function () {
     await done(tx);
   }
 
-  // The kept session `id`, to open on: false when it is garbled (and then dropped).
+  // Opens on the kept session `id`, as far as its pieces fit together: what was written before
+  // a lost or garbled piece, with a line saying so. Nothing is deleted on a read; the session is
+  // written again as one piece (which drops what could not be read, so that it no longer stands
+  // in front of the keys typed next). The pieces that only localStorage holds stay there until
+  // IndexedDB has taken them.
   async function resume(id) {
     const read = await readSession(id);
-    const pieces = read.pieces;
-    const later = readUnconfirmed(id);
-    if (read.meta === undefined && pieces.length === 0 && later === null) {  // nothing typed yet
+    const later = readUnconfirmed(id);  // null: none; undefined: garbled
+    if (read.meta === undefined && read.pieces.length === 0 && later === null) {  // nothing typed yet
       current.id = id;
-      return true;
+      return;
     }
     const now = Date.now();
-    const meta = read.meta !== undefined ? read.meta : { id, started: now, updated: now, linkBytes: 0 };
-    let text = validMeta(meta) ? assemble(pieces) : null;
-    if (text !== null && later !== null) text = assemble(later, text);
-    if (text === null) {
-      const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
-      forget(tx, id);
-      done(tx).catch(() => {});
-      KP.note(Garbled);
-      return false;
-    }
+    const meta = validMeta(read.meta) ? read.meta : { id, started: now, updated: now, linkBytes: 0 };
+    const kept = assemble(read.pieces);
+    const after = kept.whole && later !== undefined ? assemble(later === null ? [] : later, kept.text)
+      : { text: kept.text, used: 0, whole: false };
+    if (!after.whole) KP.note(PartlyRead);
+    const text = after.text;
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
       linkBytes: Math.min(meta.linkBytes, text.length) };
-    source = 'kept';
+    if (text !== '') source = 'kept';
+    unconfirmed = after.used > 0 ? later.slice(0, after.used).map((p) => ({ at: p.at, text: p.text })) : [];
     // The program checks the history against the script's keys; bytes of any other kind are none.
-    if (read.history && read.history.bytes instanceof Uint8Array) {
-      FS.writeFile(HistoryPath, read.history.bytes);
+    if (text !== '' && read.history && read.history.bytes instanceof Uint8Array) {
+      keptHistory = read.history.bytes;
       historyKeys = Number(read.history.keys) || 0;
     }
-    if (pieces.length > 1 || later !== null) rewrite(current);
-    return true;
+    if (read.pieces.length > 1 || later !== null || !after.whole || meta !== read.meta) rewrite(!kept.whole);
   }
 
   // The script in a link's part after '#', or null when it is not one.
@@ -362,12 +488,33 @@ KP.store = (function () {
     history.replaceState(null, '', location.pathname + location.search);
   }
 
+  // A link pasted into the address bar of a tab that shows the page changes only the part after
+  // '#', and loads nothing: the page loads it, so that it opens as a fresh load of that link does.
+  // The session open here is kept as ever (or, where nothing can keep it, the page asks first).
+  window.addEventListener('hashchange', (e) => {
+    if (location.hash.length <= 1 || location.hash === tabGet(TabLink)) return;
+    if (!safeToLeave() && !confirm(LeaveQuestion)) {
+      history.replaceState(null, '', e.oldURL);
+      return;
+    }
+    location.reload();
+  });
+
+  // Closing or reloading the page while keys typed here are held nowhere else (IndexedDB and
+  // localStorage both refusing) has the browser ask first. Where storage is blocked outright the
+  // line under the canvas has said so, and nothing asks.
+  window.addEventListener('beforeunload', (e) => {
+    if (!keeping || safeToLeave()) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+
   // Which session this tab opens: a link it has not opened yet (as a new session), else its
   // own session, else the newest one no other tab has open, else a new one.
   async function choose() {
     const params = new URLSearchParams(location.search);
     const hash = location.hash.slice(1);
-    const linkOpened = sessionStorage.getItem(TabLink) === location.hash;
+    const linkOpened = tabGet(TabLink) === location.hash;
     const asked = params.has('new');  // ?new opens a new picture (and is dropped from the address)
     if (asked) {
       const search = location.search.slice(1).split('&').filter((p) => p !== 'new').join('&');
@@ -381,7 +528,7 @@ KP.store = (function () {
       cannotKeep();
     }
     if (hash && !linkOpened) {
-      sessionStorage.setItem(TabLink, location.hash);
+      tabSet(TabLink, location.hash);
       const text = await readLink(hash);
       if (text === null) {
         KP.note(BadLink);
@@ -394,19 +541,19 @@ KP.store = (function () {
       await hold(current.id, false);
       return;
     }
-    if (!keeping || asked) {
+    if (!keeping || asked || madeNow) {
       await hold(current.id, false);
       return;
     }
-    const own = sessionStorage.getItem(TabSession);
+    const own = tabGet(TabSession);
     if (own && await hold(own, true)) {
-      if (!(await resume(own))) await hold(current.id, false);
+      await resume(own);
       return;
     }
     for (const s of await list()) {
       if (s.elsewhere || !(await hold(s.id, false))) continue;
-      if (await resume(s.id)) return;
-      break;
+      await resume(s.id);
+      return;
     }
     await hold(current.id, false);
   }
@@ -433,16 +580,18 @@ KP.store = (function () {
     };
   }
 
+  // The session is chosen as soon as the page runs, side by side with the program's download
+  // and compilation: on a first visit, creating the storage takes as long as they do.
+  const chosen = choose().catch(() => cannotKeep());
+
   // Before the program starts: the session chosen, its script where the program reads it, and
   // the journal's device in place.
   async function start() {
-    try {
-      await choose();
-    } catch (e) {
-      cannotKeep();
-    }
-    sessionStorage.setItem(TabSession, current.id);
+    await chosen;
+    tabSet(TabSession, current.id);
     if (source) FS.writeFile(OpenPath, toBytes(current.text));
+    if (keptHistory) FS.writeFile(HistoryPath, keptHistory);
+    keptHistory = null;
     // A plain file of the page's file system, as the journal wants one, whose reads and writes
     // go to the session's record instead of the file's own bytes.
     FS.writeFile(JournalPath, '');
@@ -466,9 +615,13 @@ KP.store = (function () {
   }
   function putThumb(id, blob) {
     if (!keeping || !blob) return;
-    const tx = db.transaction(['thumbs'], 'readwrite');
-    tx.objectStore('thumbs').put(blob, id);
-    done(tx).catch(() => {});
+    try {
+      const tx = db.transaction(['thumbs'], 'readwrite');
+      tx.objectStore('thumbs').put(blob, id);
+      done(tx).catch(() => {});
+    } catch (e) {
+      // the list keeps the picture's older small picture
+    }
   }
   function keepThumb() {
     if (keeping && current.keys > 0) putThumb(current.id, thumbBlob(thumbNow()));
@@ -514,6 +667,12 @@ KP.store = (function () {
     toBytes,
     current: () => current,
     keeping: () => keeping,
+    // Whether every key typed is in IndexedDB (a test waits for it).
+    settled: () => keeping && !busy && !failing && unconfirmed.length === 0 && rewriteWanted === rewriteDone,
+    safeToLeave,
+    leaveQuestion: LeaveQuestion,
+    tabGet,
+    tabSet,
     tabSession: TabSession,
     tabLink: TabLink,
 
@@ -527,22 +686,21 @@ KP.store = (function () {
         current.linkBytes = Math.min(current.linkBytes, current.text.length);
         current.keys = keystrokes(current.text);
       }
-      if (rewritten || source === 'link') rewrite(current);
+      if (rewritten || source === 'link') rewrite(source === 'link');
     },
 
-    // The program could not read it: a link says so, a kept session is dropped.
+    // The program could not read it: the page starts a new picture. A kept session stays kept
+    // as it is (a later page may read it), and the list still offers it.
     refused(why) {
       console.log('keypaint: the script to open on was refused: ' + why);
       for (const path of [OpenPath, HistoryPath]) if (FS.analyzePath(path).exists) FS.unlink(path);
-      if (source === 'kept' && keeping) {
-        const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
-        forget(tx, current.id);
-        done(tx).catch(() => {});
-      }
-      KP.note(source === 'kept' ? Garbled : BadLink);
+      KP.note(source === 'kept' ? NotOpened : BadLink);
       current = fresh();
       source = null;
-      sessionStorage.setItem(TabSession, current.id);
+      unconfirmed = [];
+      rewriteDone = rewriteWanted;
+      rewriteNeeded = false;
+      tabSet(TabSession, current.id);
       hold(current.id, false);
     },
 
@@ -569,9 +727,13 @@ KP.store = (function () {
     keepHistory(bytes) {
       historyKeys = current.keys;
       if (!keeping) return;
-      const tx = db.transaction(['histories'], 'readwrite');
-      tx.objectStore('histories').put({ bytes, keys: current.keys }, current.id);
-      historyKept = done(tx).catch(() => {});
+      try {
+        const tx = db.transaction(['histories'], 'readwrite');
+        tx.objectStore('histories').put({ bytes, keys: current.keys }, current.id);
+        historyKept = done(tx).catch(() => {});
+      } catch (e) {
+        // the next opening replays from the last history kept, or from the start
+      }
     },
   };
 })();

@@ -26,8 +26,11 @@ EM_JS(void, kp_present_at_frame, (double afterMs), { KP.presentAtFrame(afterMs);
 EM_JS(void, kp_tone, (int hertz), { KP.tone(hertz); });
 EM_JS(void, kp_print, (const char* line), { KP.print(UTF8ToString(line)); });
 EM_JS(void, kp_ended, (int code), { KP.ended(code); });
-EM_JS(void, kp_phase, (int phase), { KP.phase(phase); });
+EM_JS(void, kp_pad_phase, (int phase), { KP.padPhase(phase); });
 EM_JS(double, kp_now, (), { return performance.now(); });
+EM_JS(void, kp_phase, (int phase, const char* words), { KP.phase(phase, UTF8ToString(words)); });
+EM_JS(void, kp_status, (const char* words), { KP.status(UTF8ToString(words)); });
+EM_JS(void, kp_cursor, (int x, int y), { KP.cursorAt(x, y); });
 EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
 EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
@@ -36,6 +39,8 @@ EM_JS(void, kp_test_delay, (int asked, double took), { if (KP.test) KP.test.dela
 EM_ASYNC_JS(void, kp_wait_key, (), { await KP.waitKey(); });
 EM_ASYNC_JS(void, kp_wait_forever, (), { await new Promise(() => {}); });
 EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
+EM_JS(void, kp_time_lapse_made, (int size), { KP.timeLapseMade(size); });
+EM_JS(void, kp_replaying, (int percent, int line), { KP.replaying(percent, line !== 0); });
 // clang-format on
 
 namespace {
@@ -48,6 +53,16 @@ constexpr double FrameMs = 16;
 // other frame 3.5-4.5 %.
 constexpr double DelayPictureMs = 25;
 constexpr std::uint32_t Opaque = 0xFF000000u;
+// A replay works this long between the turns it gives the page (its input, its timers and its
+// frames), which cost it about a tenth of a millisecond each.
+constexpr double TurnMs = 10;
+// A replay that has lasted this long says how far it is: a short one, and an undo's, say nothing.
+// The line changes at most this often: each change costs the page a layout and a frame, which
+// at every turn made a replay 5 % slower.
+constexpr double ReplayLineAfterMs = 300;
+constexpr double ReplayLineEveryMs = 500;
+// The clock is read at one report in so many: a replayed key takes a microsecond or more.
+constexpr int ReportsPerLook = 8;
 
 }  // namespace
 
@@ -62,10 +77,9 @@ WebDevice::~WebDevice() {
 }
 
 bool WebDevice::Open(const Screen& screen) {
+    // Keys typed while a kept session or a link was read are kept: they come after it.
     screen_ = &screen;
     shown_ = false;
-    bytes_.clear();
-    edits_.clear();
     kp_open();
     return true;
 }
@@ -79,6 +93,7 @@ void WebDevice::Close() {
 
 void WebDevice::Show(bool catchingUp) {
     if (screen_ == nullptr) return;
+    TellPhase();
     const double now = kp_now();
     if (catchingUp && now - lastShow_ < FrameMs) return;
     if (!shown_ || shownVersion_ != screen_->Version) {
@@ -88,6 +103,7 @@ void WebDevice::Show(bool catchingUp) {
         shown_ = true;
     }
     lastShow_ = now;
+    TellState();
     // A burst of keys is worked through with a pause once a frame, so the page shows it.
     if (catchingUp) kp_yield();
 }
@@ -128,6 +144,31 @@ void WebDevice::Present() {
     shownBackground_ = screen_->Background;
     if (any) kp_presented();
 }
+
+void WebDevice::TellState() {
+    // The splash's state is the start values' before they are set; a resumed session is told
+    // it is drawing once its keys have been replayed.
+    if (status_ == nullptr || phase_ == ProgramPhase::Starting) return;
+    std::string status = status_->Status();
+    if (status != toldStatus_) {
+        toldStatus_ = std::move(status);
+        kp_status(toldStatus_.c_str());
+    }
+    const CursorPlace cursor = status_->Cursor();
+    if (cursor != toldCursor_) {
+        toldCursor_ = cursor;
+        kp_cursor(cursor.X, cursor.Y);
+    }
+}
+
+void WebDevice::TellPhase() {
+    if (toldPhase_ == phase_) return;
+    toldPhase_ = phase_;
+    const std::string words = windowWords_ != nullptr ? windowWords_(phase_) : std::string();
+    kp_phase(static_cast<int>(phase_), words.c_str());
+}
+
+
 
 bool WebDevice::Held() const {
     return kp_test_held() != 0;
@@ -177,8 +218,24 @@ KeyUnit WebDevice::ReadUnit() {
             return {.Byte = byte};
         }
         Show(false);
-        kp_wait_key();
+        if (!DoWork()) kp_wait_key();
     }
+}
+
+void WebDevice::WhenWaiting(std::function<void()> work) {
+    work_ = std::move(work);
+}
+
+bool WebDevice::DoWork() {
+    if (!work_) return false;
+    const std::function<void()> work = std::move(work_);
+    work_ = nullptr;
+    work();
+    return true;
+}
+
+void WebDevice::TimeLapseMade(int size) {
+    kp_time_lapse_made(size);
 }
 
 void WebDevice::ShowAtFrame(double now, int sleepMs) {
@@ -210,7 +267,8 @@ void WebDevice::Sleep(int milliseconds) {
     const double start = now;
     const double end = start + milliseconds;
     ShowAtFrame(now, milliseconds);
-    while ((now = kp_now()) < end) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
+    while ((now = kp_now()) < end)
+        if (!DoWork()) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
     kp_test_delay(milliseconds, now - start);
 }
 
@@ -223,12 +281,45 @@ void WebDevice::Print(std::string_view line) {
 }
 
 void WebDevice::PhaseChanged(ProgramPhase phase) {
-    kp_phase(static_cast<int>(phase));
+    phase_ = phase;
+    for (auto& [index, pad] : pads_) pad.PhaseChanged(phase);
+    kp_pad_phase(static_cast<int>(phase));
+}
+
+void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {
+    if (done >= total) {
+        if (pageTold_) kp_replaying(-1, 0);
+        pageTold_ = false;
+        shownPercent_ = -1;
+        replayStart_ = -1;
+        return;
+    }
+    if (replayStart_ >= 0 && ++reportsUnread_ < ReportsPerLook) return;
+    reportsUnread_ = 0;
+    const double now = kp_now();
+    if (replayStart_ < 0) {
+        replayStart_ = lastTurn_ = now;
+        return;
+    }
+    if (now - lastTurn_ < TurnMs) return;
+    const int percent = static_cast<int>(done * 100 / total);
+    const bool line = now - replayStart_ >= ReplayLineAfterMs &&
+                      now - lineAt_ >= ReplayLineEveryMs && percent != shownPercent_;
+    if (!pageTold_ || line) {
+        kp_replaying(percent, line ? 1 : 0);
+        pageTold_ = true;
+        if (line) {
+            shownPercent_ = percent;
+            lineAt_ = now;
+        }
+    }
+    kp_yield();
+    lastTurn_ = kp_now();
 }
 
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {
     BrowserKeyResult result = TranslateBrowserKey(event);
-    if (screen_ == nullptr) return result;
+    if (screen_ == nullptr && !pageTold_) return result;
     if (result.Edit != HistoryEdit::NoEdit)
         edits_.emplace_back(bytesTaken_ + bytes_.size(), result.Edit);
     bytes_.insert(bytes_.end(), result.Bytes.begin(), result.Bytes.end());
@@ -253,7 +344,7 @@ enum KeyFlag : int {
     FlagCapsLock = 64,
     FlagRepeat = 128,
 };
-enum KeyAnswer : int { AnswerBlock = 1, AnswerSavePicture = 2 };
+enum KeyAnswer : int { AnswerBlock = 1, AnswerSavePicture = 2, AnswerPictures = 4 };
 
 std::uint8_t ShownPalette[ColourCount * 3];
 constexpr std::size_t KeyTextBytes = 64;
@@ -274,8 +365,8 @@ EMSCRIPTEN_KEEPALIVE void keypaint_present_frame() {
     if (WebDevice* device = WebDevice::Current()) device->PresentFrame();
 }
 
-// Returns AnswerBlock when the browser's own meaning of the key must not happen, and
-// AnswerSavePicture for the page's Print Screen.
+// Returns AnswerBlock when the browser's own meaning of the key must not happen,
+// AnswerSavePicture for the page's Print Screen and AnswerPictures for its F3.
 EMSCRIPTEN_KEEPALIVE int keypaint_key_down(int flags) {
     WebDevice* device = WebDevice::Current();
     if (device == nullptr) return 0;
@@ -292,7 +383,8 @@ EMSCRIPTEN_KEEPALIVE int keypaint_key_down(int flags) {
     event.Repeat = (flags & FlagRepeat) != 0;
     const BrowserKeyResult result = device->KeyDown(event);
     return (result.BlockDefault ? AnswerBlock : 0) |
-           (result.Action == PageKey::SavePicture ? AnswerSavePicture : 0);
+           (result.Action == PageKey::SavePicture ? AnswerSavePicture : 0) |
+           (result.Action == PageKey::Pictures ? AnswerPictures : 0);
 }
 
 // The picture for "Save picture": the colour index of every pixel, row by row, or null when

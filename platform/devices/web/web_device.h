@@ -6,12 +6,15 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/device/device.h"
+#include "platform/device/gamepad_keys.h"
 #include "platform/device/screen.h"
 #include "platform/devices/web/browser_keys.h"
 
@@ -30,17 +33,39 @@ class WebDevice : public Device {
     void Tone(int hertz) override;
     void Print(std::string_view line) override;
     // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
-    // types a key only where any key goes on (the splash, the help window).
+    // types a key only where any key goes on (the splash, the help window); the gamepads answer
+    // the quit dialog with A and B; and the page says each phase's window, the state and the
+    // cursor's place to a screen reader.
     void PhaseChanged(ProgramPhase phase) override;
+    void SetStatusSource(const StatusSource* source) override;
+    // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
+    void SetWindowWords(std::string (*words)(ProgramPhase)) { windowWords_ = words; }
+    // A long replay hands the page's thread back every TurnMs, and after a moment says under
+    // the canvas how far it is; keys typed meanwhile wait for the program, even before it opens.
+    void ReplayProgress(std::uint64_t done, std::uint64_t total) override;
 
     // Called by the page's keydown handler (while the program waits or between its steps).
     BrowserKeyResult KeyDown(const BrowserKeyEvent& event);
+    // Called by the page at each display frame while gamepad `pad` is plugged in and the tab is
+    // shown, with the pad's state. True when it queued keys (the page then wakes the program).
+    bool PadChanged(int pad, const PadState& state);
+    // The pad was unplugged: its repeat stops, and a pad plugged in under its number is new.
+    void PadGone(int pad);
+    // The tab was hidden or the page's keys went elsewhere: nothing repeats, nothing held
+    // types again.
+    void PadsReleased();
     // The screen being shown, for the page's "Save picture"; null while closed.
     const Screen* Shown() const { return screen_; }
     // Called by the page at the display frame that ShowAtFrame asked for.
     void PresentFrame();
     // Called once the program has returned with its exit code: the page says it has ended.
     void Ended(int exitCode);
+    // Work the page asked for that may take long (the time-lapse), done at the program's next
+    // wait for a key or a delay, where it can give the page turns (ReplayProgress): on the
+    // program's own stack, since a call from the page while the program waits cannot suspend.
+    void WhenWaiting(std::function<void()> work);
+    // Tells the page that the time-lapse it asked for is made: its size, or -1.
+    void TimeLapseMade(int size);
 
     // The one device of the page, for the handlers the page calls.
     static WebDevice* Current() { return current_; }
@@ -50,6 +75,13 @@ class WebDevice : public Device {
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
     void Present();
+    // Hands the page the state's words and the cursor's place when they changed; the page
+    // decides when to say them.
+    void TellState();
+    // Tells the page the phase and its window's words when the phase changed since it was last
+    // told. Only from the device's waits, while the screen is shown: a program that could not
+    // start never showed its splash, and a session being replayed unseen has shown no window.
+    void TellPhase();
     // The picture as the program goes on (a delay of `sleepMs` from `now`, or a look at the
     // keyboard): put on the canvas by the page just before a display frame, once however many
     // delays change it meanwhile (the help window's stars change it every 10 ms), and no sooner
@@ -57,6 +89,8 @@ class WebDevice : public Device {
     void ShowAtFrame(double now, int sleepMs);
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
+    // Does the work the page asked for, if any: true when there was some.
+    bool DoWork();
     // The test hook's end point: once every key has been read and the program has slept that
     // long since the last one (or waits to read a key), the run stops where keypaint-replay's
     // would.
@@ -67,6 +101,11 @@ class WebDevice : public Device {
     // An undo or a redo typed before the next byte is handed over first: the bytes read so far
     // when each was typed.
     std::optional<HistoryEdit> TakeEdit();
+    void Queue(const PadKeystrokes& strokes);
+    // The pads by the page's number for each (rarely more than one: a list is smallest).
+    std::vector<std::pair<int, GamepadKeys>> pads_;
+    ProgramPhase phase_ = ProgramPhase::Starting;
+    const StatusSource* status_ = nullptr;
     std::deque<std::uint8_t> bytes_;
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits_;
     std::uint64_t bytesTaken_ = 0;
@@ -81,4 +120,18 @@ class WebDevice : public Device {
     double presentedAt_ = 0;    // when the canvas was last drawn
     std::int64_t sleptMs_ = 0;  // every delay the program asked for, added up
     std::int64_t sleptAtLastByte_ = 0;
+    std::string (*windowWords_)(ProgramPhase) = nullptr;
+    std::optional<ProgramPhase> toldPhase_;
+    std::string toldStatus_;
+    CursorPlace toldCursor_{-1, -1};
+    // The replay under way: when it began (< 0: none), when it last gave a turn, whether the
+    // page knows of it, the percent the page shows (< 0: no line) and since when, and reports
+    // since the clock was last read.
+    double replayStart_ = -1;
+    double lastTurn_ = 0;
+    bool pageTold_ = false;
+    int shownPercent_ = -1;
+    double lineAt_ = 0;
+    int reportsUnread_ = 0;
+    std::function<void()> work_;  // asked for by the page, done at the next wait
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -244,6 +245,68 @@ TEST_F(JournalTest, AJournalThatCannotBeWrittenSaysSoOnceAndTheRunGoesOn) {
     std::ostringstream busy;
     EXPECT_FALSE(OpenJournal(temp / "busy.keys", busy));
     EXPECT_NE(busy.str().find("is written by another keypaint"), std::string::npos);
+}
+
+// Another keypaint's resume renames a new file over the path between this one's open and its
+// lock: the lock must end up on the file at the path, or on none.
+TEST_F(JournalTest, ALockThatLandsOnAFileRenamedOverIsTakenAgainOnTheNewFile) {
+    const std::string path = temp / "race.keys";
+    int renames = 0;
+    // Puts a new file at the path, as a resume that shortens a journal does.
+    const auto renameOver = [&] {
+        const std::string fresh = temp / ("fresh" + std::to_string(++renames));
+        WriteFile(fresh, "fresh " + std::to_string(renames) + "\n");
+        ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+    };
+    const struct {
+        const char* name;
+        bool createNew;
+        int racingRenames;  // how many opens a rename follows
+        int error;          // 0: the lock holds the file at the path
+    } rows[] = {
+        {"renamed over once", false, 1, 0},
+        {"renamed over three times", false, 3, 0},
+        {"renamed over at every open", false, LockAttempts, ESTALE},
+        {"a new file's name taken by the rename", true, 1, EEXIST},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(path);
+        if (!row.createNew) WriteFile(path, "old\n");
+        renames = 0;
+        int error = 0;
+        const int fd = OpenJournalFile(path, row.createNew, error, [&] {
+            if (renames < row.racingRenames) renameOver();
+        });
+        if (row.error != 0) {
+            EXPECT_EQ(fd, -1);
+            EXPECT_EQ(error, row.error);
+            continue;
+        }
+        ASSERT_GE(fd, 0) << error;
+        EXPECT_TRUE(StillAtPath(fd, path));
+        {
+            Journal journal(fd, path, errors);
+            journal.Record('r', 0);
+        }
+        EXPECT_EQ(ReadFile(path), "fresh " + std::to_string(row.racingRenames) + "\nr ");
+    }
+    EXPECT_EQ(errors.str(), "");
+}
+
+TEST_F(JournalTest, StillAtPathFailsOnceTheFileIsRemovedOrReplaced) {
+    const std::string path = temp / "s.keys";
+    WriteFile(path, "");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(StillAtPath(fd, path));
+    ASSERT_EQ(::link(path.c_str(), (temp / "second").c_str()), 0);
+    EXPECT_TRUE(StillAtPath(fd, path));  // a second name changes nothing
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_FALSE(StillAtPath(fd, path));
+    WriteFile(path, "another");
+    EXPECT_FALSE(StillAtPath(fd, path));
+    ::close(fd);
 }
 
 TEST(JournalFolderName, FollowsXdgStateHomeThenHome) {

@@ -1,7 +1,7 @@
-// The keys the window keeps for itself: F11 (full screen), F12 and Print Screen (save the
-// picture) give the program no bytes, a held one acts once, and with Ctrl or Alt they are
-// ordinary keys again. And the right Alt, which is AltGr on many layouts: AltGr's characters
-// arrive as typed, the right Alt of a layout without AltGr is Alt.
+// The keys the window keeps for itself: F3 (the Pictures screen), F11 (full screen), F12 and
+// Print Screen (save the picture) give the program no bytes, a held one acts once, and with Ctrl or
+// Alt they are ordinary keys again. And the right Alt, which is AltGr on many layouts: AltGr's
+// characters arrive as typed, the right Alt of a layout without AltGr is Alt.
 #include "platform/devices/sdl/sdl_keys.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +33,22 @@ TEST(WindowKeys, TheWindowsOwnKeysAndTheirCombinations) {
         std::deque<std::uint8_t> bytes;
     };
     const Case cases[] = {
+        {"F3", SDL_SCANCODE_F3, SDLK_F3, KMOD_NONE, false, WindowKey::Pictures, {}},
+        {"F3 held", SDL_SCANCODE_F3, SDLK_F3, KMOD_NONE, true, WindowKey::None, {}},
+        {"Shift-F3 is the program's",
+         SDL_SCANCODE_F3,
+         SDLK_F3,
+         KMOD_LSHIFT,
+         false,
+         WindowKey::None,
+         {0x00, 0x56}},
+        {"Ctrl-F3 is the program's",
+         SDL_SCANCODE_F3,
+         SDLK_F3,
+         KMOD_LCTRL,
+         false,
+         WindowKey::None,
+         {0x00, 0x60}},
         {"F11", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, false, WindowKey::ToggleFullScreen, {}},
         {"F11 held", SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, true, WindowKey::None, {}},
         {"F12", SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, false, WindowKey::SaveScreenshot, {}},

@@ -1,5 +1,6 @@
 // The title's pace: a change shows at once after a quiet spell, changes closer together wait
-// for their turn (the last one always arrives), and a notice stands for three seconds.
+// for their turn (the last one always arrives), a notice stands for three seconds, and the
+// journal's trouble stays for as long as it lasts.
 #include "platform/devices/sdl/window_title.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,20 @@ TEST_F(Pace, ANoticeShowsAtOnceForThreeSecondsThenTheStatusComesBack) {
     EXPECT_EQ(wake, 1100);
     EXPECT_EQ(At(3100ms), "keypaint — red");
     EXPECT_EQ(wake, -1);
+}
+
+TEST_F(Pace, TheJournalsTroubleStandsBeforeTheStatusForAsLongAsItLasts) {
+    At(0ms);
+    title.SetTrouble("cannot write the journal: No space left on device");
+    EXPECT_EQ(At(1s),
+              "keypaint — cannot write the journal: No space left on device — white · "
+              "width 2");
+    title.Notice("saved keypaint-1.png", t0 + 2s);  // a notice still shows over it
+    EXPECT_EQ(At(2s), "keypaint — saved keypaint-1.png");
+    status.text = "red";
+    EXPECT_EQ(At(5100ms), "keypaint — cannot write the journal: No space left on device — red");
+    title.SetTrouble("");
+    EXPECT_EQ(At(6s), "keypaint — red");
 }
 
 TEST_F(Pace, TheStatusIsReadAtMostEvery20MillisecondsAndAChangeStillArrives) {

@@ -60,8 +60,11 @@ TEST(BrowserKeys, BytesAndWhatTheBrowserKeeps) {
         {"Backspace does not go back", Event("Backspace", "Backspace"), {0x08}, true},
         {"Escape", Event("Escape", "Escape"), {0x1B}, true},
         {"Enter", Event("Enter", "Enter"), {0x0D}, true},
-        {"Tab keeps the focus", Event("Tab", "Tab"), {0x09}, true},
-        {"Shift-Tab", Event("Tab", "Tab", "S"), {0x00, 0x0F}, true},
+        {"Tab moves the focus to the page's controls", Event("Tab", "Tab"), {}, false},
+        {"Shift-Tab moves it back", Event("Tab", "Tab", "S"), {}, false},
+        {"a held Tab", Event("Tab", "Tab", "R"), {}, false},
+        {"Ctrl-Tab is the browser's next tab", Event("Tab", "Tab", "C"), {}, false},
+        {"Alt-Tab", Event("Tab", "Tab", "A"), {}, false},
         {"Left", Event("ArrowLeft", "ArrowLeft"), {0x00, 0x4B}, true},
         {"PgDn does not scroll", Event("PageDown", "PageDown"), {0x00, 0x51}, true},
         {"Home", Event("Home", "Home"), {0x00, 0x47}, true},
@@ -126,6 +129,30 @@ TEST(BrowserKeys, PrintScreenSavesOncePerPress) {
     const BrowserKeyResult ctrl = TranslateBrowserKey(Event("PrintScreen", "PrintScreen", "C"));
     EXPECT_EQ(ctrl.Action, PageKey::None);
     EXPECT_EQ(ctrl.Bytes, (Bytes{0x00, 0x72}));
+}
+
+// F3 is never a keystroke for the program, in any form: a press opens the page's Pictures, a
+// held key does nothing more, and the browser's find-next never happens.
+TEST(BrowserKeys, F3IsThePagesPicturesKey) {
+    const struct {
+        const char* what;
+        BrowserKeyEvent event;
+        PageKey action;
+    } rows[] = {
+        {"F3", Event("F3", "F3"), PageKey::Pictures},
+        {"held", Event("F3", "F3", "R"), PageKey::None},
+        {"Shift-F3", Event("F3", "F3", "S"), PageKey::Pictures},
+        {"Ctrl-F3", Event("F3", "F3", "C"), PageKey::Pictures},
+        {"Alt-F3", Event("F3", "F3", "A"), PageKey::Pictures},
+        {"with no place reported", Event("Unidentified", "F3"), PageKey::Pictures},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BrowserKeyResult result = TranslateBrowserKey(row.event);
+        EXPECT_EQ(result.Action, row.action);
+        EXPECT_TRUE(result.Bytes.empty());
+        EXPECT_TRUE(result.BlockDefault);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,89 @@
+// What the page tells of the program besides its picture: the status line under the canvas and
+// the tab's title, which give the pen's state in the window title's words, and a polite live
+// region for a screen reader, which says each window's words as it appears, the state once the
+// keys pause, and where the cursor is once it rests. Everything said is the program's own words
+// (its windows' texts and its state), always set as text.
+'use strict';
+
+(function () {
+  // A held key changes the state at the key repeat's rate: it is said once the keys pause.
+  const StateQuietMs = 300;
+  const CursorRestMs = 500;
+  const Starting = 0;  // the program's phases, as the device numbers them
+  const Drawing = 1;
+  const Ended = -1;  // the page's own: the program has returned
+
+  const line = document.getElementById('status');
+  const region = document.getElementById('said');
+  const pageTitle = document.title;
+  let phase = Starting;
+  let status = '';
+  let place = '';
+  let saidStatus = '';
+  let saidPlace = '';
+  let timer = 0;
+
+  function say(text) {
+    region.textContent = text;
+    if (KP.test) KP.test.said.push(text);
+  }
+
+  // Says what changed since it was last said, once the keys have paused for `quietMs`.
+  function sayLater(quietMs) {
+    clearTimeout(timer);
+    timer = setTimeout(() => {
+      timer = 0;
+      if (phase !== Drawing) return;
+      const news = [];
+      if (status !== saidStatus) news.push(status);
+      if (place !== saidPlace) news.push(place);
+      saidStatus = status;
+      saidPlace = place;
+      if (news.length) say(news.join('. '));
+    }, quietMs);
+  }
+
+  if (KP.test) KP.test.said = [];
+
+  KP.say = say;
+
+  // The program entered `which` phase, whose window shows `words` (none while drawing). Back
+  // from a window, the state is said again.
+  KP.phase = (which, words) => {
+    const back = which === Drawing && phase !== Drawing && phase !== Starting;
+    phase = which;
+    if (words) {
+      clearTimeout(timer);
+      timer = 0;
+      say(words);
+    } else if (back) {
+      saidStatus = '';
+      saidPlace = '';
+      sayLater(StateQuietMs);
+    }
+  };
+
+  // After ESC Y: the page's own line says so, and nothing of the state comes after it; with the
+  // picture gone, so is its state.
+  KP.programEnded = () => {
+    phase = Ended;
+    clearTimeout(timer);
+    timer = 0;
+    line.textContent = '';
+    document.title = pageTitle;
+    say(document.getElementById('ended').textContent);
+  };
+
+  // The state's words, as the window's title gives them.
+  KP.status = (words) => {
+    status = words;
+    line.textContent = words;
+    document.title = pageTitle + ' — ' + words;
+    sayLater(StateQuietMs);
+  };
+
+  KP.cursorAt = (x, y) => {
+    place = `x ${x}, y ${y}`;
+    sayLater(CursorRestMs);
+  };
+})();

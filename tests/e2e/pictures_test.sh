@@ -1,0 +1,306 @@
+#!/usr/bin/env bash
+# The window's Pictures screen, end to end: the real keypaint under its own X server (Xvfb),
+# typed through XTEST (xdotool), captured with ImageMagick. Three kept sessions and the one
+# being drawn: F3 shows them, ESC gives the picture back as it was, the cursor keys and Enter
+# open one (its pixels are keypaint-replay's picture of its journal), Delete then N keeps a
+# session, Delete then Y moves it into the desktop's trash with a .trashinfo naming its path
+# (and put back from there, it opens again), and --pictures shows the screen from the command line, ESC starting a new picture.
+#
+# Usage: pictures_test.sh BUILD_DIR [SCREENSHOT.png]: with SCREENSHOT, the first Pictures screen
+# is also saved there by F12, as keypaint saves a picture (docs/pictures.png). Exits 77 (skipped) when a tool is
+# missing.
+set -u
+
+build=$(cd "$1" && pwd)
+screenshot=${2:-}
+[ -n "$screenshot" ] && screenshot=$(cd "$(dirname "$screenshot")" && pwd)/$(basename "$screenshot")
+docs=$(cd "$(dirname "$0")/../../docs" && pwd)
+
+for tool in Xvfb xdotool import convert compare; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+export XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache" XDG_DATA_HOME="$work/data"
+export SDL_AUDIODRIVER=dummy XDG_PICTURES_DIR="$work/saved"
+sessions="$XDG_STATE_HOME/keypaint/sessions"
+trash="$XDG_DATA_HOME/Trash"
+failures=0
+
+# Ends every program this script started and that still runs, by force after 10 s.
+cleanup() {
+    local pid pids
+    pids=$(jobs -p)
+    for pid in $pids; do kill "$pid" 2>/dev/null; done
+    local until=$((SECONDS + 10))
+    for pid in $pids; do
+        while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do sleep 0.1; done
+        kill -KILL "$pid" 2>/dev/null
+    done
+    wait 2>/dev/null
+    if [ "$failures" -eq 0 ]; then rm -rf "$work"; else echo "kept the captures in $work"; fi
+}
+trap cleanup EXIT
+trap 'failures=$((failures + 1)); exit 1' TERM INT HUP
+
+pass() { echo "ok: $1"; }
+fail() {
+    echo "FAIL: $1"
+    failures=$((failures + 1))
+}
+
+# wait_for SECONDS COMMAND...: true as soon as the command succeeds, false after SECONDS.
+wait_for() {
+    local until=$((SECONDS + $1))
+    shift
+    while ! "$@"; do
+        [ "$SECONDS" -ge "$until" ] && return 1
+        sleep 0.1
+    done
+}
+
+# wait_exit PID SECONDS: sets exit_code to the program's exit code, or 124 after SECONDS.
+wait_exit() {
+    local pid=$1 until=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$SECONDS" -ge "$until" ]; then
+            exit_code=124
+            return
+        fi
+        sleep 0.1
+    done
+    wait "$pid"
+    exit_code=$?
+}
+
+# --- Three kept sessions: the README's drawing, it with the help window open, and one more.
+
+mkdir -p "$sessions" && chmod 700 "$XDG_STATE_HOME/keypaint" "$sessions"
+keep() {  # keep NAME STARTED SCRIPT...: a journal as keypaint writes one
+    { echo "# keypaint session started $2"; shift 2; cat "$@"; } >"$sessions/$name"
+    chmod 600 "$sessions/$name"
+}
+name=2026-12-24-101500.keys keep x "2026-12-24 10:15:00" "$docs/drawing.keys"
+drawing="$sessions/2026-12-24-101500.keys"
+name=2026-12-24-183000.keys keep x "2026-12-24 18:30:00" "$docs/drawing.keys" "$docs/help.keys"
+echo 'Space b b F5*6 Down*60 Right*80 F2 F2 F2' >"$work/blue.keys"
+name=2026-12-25-090000.keys keep x "2026-12-25 09:00:00" "$work/blue.keys"
+blue="$sessions/2026-12-25-090000.keys"
+(cd "$build" && ./keypaint-replay --screen "$work/drawing.ppm" "$drawing" >/dev/null) ||
+    fail "keypaint-replay could not draw the journal"
+
+# --- Our own X server.
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+exec 3>&-
+if ! wait_for 20 test -s "$work/display"; then
+    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+window_of() {
+    local pid=$1 id=""
+    local until=$((SECONDS + 30))
+    while [ -z "$id" ] && [ "$SECONDS" -lt "$until" ] && kill -0 "$pid" 2>/dev/null; do
+        id=$(xdotool search --all --onlyvisible --pid "$pid" --classname '^keypaint' 2>/dev/null | head -n1)
+        [ -z "$id" ] && sleep 0.1
+    done
+    echo "$id"
+}
+give_focus() {
+    xdotool windowfocus "$1" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+capture="$work/capture.ppm"
+capture_window() {
+    [ -n "$window" ] && timeout 60 import -window "$window" -depth 8 "ppm:$capture" 2>/dev/null
+}
+# The picture as shown, 640x480, from the capture (the window is scaled by a whole factor).
+shown_picture() {  # shown_picture FILE
+    convert "$capture" -crop "$((640 * scale))x$((480 * scale))+$left+$top" +repage \
+        -sample '640x480!' -depth 8 "ppm:$1" 2>/dev/null
+}
+colour_at() {
+    convert "$capture" -format "%[hex:p{$((left + $1 * scale + scale / 2)),$((top + $2 * scale + scale / 2))}]" info: 2>/dev/null
+}
+shows() {  # shows RRGGBB X Y ...: captures afresh; every pixel listed shows the colour
+    local colour=$1
+    shift
+    capture_window || return 1
+    while [ $# -ge 2 ]; do
+        [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
+        shift 2
+    done
+}
+# shows_picture FILE.ppm: the window shows that picture, pixel for pixel (captures afresh).
+shows_picture() {
+    capture_window && shown_picture "$work/shown.ppm" &&
+        [ "$(compare -metric AE "$work/shown.ppm" "$1" null: 2>&1)" = "0" ]
+}
+# The Pictures screen: its title's white and the light cyan frame around the chosen cell (the
+# first one unless given).
+pictures_shown() {
+    local x=$((${1:-0} * 160 + 12))
+    shows 55FFFF $x 28 $((x + 134)) 28 $x 131 && [ "$(colour_at 20 12)" = FFFFFF ]
+}
+# Every cell of the first row shows a small picture, none the grey placeholder.
+no_placeholders() {
+    capture_window || return 1
+    local cell
+    for cell in 0 1 2 3; do
+        [ "$(colour_at $((cell * 160 + 26)) 122)" != 555555 ] || return 1
+    done
+}
+# The Y/N box in the dialog look: white inside, its bevel light grey at the top.
+question_shown() { shows FFFFFF 160 335 480 335 && [ "$(colour_at 320 291)" = AAAAAA ]; }
+
+start() {  # start ARGS...: keypaint in the build folder; sets keypaint, window, scale, left, top
+    (cd "$build" && exec ./keypaint "$@" >"$work/keypaint.out" 2>>"$work/keypaint.err") &
+    keypaint=$!
+    window=$(window_of "$keypaint")
+    if [ -z "$window" ]; then
+        fail "no keypaint window: $(cat "$work/keypaint.err")"
+        exit 1
+    fi
+    wait_for 20 give_focus "$window" || fail "the window does not get the keyboard"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
+    [ "$scale" -lt 1 ] && scale=1
+    left=$(((WIDTH - 640 * scale) / 2))
+    top=$(((HEIGHT - 480 * scale) / 2))
+}
+
+# --- F3 over a picture being drawn, and ESC back to it as it was.
+
+start
+wait_for 20 shows 55FF55 20 20 620 130 || fail "no splash"
+xdotool key space r r Right Right Right Right Right Right Right Right
+wait_for 20 shows AA0000 322 200 || fail "no red stroke"
+sleep 0.3
+capture_window && shown_picture "$work/before.ppm"
+xdotool key F3
+if wait_for 20 pictures_shown; then
+    pass "F3 shows the Pictures screen"
+else
+    fail "no Pictures screen after F3"
+fi
+title_is() { [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; }
+wait_for 20 title_is "keypaint — Pictures" || fail "the title is '$(xdotool getwindowname "$window")'"
+# Four sessions: the one being drawn first, with its red stroke in its small picture.
+if wait_for 20 shows AA0000 80 72 && wait_for 30 no_placeholders; then
+    pass "the session being drawn is first, and the kept ones follow with their pictures"
+else
+    fail "the small pictures are not as drawn"
+fi
+# F12 saves the Pictures screen as it saves a picture: the program's own PNG of it.
+if [ -n "$screenshot" ]; then
+    xdotool key F12
+    if wait_for 20 bash -c 'ls "$1"/keypaint-*.png' - "$XDG_PICTURES_DIR" >/dev/null 2>&1; then
+        cp "$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)" "$screenshot"
+    else
+        fail "F12 saved no picture of the Pictures screen"
+    fi
+fi
+xdotool key Escape
+if wait_for 20 shows_picture "$work/before.ppm" &&
+    wait_for 20 title_is "keypaint — red · width 2 · solid · step 1 · pen down"; then
+    pass "ESC gives the picture back as it was, and the title its state"
+else
+    fail "the picture after ESC is not the one before F3"
+fi
+xdotool key Down Down Down Down
+(cd "$build" && echo 'Space r r Right*8 Down*4' | ./keypaint-replay --screen "$work/drawn-on.ppm" >/dev/null)
+if wait_for 20 shows_picture "$work/drawn-on.ppm"; then
+    pass "the program draws on after it as if F3 had never been pressed"
+else
+    fail "the picture drawn on after the Pictures screen is not keypaint-replay's"
+fi
+journal_before=$(ls "$sessions" | wc -l)
+
+# --- The cursor keys and Enter open a kept session, as --resume does.
+
+xdotool key F3
+wait_for 20 pictures_shown || fail "no Pictures screen after the second F3"
+xdotool key Right Right Right Return
+if wait_for 30 shows_picture "$work/drawing.ppm"; then
+    pass "Enter opens the chosen session on keypaint-replay's picture of its journal"
+else
+    fail "the session opened does not show its journal's picture"
+fi
+capture_window && shown_picture "$work/opened.ppm"
+[ "$(ls "$sessions" | wc -l)" -eq "$journal_before" ] || fail "opening a session changed the kept ones"
+
+# --- Delete asks; N keeps the session, Y moves it into the trash.
+
+xdotool key F3
+wait_for 20 pictures_shown || fail "no Pictures screen after F3 in the opened session"
+# Now: the drawing (being drawn), the new session, the blue one, the help window's.
+xdotool key Right Right Delete
+if wait_for 20 question_shown; then
+    pass "Delete asks in the dialog's look"
+else
+    fail "no question after Delete"
+fi
+xdotool key n
+if wait_for 20 pictures_shown 2 && [ -f "$blue" ] && [ ! -e "$trash/files" -o -z "$(ls -A "$trash/files" 2>/dev/null)" ]; then
+    pass "Delete then N keeps the session"
+else
+    fail "Delete then N did not keep the session"
+fi
+xdotool key Delete
+wait_for 20 question_shown || fail "no question after the second Delete"
+xdotool key y
+info="$trash/info/2026-12-25-090000.keys.trashinfo"
+if wait_for 20 test -f "$trash/files/2026-12-25-090000.keys" && [ ! -e "$blue" ] &&
+    grep -qxF "Path=$blue" "$info" && grep -qE '^DeletionDate=[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}$' "$info"; then
+    pass "Delete then Y moves the session into the trash, with a .trashinfo naming its path"
+else
+    fail "the session is not in the trash as it should be: $(ls -R "$trash" 2>&1) $(cat "$info" 2>&1)"
+fi
+xdotool key Escape
+if wait_for 20 shows_picture "$work/opened.ppm"; then
+    pass "ESC goes back to the opened session's picture as it was"
+else
+    fail "the picture after ESC is not the opened session's"
+fi
+# Put back from the trash as a file manager does (its cache went with the delete): it is
+# listed again, and opens replayed.
+mv "$trash/files/2026-12-25-090000.keys" "$blue" && rm -f "$info"
+(cd "$build" && ./keypaint-replay --screen "$work/blue.ppm" "$blue" >/dev/null)
+xdotool key F3
+wait_for 20 pictures_shown || fail "no Pictures screen after the session came back"
+xdotool key Right Right Return
+if wait_for 30 shows_picture "$work/blue.ppm"; then
+    pass "a session put back from the trash is listed again and opens on its picture"
+else
+    fail "the session put back from the trash does not open on its picture"
+fi
+xdotool key Escape y
+wait_exit "$keypaint" 30
+[ "$exit_code" -eq 0 ] || fail "keypaint ended with $exit_code after ESC Y"
+
+# --- keypaint --pictures: the screen first; ESC starts a new picture.
+
+start --pictures
+if wait_for 20 pictures_shown; then
+    pass "--pictures shows the Pictures screen first"
+else
+    fail "no Pictures screen from --pictures"
+fi
+xdotool key Escape
+if wait_for 20 shows 55FF55 20 20 620 130; then
+    pass "ESC from --pictures starts a new picture at the splash"
+else
+    fail "no splash after ESC from --pictures"
+fi
+kill "$keypaint"
+wait_exit "$keypaint" 30
+
+[ "$failures" -eq 0 ] || exit 1
