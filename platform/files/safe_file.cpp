@@ -181,40 +181,6 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
     return file.Commit();
 }
 
-int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
-                             mode_t mode, FileResult& result, WriteCall write) {
-    if (write == nullptr) write = ::write;
-    std::string temporary;
-    int fd = -1;
-    for (int i = 0; i < TemporaryNameTries && fd < 0; ++i) {
-        temporary = TemporaryName(path);
-        fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        result = Failure("cannot write", path, errno);
-        return -1;
-    }
-    const auto fail = [&](const char* what, int error) {
-        result = Failure(what, path, error);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return -1;
-    };
-    if (::fchmod(fd, mode) != 0 || ::flock(fd, LOCK_EX) != 0) return fail("cannot write", errno);
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail("cannot write", n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0) return fail("cannot write", errno);
-    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail("cannot replace", errno);
-    SyncFolder(path);
-    result = {};
-    return fd;
-}
-
 FileResult CutFile(int fd, const std::string& path, std::uint64_t length, std::string_view tail,
                    WriteCall write) {
     if (write == nullptr) write = ::write;

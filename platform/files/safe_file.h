@@ -71,13 +71,6 @@ FileResult WriteNewFile(const std::string& path, std::span<const std::uint8_t> b
                         WriteCall write = nullptr);
 FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes,
                        WriteCall write = nullptr);
-// The same replacement for a file that is written on after it (a resumed journal): the
-// temporary file is given exactly `mode`, whatever the umask, and locked with flock before it
-// is renamed into place, so no other process ever finds it unlocked. Gives its descriptor, open
-// for reading and writing at its end, or -1 with the reason in `result`.
-int ReplaceFileKeepingItOpen(const std::string& path, std::span<const std::uint8_t> bytes,
-                             mode_t mode, FileResult& result, WriteCall write = nullptr);
-
 // Cuts the file open on `fd` (for writing) to its first `length` bytes, writes `tail` after
 // them and syncs it, all on that descriptor, so a lock held on it is held throughout: a resumed
 // journal leaves out its final quit this way and keeps every byte before it as it was written.

@@ -858,7 +858,9 @@ run_and_lose() {
 }
 for how in windowclose windowkill server; do
     run_and_lose "$how"
-    if [ "$exit_code" -eq 0 ] && [[ "$(journal_words "$(newest_session)")" == *" Space "*" r" ]]; then
+    # The r comes right after Space, or after the pause before it when there was one.
+    if [ "$exit_code" -eq 0 ] &&
+        [[ " $(journal_words "$(newest_session)")" =~ \ Space(\ wait:[0-9]+)?\ r$ ]]; then
         pass "losing the window ($how) ends with exit code 0, the journal kept"
     else
         fail "losing the window ($how): exit code $exit_code: $(cat "$work/lose-$how.err") journal: $(journal_words "$(newest_session)")"

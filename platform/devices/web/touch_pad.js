@@ -14,10 +14,11 @@ KP.pad = (function () {
   const right = $('pad-right');
   const toggle = $('pad-toggle');
   const Choice = 'keypaint.pad';  // localStorage: 'shown' or 'hidden', as last chosen
-  // A held direction repeats as a desktop's keyboard does by default (GNOME's, Windows' near
-  // enough): the first repeat after half a second, then one every 30 ms.
+  // A held direction repeats as the PC keyboard does by default, and as a gamepad's does
+  // (platform/device/gamepad_keys.h): the first repeat after half a second, then about 30 a
+  // second.
   const RepeatDelayMs = 500;
-  const RepeatEveryMs = 30;
+  const RepeatEveryMs = 33;
   const Cell = 44;
   const Gap = 1;  // a 360-pixel phone takes eight cells across
   const Phase = { Starting: 0, Drawing: 1, HelpWindow: 2, QuitDialog: 3 };

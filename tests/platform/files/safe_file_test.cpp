@@ -225,22 +225,13 @@ TEST(SafeFile, PrivateFilesAndFoldersAreTheOwnersAloneWhateverTheUmask) {
         OutputFile replaced(folder + "/cache", FileMode::ReplacePrivate);
         replaced.Write("history");
         const FileResult committed = replaced.Commit();
-        FileResult kept;
-        const std::string text = "Space r ";
-        const int fd = ReplaceFileKeepingItOpen(
-            folder + "/journal.keys",
-            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0600, kept);
         ::umask(saved);
         ASSERT_EQ(made, "");
         EXPECT_TRUE(committed) << committed.Error;
-        ASSERT_GE(fd, 0) << kept.Error;
-        ::close(fd);
         for (const std::string& f : {top, top + "/keypaint", folder})
             EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_all) << f;
-        for (const std::string& f : {folder + "/cache", folder + "/journal.keys"})
-            EXPECT_EQ(fs::status(f).permissions(), fs::perms::owner_read | fs::perms::owner_write)
-                << f;
-        EXPECT_EQ(ReadFile(folder + "/journal.keys"), text);
+        EXPECT_EQ(fs::status(folder + "/cache").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 
