@@ -41,7 +41,7 @@ finish() {  # finish [SKIP_REASON]
     exit 0
 }
 
-for tool in dpkg-shlibdeps lintian; do
+for tool in dpkg-shlibdeps lintian desktop-file-validate appstreamcli; do
     command -v "$tool" > /dev/null || { echo "skip: no $tool (scripts/setup.sh --test)"; exit 77; }
 done
 
@@ -66,7 +66,8 @@ for f in /usr/bin/keypaint /usr/bin/keypaint-replay /usr/libexec/keypaint/keypai
          /usr/share/keypaint/vga.drv /usr/share/keypaint/triplex.jhf \
          /usr/share/man/man1/keypaint.1.gz /usr/share/man/man1/keypaint-replay.1.gz \
          /usr/share/doc/keypaint/copyright /usr/share/doc/keypaint/changelog.Debian.gz \
-         /usr/share/applications/keypaint.desktop \
+         /usr/share/applications/keypaint.desktop /usr/share/metainfo/invalid.keypaint.keypaint.metainfo.xml \
+         /usr/share/doc/keypaint/LICENSE /usr/share/doc/keypaint/docs/manual.md \
          /usr/share/icons/hicolor/scalable/apps/keypaint.svg; do
     check "the package holds $f" grep -qx "$f" "$work/contents"
 done
@@ -76,6 +77,20 @@ check "its dependencies are the programs' libraries" \
 check "the copyright file names the Hershey fonts' licence" \
     bash -c 'dpkg-deb --fsys-tarfile "$1" | tar -xO ./usr/share/doc/keypaint/copyright |
              grep -qx "License: hershey-license"' - "$deb"
+
+# The desktop entry and the AppStream entry as the package installs them: no error and no
+# warning from their validators (appstreamcli offline, so the screenshots' addresses are not
+# fetched).
+mkdir -p "$work/root" && dpkg-deb -x "$deb" "$work/root"
+check "desktop-file-validate finds nothing in the desktop entry" \
+    bash -c '[ -z "$(desktop-file-validate "$1" 2>&1)" ]' - "$work/root/usr/share/applications/keypaint.desktop"
+check "appstreamcli finds no error or warning in the AppStream entry" \
+    appstreamcli validate-tree --no-net "$work/root/usr"
+check "the AppStream entry launches the desktop entry" \
+    grep -q '<launchable type="desktop-id">keypaint.desktop</launchable>' \
+    "$work/root/usr/share/metainfo/invalid.keypaint.keypaint.metainfo.xml"
+check "the copyright file says the program is under the Expat (MIT) licence" \
+    grep -qx "License: Expat" "$work/root/usr/share/doc/keypaint/copyright"
 
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get > /dev/null; then
     finish "installing the package needs root and apt-get"
