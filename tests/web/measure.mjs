@@ -1,14 +1,16 @@
 // The web page's figures for the README, measured in Debian's Chromium on this machine: load to
 // splash drawn on a first visit in a fresh profile (at full speed and with the CPU slowed four
 // times) and on a visit with nothing kept by the service worker, the bytes the page downloads,
-// the CPU the page costs while it waits, the beep's length and the delays' accuracy. A
-// measurement, never a test: it prints and fails nothing.
+// the CPU the page costs while it waits, the beep's length, the delays' accuracy, and how long a
+// tap on the touch pad takes to its pixels on the canvas. A measurement, never a test: it prints
+// and fails nothing.
 //
 // node measure.mjs SITE_DIR
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { serve, launch } from './harness.mjs';
+import { chromium } from 'playwright-core';
+import { ChromiumBinary, serve, launch } from './harness.mjs';
 
 const site = path.resolve(process.argv[2]);
 const Loads = 10;
@@ -142,6 +144,45 @@ const { delays, presents } = await page.evaluate(() => ({
   presents: KP.test.presents.length,
 }));
 
+// A tap on the touch pad's Right, on a 360x640 phone, with the pen down: from the browser's
+// pointerdown to the canvas drawn with the stroke, as the page's test hook times both.
+const Taps = 20;
+const phone = await chromium.launch({
+  executablePath: ChromiumBinary, headless: true, chromiumSandbox: process.getuid() !== 0,
+  args: ['--disable-gpu', '--no-first-run', '--disable-background-networking', '--disable-component-update'],
+});
+const touch = await phone.newContext({ viewport: { width: 360, height: 640 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+const tapPage = await touch.newPage();
+await tapPage.goto(server.url + '?test&new');
+await tapPage.waitForFunction(() => KP.test.tones.length >= 2 && !document.getElementById('pad').hidden);
+const finger = await touch.newCDPSession(tapPage);
+const touchAt = async (type, [x, y]) => finger.send('Input.dispatchTouchEvent', {
+  type, touchPoints: type === 'touchEnd' ? [] : [{ x, y, id: 0, radiusX: 4, radiusY: 4, force: 1 }] });
+const centreOf = async (selector) => {
+  const r = await tapPage.locator(selector).boundingBox();
+  return [r.x + r.width / 2, r.y + r.height / 2];
+};
+await touchAt('touchStart', await centreOf('#screen'));  // past the splash
+await touchAt('touchEnd', [0, 0]);
+await tapPage.waitForFunction(() => KP.test.waiting && KP.programPhase === 1, null, { timeout: 10000 });
+await tapPage.evaluate(() => {
+  KP.test.presents = [];  // the page keeps the first 1000
+  window.tapTimes = [];
+  document.addEventListener('pointerdown', () => window.tapTimes.push(performance.now()), true);
+});
+const right = await centreOf('#pad [data-key="right"]');
+const tapLatency = [];
+for (let i = 0; i < Taps; i++) {
+  await tapPage.waitForTimeout(100);
+  const presentsBefore = await tapPage.evaluate(() => KP.test.presents.length);
+  await touchAt('touchStart', right);
+  await touchAt('touchEnd', right);
+  await tapPage.waitForFunction((n) => KP.test.presents.length > n && KP.test.waiting, presentsBefore);
+  tapLatency.push(await tapPage.evaluate((n) => KP.test.presents[n] - window.tapTimes[window.tapTimes.length - 1], presentsBefore));
+}
+await phone.close();
+
+console.log(`a tap on the pad to its stroke on the canvas (${Taps}): median ${median(tapLatency).toFixed(1)} ms, ${range(tapLatency)} ms`);
 console.log(`first visit in a fresh profile to splash drawn (median of ${Loads}): ${median(freshSplash).toFixed(1)} ms (${range(freshSplash)})`);
 console.log(`the same with the CPU slowed 4 times (median of ${Loads}): ${median(slowSplash).toFixed(1)} ms (${range(slowSplash)})`);
 console.log(`page load to splash drawn, service worker's files dropped (median of ${Loads}): ${median(splash).toFixed(1)} ms (${range(splash)})`);
