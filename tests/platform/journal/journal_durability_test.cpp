@@ -279,3 +279,43 @@ TEST(JournalingDevice, SaysSoWhenNoJournalCanBeStarted) {
 }
 
 }  // namespace
+
+// The window outlives the session: one opened from the Pictures screen gets a journaling device
+// of its own over the same window, and the title must not go on telling the trouble of the
+// journal it replaced.
+TEST(JournalingDevice, TakesItsTroubleBackWhenItGoes) {
+    TempFolder temp;
+    const std::string path = temp / "s.keys";
+    const struct {
+        const char* name;
+        bool journal;  // false: none could be started
+    } rows[] = {{"no journal", false}, {"a full disk", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileCallsDouble file;
+        std::ostringstream errors;
+        HeadlessDevice headless;
+        TroubleShowingDevice window(headless);
+        {
+            JournalingDevice journaling(window, [&]() -> std::unique_ptr<Journal> {
+                if (!row.journal) return nullptr;
+                return std::make_unique<Journal>(NewJournalFile(path), path, errors, "",
+                                                 file.Calls());
+            });
+            file.Fail(FileCallsDouble::Failure::NoSpace);
+            headless.Type("a b");
+            journaling.ReadUnit();
+            journaling.ReadUnit();
+            ASSERT_FALSE(window.told.empty());
+            EXPECT_NE(window.told.back(), "");
+            file.Fail(FileCallsDouble::Failure::None);
+        }
+        ASSERT_FALSE(window.told.empty());
+        EXPECT_EQ(window.told.back(), "");
+        const std::size_t told = window.told.size();
+        {
+            JournalingDevice untroubled(window, [] { return std::unique_ptr<Journal>(); });
+        }
+        EXPECT_EQ(window.told.size(), told);  // nothing was told, so nothing is taken back
+    }
+}
