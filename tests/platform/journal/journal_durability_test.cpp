@@ -202,6 +202,26 @@ TEST(JournalOnDisk, KeysStillHeldAtTheEndAreTriedOnceMore) {
     EXPECT_EQ(KeysIn(path), "ab");
 }
 
+// A journal that still cannot write the keys it held when it closes (the end, or a switch to
+// another session from the Pictures screen) says they are lost, after having said they were held.
+TEST(JournalOnDisk, KeysTheFileNeverTookAreToldLostAtTheEnd) {
+    TempFolder temp;
+    const std::string path = temp / "s.keys";
+    FileCallsDouble file;
+    std::ostringstream errors;
+    {
+        Journal journal(NewJournalFile(path), path, errors, "", file.Calls());
+        journal.Record('a', 0);
+        file.Fail(FileCallsDouble::Failure::NoSpace);
+        journal.Record('b', 0);
+        journal.Record('c', 0);
+    }
+    EXPECT_EQ(KeysIn(path), "a");
+    const std::string said = errors.str();
+    EXPECT_NE(said.find("holding the keys"), std::string::npos) << said;
+    EXPECT_NE(said.find("'" + path + "' lacks the last keys"), std::string::npos) << said;
+}
+
 // The device under the journaling device, as the window is: it runs the idle work it is given
 // and shows the journal's trouble.
 class TroubleShowingDevice : public DeviceFilter {
