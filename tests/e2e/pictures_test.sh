@@ -49,6 +49,18 @@ blue="$sessions/2026-12-25-090000.keys"
 (cd "$build" && ./keypaint-replay --screen "$work/drawing.ppm" "$drawing" >/dev/null) ||
     fail "keypaint-replay could not draw the journal"
 
+# --- --pictures with no display: why, once, and the program's own failure message.
+
+out=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 ./keypaint --pictures 2>"$work/err")
+code=$?
+why="keypaint: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
+if [ "$code" -eq 0 ] && [ "$(head -n1 "$work/err")" = "$why" ] && [ "$(grep -cxF "$why" "$work/err")" -eq 1 ] &&
+    [ "$(echo "$out" | head -n1)" = "Program terminated!  Either the driver is not in this" ]; then
+    pass "--pictures with no display says why once, as keypaint alone does"
+else
+    fail "--pictures with no display: exit code $code, output: $out, standard error: $(cat "$work/err")"
+fi
+
 # --- Our own X server.
 
 exec 3>"$work/display"
