@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
     SdlDevice window;
     SdlDevice::BeforeSuddenEnd(&SyncOpenJournal);
     const auto place = [&](std::string current) {
-        return PicturesPlace{"", sessions, HomeTrashFolder(), std::move(current), std::nullopt};
+        return PicturesPlace{"", sessions, HomeTrashFolder(), std::move(current), std::nullopt, {}};
     };
     // --pictures: the list before any session, on a screen of its own; with no display the
     // session below says why, as ever.
@@ -231,6 +231,12 @@ int main(int argc, char** argv) {
         window.SetPicturesKey([&] {
             journaling.SyncJournal();
             PicturesPlace here = place(journalPath());
+            // The journal's idle work goes on trying the disk while the screen is up.
+            here.CannotLeave = [&journaling]() -> std::string {
+                if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
+                    return {};
+                return "The disk has not taken this picture's last keys, so it stays open.";
+            };
             covered = end.Picture(session.screen());
             if (!here.CurrentJournal.empty()) {
                 here.CurrentPicture = covered;

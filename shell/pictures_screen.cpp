@@ -301,6 +301,12 @@ class PicturesScreen {
         if (entries_.empty()) return std::nullopt;
         const PictureEntry e = entries_[selected_];
         if (e.Current) return PicturesChoice{};
+        if (place_.CannotLeave) {
+            if (std::string why = place_.CannotLeave(); !why.empty()) {
+                message_ = std::move(why);
+                return std::nullopt;
+            }
+        }
         if (!StillAsListed(e)) return std::nullopt;
         message_ = "Opening the picture...";
         Draw();

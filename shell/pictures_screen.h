@@ -4,6 +4,7 @@
 // to the desktop's trash after a Y/N question, ESC goes back.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct PicturesPlace {
     std::string TrashFolder;     // the desktop's trash
     std::string CurrentJournal;  // the session being drawn; empty: none (yet)
     std::optional<SmallPicture> CurrentPicture;  // its picture as it stands
+    // Why the session being drawn cannot end just now (keys its journal holds that the disk has
+    // not taken would be lost with it); empty when it can. None: it always can.
+    std::function<std::string()> CannotLeave;
 };
 
 struct PicturesChoice {

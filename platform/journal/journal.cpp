@@ -129,6 +129,11 @@ Journal::~Journal() {
     if (syncer_.joinable()) syncer_.join();
     Append(writer_.Finish());
     Retry();
+    if (keeping_ && !held_.empty()) {
+        errors_ << "keypaint: the session journal '" << path_
+                << "' lacks the last keys: the file would not take them\n";
+        errors_.flush();
+    }
     openJournalFd = -1;
     ::fsync(fd_);
     ::close(fd_);  // drops the lock

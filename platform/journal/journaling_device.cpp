@@ -29,6 +29,9 @@ JournalingDevice::JournalingDevice(Device& inner, JournalStart start, Clock cloc
 
 JournalingDevice::~JournalingDevice() {
     Inner().RemoveIdleWork(this);
+    // The window outlives a session opened from the Pictures screen: its title must not go on
+    // telling this journal's trouble over the next session's.
+    if (!toldTrouble_.empty()) Inner().JournalTrouble("");
 }
 
 bool JournalingDevice::Open(const Screen& screen) {
@@ -92,7 +95,10 @@ void JournalingDevice::Record(const Keystroke& key) {
     if (start_) {
         journal_ = start_();
         start_ = nullptr;
-        if (journal_ == nullptr) Inner().JournalTrouble("no session journal is kept");
+        if (journal_ == nullptr) {
+            toldTrouble_ = "no session journal is kept";
+            Inner().JournalTrouble(toldTrouble_);
+        }
     }
     if (journal_ == nullptr) return;
     if (key.Edit != HistoryEdit::NoEdit)

@@ -49,6 +49,18 @@ blue="$sessions/2026-12-25-090000.keys"
 (cd "$build" && ./keypaint-replay --screen "$work/drawing.ppm" "$drawing" >/dev/null) ||
     fail "keypaint-replay could not draw the journal"
 
+# --- --pictures with no display: why, once, and the program's own failure message.
+
+out=$(cd "$build" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 ./keypaint --pictures 2>"$work/err")
+code=$?
+why="keypaint: no display: neither DISPLAY nor WAYLAND_DISPLAY is set"
+if [ "$code" -eq 0 ] && [ "$(head -n1 "$work/err")" = "$why" ] && [ "$(grep -cxF "$why" "$work/err")" -eq 1 ] &&
+    [ "$(echo "$out" | head -n1)" = "Program terminated!  Either the driver is not in this" ]; then
+    pass "--pictures with no display says why once, as keypaint alone does"
+else
+    fail "--pictures with no display: exit code $code, output: $out, standard error: $(cat "$work/err")"
+fi
+
 # --- Our own X server.
 
 exec 3>"$work/display"
@@ -119,7 +131,9 @@ no_placeholders() {
 question_shown() { shows FFFFFF 160 335 480 335 && [ "$(colour_at 320 291)" = AAAAAA ]; }
 
 start() {  # start ARGS...: keypaint in the build folder; sets keypaint, window, scale, left, top
-    (cd "$build" && exec ./keypaint "$@" >"$work/keypaint.out" 2>>"$work/keypaint.err") &
+    # fsize: a file size limit in KiB, as a full disk gives (a write past it falls short).
+    (cd "$build" && if [ -n "${fsize:-}" ]; then trap '' XFSZ && ulimit -S -f "$fsize"; fi &&
+        exec ./keypaint "$@" >"$work/keypaint.out" 2>>"$work/keypaint.err") &
     keypaint=$!
     window=$(window_of "$keypaint")
     if [ -z "$window" ]; then
@@ -242,6 +256,41 @@ fi
 xdotool key Escape y
 wait_exit "$keypaint" 30
 [ "$exit_code" -eq 0 ] || fail "keypaint ended with $exit_code after ESC Y"
+
+# --- A session whose journal holds keys the disk would not take stays open until it takes them.
+
+if command -v prlimit >/dev/null; then
+    fsize=1 start
+    unset fsize
+    wait_for 20 shows 55FF55 20 20 620 130 || fail "no splash with a small file size limit"
+    rights=$(printf 'Right %.0s' $(seq 300))
+    # shellcheck disable=SC2086 # one key a word
+    xdotool key space r r $rights
+    title_has() { case "$(xdotool getwindowname "$window" 2>/dev/null)" in *"$1"*) true ;; *) false ;; esac; }
+    wait_for 20 title_has "cannot write the journal" || fail "the title does not say the journal is full"
+    xdotool key F3
+    wait_for 20 pictures_shown || fail "no Pictures screen over a full journal"
+    xdotool key Right Return
+    sleep 2
+    if pictures_shown 1; then
+        pass "Enter over a journal the disk would not take keeps the session and the list"
+    else
+        fail "a session whose keys were held was ended for another"
+    fi
+    limited=$(ls -t "$sessions" | head -n1)
+    prlimit --pid "$keypaint" --fsize=unlimited:
+    sleep 2  # the held keys are tried again once a second while the screen waits
+    xdotool key Return
+    pictures_gone() { ! pictures_shown 1; }
+    if wait_for 20 pictures_gone &&
+        [ "$(grep -o 'Right' "$sessions/$limited" | wc -l)" -eq 300 ]; then
+        pass "once the disk takes the keys, Enter opens the other session and the first kept every key"
+    else
+        fail "after room came back: $(grep -o 'Right' "$sessions/$limited" | wc -l) of 300 keys in $limited"
+    fi
+    kill "$keypaint"
+    wait_exit "$keypaint" 30
+fi
 
 # --- keypaint --pictures: the screen first; ESC starts a new picture.
 

@@ -75,7 +75,7 @@ struct Folder {
     }
     std::string Journal(const std::string& name) const { return sessions + "/" + name + ".keys"; }
     PicturesPlace Place(const std::string& current = "") const {
-        return {KEYPAINT_BUILD_DIR, sessions, temp / "Trash", current, std::nullopt};
+        return {KEYPAINT_BUILD_DIR, sessions, temp / "Trash", current, std::nullopt, {}};
     }
 };
 
@@ -195,6 +195,25 @@ TEST(PicturesScreen, WhatWentWrongIsALineAndTheListAgain) {
         EXPECT_FALSE(fs::exists(folder.temp / "Trash/files/2026-12-24-100000.keys"));
         if (other >= 0) ::close(std::exchange(other, -1));
     }
+}
+
+// A session whose journal holds keys the disk has not taken is not ended for another: Enter
+// says why and the list stays, until the disk takes them.
+TEST(PicturesScreen, TheSessionBeingDrawnStaysWhileItsKeysAreNotOnFile) {
+    const Folder folder;
+    const auto screen = Drawn();
+    HeadlessDevice keys;
+    ASSERT_TRUE(keys.Type("Right Enter Enter"));
+    Typist typist(keys, *screen);
+    PicturesPlace place = folder.Place(folder.Journal("2026-12-25-100000"));
+    int asked = 0;
+    place.CannotLeave = [&]() -> std::string { return ++asked == 1 ? "the disk is full" : ""; };
+    PicturesChoice choice = ShowPictures(typist, *screen, place);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(MessageShown(typist.Seen())) << "the line that says why, before the second Enter";
+    ASSERT_TRUE(choice.Open);
+    EXPECT_EQ(choice.Path, folder.Journal("2026-12-24-100000"));
+    if (choice.Journal.Fd >= 0) ::close(choice.Journal.Fd);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ struct SdlDevice::Parts {
     std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
     bool inPictures = false;
     bool keepWindow = false;
+    std::string openProblem;  // why the window could not be opened last, as it was told
 
     // The speaker's trouble, once a session: after it the program goes on silent.
     void ReportSpeaker() {
@@ -370,7 +371,9 @@ bool SdlDevice::Open(const Screen& screen) {
         if (!problem.empty()) SDL_Quit();
     }
     if (!problem.empty()) {
-        ReportLine(problem);
+        // keypaint --pictures tries the window before the session does: one line says why.
+        if (problem != p.openProblem) ReportLine(problem);
+        p.openProblem = problem;
         return false;
     }
     p.ReportSpeaker();

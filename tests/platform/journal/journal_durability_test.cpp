@@ -202,6 +202,26 @@ TEST(JournalOnDisk, KeysStillHeldAtTheEndAreTriedOnceMore) {
     EXPECT_EQ(KeysIn(path), "ab");
 }
 
+// A journal that still cannot write the keys it held when it closes (the end, or a switch to
+// another session from the Pictures screen) says they are lost, after having said they were held.
+TEST(JournalOnDisk, KeysTheFileNeverTookAreToldLostAtTheEnd) {
+    TempFolder temp;
+    const std::string path = temp / "s.keys";
+    FileCallsDouble file;
+    std::ostringstream errors;
+    {
+        Journal journal(NewJournalFile(path), path, errors, "", file.Calls());
+        journal.Record('a', 0);
+        file.Fail(FileCallsDouble::Failure::NoSpace);
+        journal.Record('b', 0);
+        journal.Record('c', 0);
+    }
+    EXPECT_EQ(KeysIn(path), "a");
+    const std::string said = errors.str();
+    EXPECT_NE(said.find("holding the keys"), std::string::npos) << said;
+    EXPECT_NE(said.find("'" + path + "' lacks the last keys"), std::string::npos) << said;
+}
+
 // The device under the journaling device, as the window is: it runs the idle work it is given
 // and shows the journal's trouble.
 class TroubleShowingDevice : public DeviceFilter {
@@ -279,3 +299,43 @@ TEST(JournalingDevice, SaysSoWhenNoJournalCanBeStarted) {
 }
 
 }  // namespace
+
+// The window outlives the session: one opened from the Pictures screen gets a journaling device
+// of its own over the same window, and the title must not go on telling the trouble of the
+// journal it replaced.
+TEST(JournalingDevice, TakesItsTroubleBackWhenItGoes) {
+    TempFolder temp;
+    const std::string path = temp / "s.keys";
+    const struct {
+        const char* name;
+        bool journal;  // false: none could be started
+    } rows[] = {{"no journal", false}, {"a full disk", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FileCallsDouble file;
+        std::ostringstream errors;
+        HeadlessDevice headless;
+        TroubleShowingDevice window(headless);
+        {
+            JournalingDevice journaling(window, [&]() -> std::unique_ptr<Journal> {
+                if (!row.journal) return nullptr;
+                return std::make_unique<Journal>(NewJournalFile(path), path, errors, "",
+                                                 file.Calls());
+            });
+            file.Fail(FileCallsDouble::Failure::NoSpace);
+            headless.Type("a b");
+            journaling.ReadUnit();
+            journaling.ReadUnit();
+            ASSERT_FALSE(window.told.empty());
+            EXPECT_NE(window.told.back(), "");
+            file.Fail(FileCallsDouble::Failure::None);
+        }
+        ASSERT_FALSE(window.told.empty());
+        EXPECT_EQ(window.told.back(), "");
+        const std::size_t told = window.told.size();
+        {
+            JournalingDevice untroubled(window, [] { return std::unique_ptr<Journal>(); });
+        }
+        EXPECT_EQ(window.told.size(), told);  // nothing was told, so nothing is taken back
+    }
+}

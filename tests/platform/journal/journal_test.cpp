@@ -203,7 +203,10 @@ TEST_F(JournalTest, AFullDiskKeepsEveryKeyWrittenBeforeIt) {
         EXPECT_TRUE(text.empty() || text.ends_with(' ') || text.ends_with('\n')) << text;
         const std::string said = full.str();
         if (limit < ends.back()) {
-            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            // Once as it fills, and once at the end for the keys it never took.
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+            EXPECT_TRUE(said.starts_with("keypaint: cannot write '" + path + "'")) << said;
+            EXPECT_NE(said.find("lacks the last keys"), std::string::npos) << said;
         }
     }
 }
