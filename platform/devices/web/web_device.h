@@ -78,9 +78,10 @@ class WebDevice : public Device {
     // Hands the page the state's words and the cursor's place when they changed; the page
     // decides when to say them.
     void TellState();
-    // Tells the page the phase and its window's words when the phase changed since it was last
-    // told. Only from the device's waits, while the screen is shown: a program that could not
-    // start never showed its splash, and a session being replayed unseen has shown no window.
+    // Tells the page (its screen reader's words, its touch pad) and the gamepads the phase, and
+    // the page its window's words, when the phase changed since it was last told. Only from the
+    // device's waits, while the screen is shown: a program that could not start never showed its
+    // splash, and a session being replayed unseen has shown no window.
     void TellPhase();
     // The picture as the program goes on (a delay of `sleepMs` from `now`, or a look at the
     // keyboard): put on the canvas by the page just before a display frame, once however many
