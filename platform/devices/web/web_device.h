@@ -35,7 +35,8 @@ class WebDevice : public Device {
     // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
     // types a key only where any key goes on (the splash, the help window); the gamepads answer
     // the quit dialog with A and B; and the page says each phase's window, the state and the
-    // cursor's place to a screen reader.
+    // cursor's place to a screen reader. All of them hear of it at the device's next wait, once
+    // the screen shows it (TellPhase).
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
     // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
