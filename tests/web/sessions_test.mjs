@@ -181,6 +181,46 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     await typeKept(page, ['ArrowUp']);
   });
 
+  check('Play and Save time-lapse asked for together each give their own film: the link\'s keys, and the whole session', async () => {
+    await draw(page, textA, strokesA);
+    const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), (await kept(page)).text);
+    const visitor = await page.context().newPage();
+    try {
+      await openWaiting(visitor, link);
+      await typeKept(visitor, ['ArrowUp', 'ArrowUp', 'ArrowLeft']);
+      const session = await kept(visitor);
+      // The film shown is read from its blob (the page's policy lets nothing fetch one).
+      await visitor.evaluate(() => {
+        const make = URL.createObjectURL;
+        window.blobs = new Map();
+        URL.createObjectURL = (blob) => { const url = make(blob); window.blobs.set(url, blob); return url; };
+      });
+      // Both in one task: the second is asked for before the program has made the first.
+      const [download] = await Promise.all([visitor.waitForEvent('download'), visitor.evaluate(() => {
+        document.getElementById('play').click();
+        document.getElementById('movie').click();
+      })]);
+      await visitor.waitForSelector('#movie-view:not([hidden])');
+      const played = Buffer.from(await visitor.evaluate(async () => {
+        const bytes = new Uint8Array(await window.blobs.get(document.getElementById('movie-view').src).arrayBuffer());
+        return Array.from(bytes);
+      }));
+      const saved = path.join(work, 'both-saved.gif');
+      await download.saveAs(saved);
+      const film = (name, text) => {
+        const script = path.join(work, `${name}.keys`);
+        fs.writeFileSync(script, text);
+        const gif = path.join(work, `${name}.gif`);
+        execFileSync(replay, ['--movie', gif, script], { cwd: path.dirname(replay), stdio: 'ignore' });
+        return fs.readFileSync(gif);
+      };
+      expect(played.equals(film('both-link', session.text.slice(0, session.linkBytes))), "Play did not show the link's film");
+      expect(fs.readFileSync(saved).equals(film('both-whole', session.text)), 'Save time-lapse did not save the whole session');
+    } finally {
+      await visitor.close();
+    }
+  });
+
   check('Share: a link that opens on the picture elsewhere, with Play; the visitor draws on in a session of their own', async () => {
     const file = await draw(page, textA, strokesA);
     const sender = await kept(page);

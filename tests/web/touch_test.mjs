@@ -224,6 +224,39 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
     }
   });
 
+  // While a long link is read, before and after the program opens, the screen shows no splash
+  // and no help window, though the session passes through them: a tap there is read after the
+  // replay, where the program draws, and would be a key nobody meant.
+  check('touch pad: taps on the canvas while a long link opens type nothing, and the pad answers the phase the link ends in', async () => {
+    const t = await open(TouchSizes[1]);
+    try {
+      const text = 'Space F1 Space F7 F5*3 Right*40 Down*30 Delete*40000 F1 Space r r Left*25\n';
+      await t.page.goto(fresh);
+      await t.page.waitForFunction(() => KP.test.presents.length > 0);
+      const link = server.url + '?test#' + await t.page.evaluate((s) => KP.store.makeLink(s), text);
+      await t.page.goto(link);
+      await t.page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
+        null, { timeout: 30000 });
+      let taps = 0;
+      while (!(await t.page.evaluate(() => KP.test.waiting && KP.store.current().keys > 0))) {
+        await tap(t, '#screen');
+        taps++;
+        await t.page.waitForTimeout(100);
+      }
+      await t.page.waitForTimeout(200);
+      const seen = await t.page.evaluate(() => ({
+        bytes: KP.test.bytes, phase: KP.programPhase,
+        yes: document.querySelector('#pad button[data-key="yes"]').disabled,
+      }));
+      expect(taps > 0 && seen.bytes.length === 0, `${taps} taps while the link opened typed ${JSON.stringify(seen.bytes)}`);
+      expect(seen.phase === 1 && seen.yes, `after the link the pad has phase ${seen.phase}, Yes disabled: ${seen.yes}`);
+      expectSamePicture(await canvasRgb(t.page), [scriptFile('touch-link.keys', text)]);
+      expect(t.errors.length === 0, t.errors.join('; '));
+    } finally {
+      await t.context.close();
+    }
+  });
+
   // Each way a held direction can be let go of without the finger lifting on it stops the
   // repeat at once, and nothing is typed after it.
   const stops = [

@@ -30,10 +30,14 @@
   }
 
   // The time-lapse of `text` as keypaint-replay --movie makes it, or null. The program makes it
-  // at its next wait, giving the page its turns meanwhile; one at a time.
+  // at its next wait, giving the page its turns meanwhile; one at a time, so a film of other
+  // keys (Play's of the link, Save's of the whole session) is made once this one is.
   let making = null;
+  let makingText = null;
   function movie(text) {
-    if (making) return making;
+    if (making && makingText === text) return making;
+    if (making) return making.then(() => movie(text));
+    makingText = text;
     FS.writeFile(MovieInput, KP.store.toBytes(text));
     KP.making = MakingMovie;
     making = new Promise((resolve) => {

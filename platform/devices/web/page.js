@@ -206,14 +206,15 @@ var KP = (function () {
       console.log(line);
     },
 
-    // Where the program is, for the touch pad, as soon as it changes (ProgramPhase: 0 starting
-    // or the splash, 1 drawing, 2 the help window, 3 the quit dialog); announce.js's KP.phase
-    // tells a screen reader, from the device's waits.
+    // Where the program is, for the touch pad, as the screen shows it (ProgramPhase: 0 starting
+    // or the splash, 1 drawing, 2 the help window, 3 the quit dialog): told at the device's
+    // waits with announce.js's KP.phase, never during a replay, whose keys typed meanwhile are
+    // read after it. Null until the splash or a replayed session is shown.
     padPhase(phase) {
       kp.programPhase = phase;
       if (kp.pad) kp.pad.phaseChanged(phase);
     },
-    programPhase: 0,
+    programPhase: null,
 
     ended(code) {
       $('ended').hidden = false;

@@ -73,7 +73,7 @@ KP.pad = (function () {
   }
   let touchSeen = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
   let open = false;
-  let phase = Phase.Starting;
+  let phase = null;  // none shown yet: a kept session or a link may be read before the splash
   let canvasKeyTyped = false;  // in this phase, so a second tap before the program reads it types nothing
 
   const shown = () => open && (wanted === null ? touchSeen : wanted);

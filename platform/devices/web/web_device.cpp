@@ -166,9 +166,11 @@ void WebDevice::TellPhase() {
     toldPhase_ = phase_;
     const std::string words = windowWords_ != nullptr ? windowWords_(phase_) : std::string();
     kp_phase(static_cast<int>(phase_), words.c_str());
+    // The pads answer what the person sees: keys typed while a session is replayed unseen are
+    // read after it, in the phase it ends in, not in one it passed through.
+    for (auto& [index, pad] : pads_) pad.PhaseChanged(phase_);
+    kp_pad_phase(static_cast<int>(phase_));
 }
-
-
 
 bool WebDevice::Held() const {
     return kp_test_held() != 0;
@@ -282,8 +284,6 @@ void WebDevice::Print(std::string_view line) {
 
 void WebDevice::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
-    for (auto& [index, pad] : pads_) pad.PhaseChanged(phase);
-    kp_pad_phase(static_cast<int>(phase));
 }
 
 void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {

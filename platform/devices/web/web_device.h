@@ -35,7 +35,8 @@ class WebDevice : public Device {
     // The page's touch pad offers Y and N while the quit dialog asks, and a tap on the canvas
     // types a key only where any key goes on (the splash, the help window); the gamepads answer
     // the quit dialog with A and B; and the page says each phase's window, the state and the
-    // cursor's place to a screen reader.
+    // cursor's place to a screen reader. All of them hear of it at the device's next wait, once
+    // the screen shows it (TellPhase).
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
     // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
@@ -78,9 +79,10 @@ class WebDevice : public Device {
     // Hands the page the state's words and the cursor's place when they changed; the page
     // decides when to say them.
     void TellState();
-    // Tells the page the phase and its window's words when the phase changed since it was last
-    // told. Only from the device's waits, while the screen is shown: a program that could not
-    // start never showed its splash, and a session being replayed unseen has shown no window.
+    // Tells the page (its screen reader's words, its touch pad) and the gamepads the phase, and
+    // the page its window's words, when the phase changed since it was last told. Only from the
+    // device's waits, while the screen is shown: a program that could not start never showed its
+    // splash, and a session being replayed unseen has shown no window.
     void TellPhase();
     // The picture as the program goes on (a delay of `sleepMs` from `now`, or a look at the
     // keyboard): put on the canvas by the page just before a display frame, once however many

@@ -64,7 +64,7 @@ bool WebDevice::PadChanged(int pad, const PadState& state) {
     const auto now = static_cast<std::int64_t>(emscripten_get_now());
     if (added) {
         // What is held as the pad arrives counts as held already: plugging it in types nothing.
-        keys.PhaseChanged(phase_);
+        keys.PhaseChanged(toldPhase_.value_or(ProgramPhase::Starting));
         keys.Update(state, now, context);
         keys.Release();
         return false;
