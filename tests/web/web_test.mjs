@@ -95,6 +95,8 @@ check('the first key brings up the help panel, and turns the sound on', async ()
   await page.evaluate(() => KP.test.finish(0));
   await page.waitForFunction(() => KP.test.stopped);
   expect(before === 'suspended', `the sound was ${before} before any key (autoplay is blocked)`);
+  // The key asks the context to resume, which the browser does a moment later.
+  await page.waitForFunction(() => KP.test.audioState() === 'running', null, { timeout: 5000 }).catch(() => {});
   const after = await page.evaluate(() => KP.test.audioState());
   expect(after === 'running', `the sound is ${after} after the first key`);
   expectSamePicture(await canvasRgb(page), [scriptFile('space.keys', 'Space')]);
