@@ -1,7 +1,7 @@
-// The README's picture of the page's controls: docs/drawing.keys drawn in headless Chromium, a
-// second picture kept beside it, the share link made, and the list of pictures open; and beside
-// it the page on a phone, upright and on its side, with the touch pad (web-phone.png,
-// web-phone-landscape.png).
+// The docs' pictures of the page: docs/drawing.keys drawn in headless Chromium (web.png, beside
+// OUT.png); the same with a second picture kept beside it, the share link made, and the list of
+// pictures open (OUT.png); and the page on a phone, upright and on its side, with the touch pad
+// (web-phone.png, web-phone-landscape.png).
 //
 // node screenshot.mjs SITE_DIR DOCS_DIR OUT.png
 import fs from 'node:fs';
@@ -20,6 +20,7 @@ try {
   await openWaiting(page, server.url + '?new');
   await typeKept(page, parseScript(fs.readFileSync(path.join(docs, 'drawing.keys'), 'utf8')).keys);
   await page.waitForTimeout(1600);  // the list's small picture of this one is kept by then
+  await page.screenshot({ path: path.join(path.dirname(out), 'web.png') });
   await page.click('#share');
   await page.waitForSelector('#share-box:not([hidden])');
   await page.click('#pictures-open');
