@@ -11,19 +11,14 @@
 #include "core/paint_state.h"
 #include "core/status_title.h"
 #include "platform/device/screen.h"
+#include "platform/script/key_script.h"
 #include "platform/script/key_script_writer.h"
 
 namespace {
 
 std::string Word(const PadKeystroke& k) {
-    switch (HistoryEditFor(k.key, k.mods)) {
-        case HistoryEdit::Undo:
-            return "Alt-Backspace";
-        case HistoryEdit::Redo:
-            return "Shift-Alt-Backspace";
-        case HistoryEdit::NoEdit:
-            break;
-    }
+    const HistoryEdit edit = HistoryEditFor(k.key, k.mods);
+    if (edit != HistoryEdit::NoEdit) return std::string(HistoryEditWord(edit));
     return KeystrokeWord(KeystrokeBytes(k.key, k.mods));
 }
 
