@@ -1,6 +1,8 @@
 # What the window's end-to-end scripts share: the checks' pass and fail, waiting for a
-# condition or for a program's end, and the clean-up of every program a script started. A script
-# sets `work` (its scratch folder) and `failures=0`, then sources this file.
+# condition or for a program's end, the clean-up of every program a script started, and reading
+# the captured window's pixels. A script sets `work` (its scratch folder) and `failures=0`, then
+# sources this file; it gives `capture_window` and the globals `capture` (the file it writes),
+# `scale`, `left` and `top` (where the picture lies in the window) before it reads a pixel.
 
 # Ends every program this script started and that still runs (its own jobs, by their ids: an
 # id already waited for may belong to someone else by now), by force after 10 s.
@@ -51,3 +53,18 @@ wait_exit() {
     exit_code=$?
 }
 
+# colour_at X Y: the colour shown at picture pixel (X, Y), as RRGGBB.
+colour_at() {
+    convert "$capture" -format "%[hex:p{$((left + $1 * scale + scale / 2)),$((top + $2 * scale + scale / 2))}]" info: 2>/dev/null
+}
+
+# shows RRGGBB X Y ...: every listed picture pixel shows that colour (captures afresh).
+shows() {
+    local colour=$1
+    shift
+    capture_window || return 1
+    while [ $# -ge 2 ]; do
+        [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
+        shift 2
+    done
+}

@@ -96,18 +96,6 @@ shown_picture() {  # shown_picture FILE
     convert "$capture" -crop "$((640 * scale))x$((480 * scale))+$left+$top" +repage \
         -sample '640x480!' -depth 8 "ppm:$1" 2>/dev/null
 }
-colour_at() {
-    convert "$capture" -format "%[hex:p{$((left + $1 * scale + scale / 2)),$((top + $2 * scale + scale / 2))}]" info: 2>/dev/null
-}
-shows() {  # shows RRGGBB X Y ...: captures afresh; every pixel listed shows the colour
-    local colour=$1
-    shift
-    capture_window || return 1
-    while [ $# -ge 2 ]; do
-        [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
-        shift 2
-    done
-}
 # shows_picture FILE.ppm: the window shows that picture, pixel for pixel (captures afresh).
 shows_picture() {
     capture_window && shown_picture "$work/shown.ppm" &&

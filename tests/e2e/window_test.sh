@@ -127,28 +127,12 @@ capture_window() {
     [ -n "$window" ] && timeout 60 import -window "$window" -depth 8 "ppm:$capture" 2>/dev/null
 }
 
-# colour_at X Y: the colour shown at picture pixel (X, Y), as RRGGBB.
-colour_at() {
-    convert "$capture" -format "%[hex:p{$((left + $1 * scale + scale / 2)),$((top + $2 * scale + scale / 2))}]" info: 2>/dev/null
-}
-
 # count_colour RRGGBB X1 Y1 X2 Y2: picture pixels of that colour in the rectangle (corners
 # included), sampled at the middle of each scaled pixel.
 count_colour() {
     local w=$(($4 - $2 + 1)) h=$(($5 - $3 + 1))
     convert "$capture" -crop "$((w * scale))x$((h * scale))+$((left + $2 * scale))+$((top + $3 * scale))" \
         +repage -sample "${w}x${h}!" txt:- 2>/dev/null | grep -ci "#$1"
-}
-
-# shows RRGGBB X Y ...: every listed picture pixel shows that colour (captures afresh).
-shows() {
-    local colour=$1
-    shift
-    capture_window || return 1
-    while [ $# -ge 2 ]; do
-        [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
-        shift 2
-    done
 }
 
 # at_least N RRGGBB X1 Y1 X2 Y2: that many pixels of the colour in the rectangle (captures afresh).
