@@ -122,12 +122,17 @@ struct SdlDevice::Parts {
     // Undos and redos, each with the number of bytes taken before it is due.
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
     std::uint64_t bytesTaken = 0;
+    std::uint64_t editsTaken = 0;
     CloseButton closeButton;
     ProgramPhase phase = ProgramPhase::Starting;
     Clock::time_point lastPump;
     std::vector<IdleWork*> idleWork;
     std::function<void()> pictures;
-    std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
+    // Where F3 was typed: after this many bytes and this many undos and redos.
+    struct Place {
+        std::uint64_t Bytes = 0, Edits = 0;
+    };
+    std::optional<Place> picturesAt;
     bool inPictures = false;
     bool keepWindow = false;
     std::string openProblem;  // why the window could not be opened last, as it was told
@@ -247,7 +252,8 @@ struct SdlDevice::Parts {
                         if (inPictures)
                             bytes.push_back(0x1B);  // F3 again goes back, as ESC does
                         else if (pictures && !picturesAt)
-                            picturesAt = bytesTaken + bytes.size();
+                            picturesAt =
+                                Place{bytesTaken + bytes.size(), editsTaken + edits.size()};
                         break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
@@ -273,10 +279,13 @@ struct SdlDevice::Parts {
         }
     }
 
-    // Shows the Pictures screen when F3 is next. The program is waiting in a read or a key
-    // test and never learns of it; a close ends keypaint at once meanwhile.
+    // Shows the Pictures screen when F3 is next: every key, undo and redo typed before it is
+    // taken. The program is waiting in a read or a key test and never learns of it; a close
+    // ends keypaint at once meanwhile.
     void PicturesIfDue() {
-        if (!picturesAt || *picturesAt > bytesTaken || !pictures) return;
+        if (!picturesAt || picturesAt->Bytes > bytesTaken || picturesAt->Edits > editsTaken ||
+            !pictures)
+            return;
         picturesAt.reset();
         inPictures = true;
         closeButton.PhaseChanged(ProgramPhase::Starting);
@@ -298,6 +307,7 @@ struct SdlDevice::Parts {
         if (edits.empty() || edits.front().first > bytesTaken) return std::nullopt;
         const HistoryEdit edit = edits.front().second;
         edits.pop_front();
+        ++editsTaken;
         return edit;
     }
 
@@ -381,6 +391,7 @@ bool SdlDevice::Open(const Screen& screen) {
     p.bytes.clear();
     p.edits.clear();
     p.bytesTaken = 0;
+    p.editsTaken = 0;
     p.open = true;
     return true;
 }
