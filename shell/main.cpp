@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
         Session session(end, "");
+        end.Watch(session);
         session.history().Resume(std::move(resumed.History));
         // F3: the session in the window stays kept as it stands, synced and with its small
         // picture, and is first in the list.
@@ -223,7 +224,7 @@ int main(int argc, char** argv) {
         std::optional<SmallPicture> covered;
         keeper.KeepBeside([&] {
             std::optional<std::uint64_t> size = JournalBytes(journalPath());
-            return [picture = covered ? *covered : end.Picture(session.screen()),
+            return [picture = covered ? *covered : end.Picture(session),
                     size](const std::string& path) {
                 if (size) KeepSmallPicture(path, picture, size);
             };
@@ -237,7 +238,7 @@ int main(int argc, char** argv) {
                     return {};
                 return "The disk has not taken this picture's last keys, so it stays open.";
             };
-            covered = end.Picture(session.screen());
+            covered = end.Picture(session);
             if (!here.CurrentJournal.empty()) {
                 here.CurrentPicture = covered;
                 KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
         }
         window.SetPicturesKey(nullptr);
         keeper.Stop();
-        const SmallPicture picture = end.Picture(session.screen());
+        const SmallPicture picture = end.Picture(session);
         // A journal that holds keys the disk would not take gets no history that stands for them.
         const std::string kept =
             journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath();

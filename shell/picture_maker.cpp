@@ -60,6 +60,7 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
     Stoppable stoppable(headless, stop);
     EndPicture end(stoppable);
     Session session(end, dataDir);
+    end.Watch(session);
     if (kept) session.history().Resume(std::move(*kept));
     try {
         RunKeypaint(session, RunOptions{.IgnoreBreak = false});
@@ -67,7 +68,7 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
     } catch (const Stopped&) {
         return std::nullopt;
     }
-    const SmallPicture picture = end.Picture(session.screen());
+    const SmallPicture picture = end.Picture(session);
     SaveSmallPicture(SmallPictureCachePath(path), picture, stamp);
     return picture;
 }
