@@ -33,11 +33,14 @@
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
+#include "shell/session_trash.h"
 
 namespace {
 
 constexpr int UsageError = 2;
 constexpr std::uint64_t ReplayWorthKeeping = 20000;
+// A new session that read no more than the key that passed its splash holds no picture.
+constexpr std::uint64_t UntouchedUnits = 1;
 
 // A relative FILE names a file where keypaint was started, which the launcher says when it
 // starts the program in its data folder.
@@ -161,7 +164,8 @@ int main(int argc, char** argv) {
     const auto firstScreen = std::make_unique<Screen>();
     if (options.Pictures && window.Open(*firstScreen)) {
         try {
-            PicturesChoice choice = ShowPictures(window, *firstScreen, place(""));
+            PicturesChoice choice;
+            window.ShowPicturesNow([&] { choice = ShowPictures(window, *firstScreen, place("")); });
             if (choice.Open) {
                 opened = std::move(choice.Journal);
                 openedPath = choice.Path;
@@ -174,6 +178,7 @@ int main(int argc, char** argv) {
     for (bool first = true;; first = false) {
         ResumeScript resumed;
         JournalingDevice::JournalStart journal;
+        bool fresh = false;  // its journal is a new one in the sessions folder
         // A resumed journal is the session's before its first key starts writing to it.
         std::string resumedPath;
         if (opened) {
@@ -197,6 +202,7 @@ int main(int argc, char** argv) {
                 return OpenJournal(path, std::cerr);
             };
         } else {
+            fresh = true;
             journal = [sessions, started = Now()] {
                 return StartSessionJournal(sessions, started, std::cerr);
             };
@@ -261,7 +267,11 @@ int main(int argc, char** argv) {
         // A journal that holds keys the disk would not take gets no history that stands for them.
         const std::string kept =
             journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath();
-        KeepHistory(kept, session.history().Record(), &picture);
+        // A start-up session left at its splash key is not kept once another opens or it ends.
+        if (fresh && journaling.Recorded() <= UntouchedUnits && !journaling.JournalPath().empty())
+            ForgetUntouchedSession(journaling.JournalPath());
+        else
+            KeepHistory(kept, session.history().Record(), &picture);
         if (!next) return code;
         opened = std::move(next->Journal);
         openedPath = next->Path;

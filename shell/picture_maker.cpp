@@ -3,6 +3,9 @@
 // next key once the maker is going away.
 #include "shell/picture_maker.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "core/history_file.h"
@@ -69,8 +72,20 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
         return std::nullopt;
     }
     const SmallPicture picture = end.Picture(session);
-    SaveSmallPicture(SmallPictureCachePath(path), picture, stamp);
+    KeepMadePicture(path, picture, stamp);
     return picture;
+}
+
+bool KeepMadePicture(const std::string& path, const SmallPicture& picture,
+                     const JournalStamp& stamp) {
+    const std::string cache = SmallPictureCachePath(path);
+    if (!SaveSmallPicture(cache, picture, stamp).empty()) return false;
+    // A deletion moves the journal before it removes the cache, so a journal still there now
+    // either stays or has its cache removed after this write.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return true;
+    ::unlink(cache.c_str());
+    return false;
 }
 
 PictureMaker::PictureMaker(std::string dataDir) : dataDir_(std::move(dataDir)) {}

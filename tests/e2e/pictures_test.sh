@@ -280,19 +280,55 @@ if command -v prlimit >/dev/null; then
     wait_exit "$keypaint" 30
 fi
 
-# --- keypaint --pictures: the screen first; ESC starts a new picture.
+# --- A start-up session left at its splash key is not kept once another is opened, and
+# --resume opens the picture last drawn on, not the one started last.
+
+start
+wait_for 20 shows 55FF55 20 20 620 130 || fail "no splash for the start-up session"
+kept_before=$(ls "$sessions" | wc -l)
+xdotool key space
+stub_made() { [ "$(ls "$sessions" | wc -l)" -gt "$kept_before" ]; }
+wait_for 20 stub_made || fail "the splash key started no journal"
+stub="$sessions/$(ls -t "$sessions" | head -n1)"
+xdotool key F3
+wait_for 20 pictures_shown || fail "no Pictures screen over the start-up session"
+xdotool key Right Right Return  # the second newest of the others
+stub_gone() { [ ! -e "$stub" ]; }
+if wait_for 30 stub_gone && [ "$(ls "$sessions" | wc -l)" -eq "$kept_before" ]; then
+    pass "the start-up session with only its splash key is not kept once another opens"
+else
+    fail "the start-up session $stub is still kept: $(ls "$sessions")"
+fi
+sleep 0.5
+xdotool key Down Down Down Down
+sleep 1
+drawn="$sessions/$(ls -t "$sessions" | head -n1)"
+xdotool key Escape y
+wait_exit "$keypaint" 30
+start --resume
+(cd "$build" && ./keypaint-replay --screen "$work/drawn.ppm" "$drawn" >/dev/null)
+if wait_for 30 shows_picture "$work/drawn.ppm"; then
+    pass "--resume opens the picture last drawn on"
+else
+    fail "--resume does not show $drawn, the picture last drawn on"
+fi
+xdotool key Escape y
+wait_exit "$keypaint" 30
+
+# --- keypaint --pictures: the screen first, the title says so; F3 there is ESC, and starts a
+# new picture.
 
 start --pictures
-if wait_for 20 pictures_shown; then
-    pass "--pictures shows the Pictures screen first"
+if wait_for 20 pictures_shown && wait_for 20 title_is "keypaint — Pictures"; then
+    pass "--pictures shows the Pictures screen first, and the title says so"
 else
-    fail "no Pictures screen from --pictures"
+    fail "no Pictures screen from --pictures, or the title is '$(xdotool getwindowname "$window")'"
 fi
-xdotool key Escape
+xdotool key F3
 if wait_for 20 shows 55FF55 20 20 620 130; then
-    pass "ESC from --pictures starts a new picture at the splash"
+    pass "F3 on the screen of --pictures goes back as ESC does, to a new picture at the splash"
 else
-    fail "no splash after ESC from --pictures"
+    fail "no splash after F3 on the screen of --pictures"
 fi
 kill "$keypaint"
 wait_exit "$keypaint" 30

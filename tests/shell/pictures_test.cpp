@@ -174,6 +174,18 @@ TEST(PictureList, ASessionThatQuitShowsThePictureBeforeTheQuestion) {
     }
 }
 
+TEST(PictureMaker, APictureMadeForASessionThrownAwayMeanwhileIsNotKept) {
+    TempFolder temp;
+    OwnCache cache(temp / "cache");
+    const std::string kept = temp / "kept.keys", gone = temp / "gone.keys";
+    WriteFile(kept, Journal("Space g g"));
+    const JournalStamp stamp = *StampOfJournal(kept);
+    EXPECT_TRUE(KeepMadePicture(kept, SmallPicture{}, stamp));
+    EXPECT_TRUE(fs::exists(SmallPictureCachePath(kept)));
+    EXPECT_FALSE(KeepMadePicture(gone, SmallPicture{}, stamp));
+    EXPECT_FALSE(fs::exists(SmallPictureCachePath(gone))) << "a cache file of no session";
+}
+
 TEST(PictureMaker, MakesThePicturesAskedForInTheBackground) {
     TempFolder temp;
     OwnCache cache(temp / "cache");

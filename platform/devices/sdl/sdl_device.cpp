@@ -287,6 +287,12 @@ struct SdlDevice::Parts {
             !pictures)
             return;
         picturesAt.reset();
+        ShowPictures(pictures);
+    }
+
+    // Runs `show`, the Pictures screen, which reads its keys from this device: F3 types ESC, the
+    // title says so, and a close ends keypaint at once.
+    void ShowPictures(const std::function<void()>& show) {
         inPictures = true;
         closeButton.PhaseChanged(ProgramPhase::Starting);
         const PicturesStatus picturesStatus;
@@ -299,7 +305,7 @@ struct SdlDevice::Parts {
                 p.title.SetSource(p.status);
             }
         } back{*this};
-        pictures();
+        show();
     }
 
     // An undo or a redo typed before the next byte is handed over first.
@@ -514,6 +520,10 @@ void SdlDevice::PhaseChanged(ProgramPhase phase) {
 
 void SdlDevice::SetPicturesKey(std::function<void()> show) {
     parts_->pictures = std::move(show);
+}
+
+void SdlDevice::ShowPicturesNow(const std::function<void()>& show) {
+    parts_->ShowPictures(show);
 }
 
 void SdlDevice::KeepWindowAtClose() {

@@ -36,6 +36,8 @@ class SdlDevice : public Device {
     // taken, while the program waits. It reads its own keys from this device, and nothing it
     // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
     void SetPicturesKey(std::function<void()> show);
+    // Shows it at once, as F3 does, on the open window (keypaint --pictures, before any session).
+    void ShowPicturesNow(const std::function<void()>& show);
     // The next Close leaves the window open for the session that follows in it: the next Open
     // shows that session's screen in the same window.
     void KeepWindowAtClose();

@@ -88,4 +88,21 @@ TEST(SdlDevice, F3ComesAfterEverythingTypedBeforeIt) {
     }
 }
 
+// keypaint --pictures shows the screen before any session: there too F3 goes back as ESC does.
+TEST(SdlDevice, F3OnAScreenShownAtOnceIsEscape) {
+    DummyDisplay display;
+    const auto screen = std::make_unique<Screen>();
+    SdlDevice window;
+    ASSERT_TRUE(window.Open(*screen));
+    std::vector<std::string> read;
+    Push(Typed::F3);
+    Push(Typed::Undo);
+    window.ShowPicturesNow([&] {
+        read.push_back(Describe(window.ReadUnit()));
+        read.push_back(Describe(window.ReadUnit()));
+    });
+    EXPECT_EQ(read, (std::vector<std::string>{"Esc", "undo"}));
+    window.Close();
+}
+
 }  // namespace
