@@ -110,6 +110,16 @@ std::unique_ptr<Screen> Drawn() {
     return screen;
 }
 
+// The screen shown over a drawn screen, with the three kept sessions, on the keys of a script.
+struct Shown {
+    Folder folder;
+    std::unique_ptr<Screen> screen = Drawn();
+    HeadlessDevice keys;
+    Typist typist{keys, *screen};
+    explicit Shown(const char* script) { EXPECT_TRUE(keys.Type(script)); }
+    PicturesChoice Show() { return ShowPictures(typist, *screen, folder.Place()); }
+};
+
 TEST(PicturesScreen, ChoosesWhatTheKeysPickAndGivesTheScreenBackExactly) {
     const struct {
         const char* keys;
@@ -157,17 +167,15 @@ TEST(PicturesScreen, DeleteAsksAndYMovesTheSessionToTheTrash) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
-        const Folder folder;
-        const auto screen = Drawn();
-        HeadlessDevice keys;
-        ASSERT_TRUE(keys.Type(row.keys));
-        Typist typist(keys, *screen);
-        EXPECT_FALSE(ShowPictures(typist, *screen, folder.Place()).Open);
+        Shown shown(row.keys);
+        const Folder& folder = shown.folder;
+        EXPECT_FALSE(shown.Show().Open);
         EXPECT_EQ(fs::exists(folder.Journal("2026-12-24-100000")), !row.trashed);
         EXPECT_EQ(fs::exists(folder.temp / "Trash/files/2026-12-24-100000.keys"), row.trashed);
-        EXPECT_TRUE(MessageIs(typist.Seen(), row.trashed ? "Moved to the trash: 2026-12-24 10:00:00"
-                                                           "  (Alt-Backspace puts it back)"
-                                                         : ""));
+        EXPECT_TRUE(MessageIs(shown.typist.Seen(), row.trashed
+                                                       ? "Moved to the trash: 2026-12-24 10:00:00"
+                                                         "  (Alt-Backspace puts it back)"
+                                                       : ""));
     }
 }
 
@@ -247,12 +255,9 @@ TEST(PicturesScreen, UndoPutsBackThePictureLastMovedToTheTrash) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.keys);
-        const Folder folder;
-        const auto screen = Drawn();
-        HeadlessDevice keys;
-        ASSERT_TRUE(keys.Type(row.keys));
-        Typist typist(keys, *screen);
-        PicturesChoice choice = ShowPictures(typist, *screen, folder.Place());
+        Shown shown(row.keys);
+        const Folder& folder = shown.folder;
+        PicturesChoice choice = shown.Show();
         for (const char* day : {"23", "24", "25"}) {
             const std::string name = std::string("2026-12-") + day + "-100000";
             const bool kept = std::find(row.kept.begin(), row.kept.end(), std::string_view(day)) !=
@@ -262,7 +267,7 @@ TEST(PicturesScreen, UndoPutsBackThePictureLastMovedToTheTrash) {
             EXPECT_EQ(fs::exists(folder.temp / ("Trash/info/" + name + ".keys.trashinfo")), !kept)
                 << name;
         }
-        EXPECT_TRUE(MessageIs(typist.Seen(), row.seen));
+        EXPECT_TRUE(MessageIs(shown.typist.Seen(), row.seen));
         EXPECT_EQ(choice.Open, std::string_view(row.keys).ends_with("Enter"));
         if (choice.Open) {
             EXPECT_EQ(choice.Path, folder.Journal("2026-12-24-100000"));
@@ -272,16 +277,13 @@ TEST(PicturesScreen, UndoPutsBackThePictureLastMovedToTheTrash) {
 }
 
 TEST(PicturesScreen, APictureThatCannotGoBackStaysInTheTrashAndTheLineSaysWhy) {
-    const Folder folder;
-    const auto screen = Drawn();
-    HeadlessDevice keys;
-    ASSERT_TRUE(keys.Type("Right Delete y Home Alt-Backspace Esc"));
-    Typist typist(keys, *screen);
+    Shown shown("Right Delete y Home Alt-Backspace Esc");
+    const Folder& folder = shown.folder;
     const std::string picked = folder.Journal("2026-12-24-100000");
     // A new file took its name while it was in the trash (before Home, the unit after the Y).
-    typist.Before(6, [&] { WriteFile(picked, "Space\n"); });
-    EXPECT_FALSE(ShowPictures(typist, *screen, folder.Place()).Open);
-    EXPECT_TRUE(MessageIs(typist.Seen(), "Not put back: another file has its name now"));
+    shown.typist.Before(6, [&] { WriteFile(picked, "Space\n"); });
+    EXPECT_FALSE(shown.Show().Open);
+    EXPECT_TRUE(MessageIs(shown.typist.Seen(), "Not put back: another file has its name now"));
     EXPECT_EQ(ReadFile(picked), "Space\n");
     EXPECT_TRUE(fs::exists(folder.temp / "Trash/files/2026-12-24-100000.keys"));
 }
