@@ -181,6 +181,25 @@ if wait_for 20 shows_picture "$work/drawn-on.ppm"; then
 else
     fail "the picture drawn on after the Pictures screen is not keypaint-replay's"
 fi
+
+# --- An undo typed while the program is busy, just before F3: taken first, then the screen.
+
+current="$sessions/$(ls -t "$sessions" | head -n1)"
+kill -STOP "$keypaint"
+xdotool key alt+BackSpace F3
+kill -CONT "$keypaint"
+(cd "$build" && echo 'Space r r Right*8 Down*4 Alt-Backspace' | ./keypaint-replay --screen "$work/undone.ppm" >/dev/null)
+if wait_for 20 pictures_shown && grep -q 'Alt-Backspace' "$current"; then
+    pass "an undo typed just before F3 is done and journalled, then the Pictures screen shows"
+else
+    fail "the undo before F3: Pictures screen $(pictures_shown && echo shown || echo not shown), journal: $(tail -c 200 "$current")"
+fi
+xdotool key Escape
+if wait_for 20 shows_picture "$work/undone.ppm"; then
+    pass "ESC gives back the picture with that undo done"
+else
+    fail "the picture after the undo before F3 is not keypaint-replay's"
+fi
 journal_before=$(ls "$sessions" | wc -l)
 
 # --- The cursor keys and Enter open a kept session, as --resume does.
