@@ -32,6 +32,7 @@ EM_JS(void, kp_phase, (int phase, const char* words), { KP.phase(phase, UTF8ToSt
 EM_JS(void, kp_status, (const char* words), { KP.status(UTF8ToString(words)); });
 EM_JS(void, kp_cursor, (int x, int y), { KP.cursorAt(x, y); });
 EM_JS(void, kp_edited, (int undos, int redos), { KP.edited(undos, redos); });
+EM_JS(void, kp_pad_colour, (int colour), { if (KP.pad) KP.pad.colourChanged(colour); });
 EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
 EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
@@ -158,6 +159,7 @@ void WebDevice::TellState() {
     if (status != toldStatus_) {
         toldStatus_ = std::move(status);
         kp_status(toldStatus_.c_str());
+        kp_pad_colour(ColourFromStatus(toldStatus_).value_or(-1));
     }
     const CursorPlace cursor = status_->Cursor();
     if (cursor != toldCursor_) {

@@ -78,8 +78,9 @@ class WebDevice : public Device {
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
     void Present();
-    // Hands the page the state's words and the cursor's place when they changed, and the undos
-    // and redos that led there; the page decides when to say them.
+    // Hands the page the state's words, the pen's colour (for the touch pad's palette) and the
+    // cursor's place when they changed, and the undos and redos that led there; the page decides
+    // when to say them.
     void TellState();
     // Tells the page (its screen reader's words, its touch pad) and the gamepads the phase, and
     // the page its window's words, when the phase changed since it was last told. Only from the
