@@ -128,6 +128,9 @@ struct SdlDevice::Parts {
     std::vector<IdleWork*> idleWork;
     std::function<void()> pictures;
     std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
+    // F12 was typed after this many bytes: the picture is saved once they are read, so that it
+    // is the picture of the keys typed before it, which it holds.
+    std::optional<std::uint64_t> screenshotAt;
     std::function<std::string()> pictureKeys;
     std::function<std::string(const std::string&)> dropped;
     std::optional<std::pair<std::uint64_t, std::string>>
@@ -245,7 +248,7 @@ struct SdlDevice::Parts {
                         window.ToggleFullScreen();
                         break;
                     case WindowKey::SaveScreenshot:
-                        SaveScreenshotNow();
+                        if (!screenshotAt) screenshotAt = bytesTaken + bytes.size();
                         break;
                     case WindowKey::Pictures:
                         if (inPictures)
@@ -300,6 +303,12 @@ struct SdlDevice::Parts {
             }
         } back{*this};
         pictures();
+    }
+
+    void ScreenshotIfDue() {
+        if (!screenshotAt || *screenshotAt > bytesTaken) return;
+        screenshotAt.reset();
+        SaveScreenshotNow();
     }
 
     // Opens the file dropped on the window when the keys before it are taken.
@@ -428,6 +437,7 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    p.ScreenshotIfDue();
     p.PicturesIfDue();
     p.DropIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
@@ -442,6 +452,7 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.ScreenshotIfDue();
         p.PicturesIfDue();
         p.DropIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
