@@ -2,7 +2,9 @@
 // the window's F12 writes, from the same journal), and a PNG handed to the page, checked as the
 // window checks one (shell/picture_session.h) at the program's next wait, where the replay can
 // give the page its turns.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +22,8 @@ std::string pictureKeys;
 std::vector<std::uint8_t> pictureHistory;
 
 // A file the page wrote, or nothing when it wrote none.
-std::optional<std::string> PageFile(const char* path) {
-    ScriptFileText file = ReadScriptFile(path, MaxPngKeysTextBytes);
+std::optional<std::string> PageFile(const char* path, std::size_t limit = MaxPngKeysTextBytes) {
+    ScriptFileText file = ReadScriptFile(path, limit);
     if (!file.Ok()) return std::nullopt;
     return std::move(file.Text);
 }
@@ -50,7 +52,7 @@ PngPicture PictureFromPage(int width, int height) {
 // Save picture: the session's keys as a picture holds them; their length (0: none), the text at
 // keypaint_picture_keys_text.
 extern "C" __attribute__((used)) int keypaint_picture_keys() {
-    const std::optional<std::string> journal = PageFile(KeptJournalPath);
+    const std::optional<std::string> journal = PageFile(KeptJournalPath, MaxScriptFileBytes);
     pictureKeys = journal ? PictureKeys(*journal) : std::string();
     return static_cast<int>(pictureKeys.size());
 }

@@ -406,7 +406,7 @@ KP.store = (function () {
   // A new kept session of `text` (a picture's keys), with the undo history `history` of them,
   // for this tab to open next: its id, or null where nothing is kept.
   async function add(text, history) {
-    if (!db) return null;
+    if (!db || !keeping) return null;
     const s = fresh();
     s.text = text;
     s.keys = keystrokes(text);
