@@ -30,6 +30,7 @@
 #include "shell/history_keeper.h"
 #include "shell/options.h"
 #include "shell/picture_list.h"
+#include "shell/picture_resume.h"
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
@@ -144,7 +145,13 @@ int main(int argc, char** argv) {
     if (options.Resume) {
         openedPath = ResumedPath(options.ResumeFile, sessions);
         if (openedPath.empty()) return UsageError;
-        opened = OpenResumedJournal(openedPath, "");
+        if (IsPictureFile(openedPath)) {
+            OpenedPicture picture = OpenPicture(openedPath, sessions, "", Now());
+            openedPath = picture.Path;
+            opened = std::move(picture.Journal);
+        } else {
+            opened = OpenResumedJournal(openedPath, "");
+        }
         if (!opened->Error.empty()) {
             std::cerr << "keypaint: " << opened->Error << "\n";
             return UsageError;
@@ -228,15 +235,16 @@ int main(int argc, char** argv) {
                 if (size) KeepSmallPicture(path, picture, size);
             };
         });
+        // The journal's idle work goes on trying the disk while the screen is up.
+        const auto cannotLeave = [&journaling]() -> std::string {
+            if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
+                return {};
+            return "The disk has not taken this picture's last keys, so it stays open.";
+        };
         window.SetPicturesKey([&] {
             journaling.SyncJournal();
             PicturesPlace here = place(journalPath());
-            // The journal's idle work goes on trying the disk while the screen is up.
-            here.CannotLeave = [&journaling]() -> std::string {
-                if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
-                    return {};
-                return "The disk has not taken this picture's last keys, so it stays open.";
-            };
+            here.CannotLeave = cannotLeave;
             covered = end.Picture(session.screen());
             if (!here.CurrentJournal.empty()) {
                 here.CurrentPicture = covered;
@@ -249,12 +257,29 @@ int main(int argc, char** argv) {
             window.KeepWindowAtClose();
             throw SwitchSession{};
         });
+        // F12's PNG holds the keys of a journal that holds them all.
+        window.SetPictureKeys([&] {
+            return PictureKeysOfJournal(
+                journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath());
+        });
+        // A PNG dropped on the window opens as a new session, as --resume PICTURE.png does.
+        window.SetDropHandler([&](const std::string& file) -> std::string {
+            if (std::string problem = cannotLeave(); !problem.empty()) return problem;
+            journaling.SyncJournal();
+            OpenedPicture picture = OpenPicture(file, sessions, "", Now());
+            if (!picture.Journal.Error.empty()) return picture.Journal.Error;
+            next = PicturesChoice{true, std::move(picture.Path), std::move(picture.Journal)};
+            window.KeepWindowAtClose();
+            throw SwitchSession{};
+        });
         int code = 0;
         try {
             code = RunKeypaint(session);
         } catch (const SwitchSession&) {
         }
         window.SetPicturesKey(nullptr);
+        window.SetPictureKeys(nullptr);
+        window.SetDropHandler(nullptr);
         keeper.Stop();
         const SmallPicture picture = end.Picture(session.screen());
         // A journal that holds keys the disk would not take gets no history that stands for them.

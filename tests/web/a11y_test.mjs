@@ -90,17 +90,17 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
       return { style: style.outlineStyle, width: parseFloat(style.outlineWidth), offset: parseFloat(style.outlineOffset) };
     });
     const visits = [];
-    for (let i = 0; i < 5; i++) {
+    for (let i = 0; i < 6; i++) {
       await page.keyboard.press('Tab');
       visits.push(await focused());
     }
-    expect(visits.join() === 'save,new,pictures-open,movie,share', `Tab went to ${visits.join(', ')}`);
+    expect(visits.join() === 'save,open,new,pictures-open,movie,share', `Tab went to ${visits.join(', ')}`);
     const ring = await page.evaluate(() => {
       const style = getComputedStyle(document.activeElement);
       return style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
     });
     expect(ring, 'the focused control shows no focus ring');
-    for (let i = 0; i < 5; i++) await page.keyboard.press('Shift+Tab');
+    for (let i = 0; i < 6; i++) await page.keyboard.press('Shift+Tab');
     expect(await focused() === 'screen', `Shift-Tab came back to ${await focused()}`);
     // Outside the picture: drawn around the canvas, never over its pixels.
     const { style, width, offset } = await canvasRing();

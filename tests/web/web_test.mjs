@@ -14,6 +14,7 @@ import {
   openWaiting, waitReady,
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
+import { addPictureChecks } from './picture_test.mjs';
 import { addAppChecks } from './app_test.mjs';
 import { addTouchChecks } from './touch_test.mjs';
 import { addGamepadChecks } from './gamepad_test.mjs';
@@ -226,6 +227,7 @@ check("without a valid driver file the page shows the program's two failure line
 });
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
+addPictureChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work });
 addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site,
   source: path.dirname(docs), work });
 const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });

@@ -128,6 +128,13 @@ struct SdlDevice::Parts {
     std::vector<IdleWork*> idleWork;
     std::function<void()> pictures;
     std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
+    // F12 was typed after this many bytes: the picture is saved once they are read, so that it
+    // is the picture of the keys typed before it, which it holds.
+    std::optional<std::uint64_t> screenshotAt;
+    std::function<std::string()> pictureKeys;
+    std::function<std::string(const std::string&)> dropped;
+    std::optional<std::pair<std::uint64_t, std::string>>
+        droppedAt;  // a file, after this many bytes
     bool inPictures = false;
     bool keepWindow = false;
     std::string openProblem;  // why the window could not be opened last, as it was told
@@ -241,7 +248,7 @@ struct SdlDevice::Parts {
                         window.ToggleFullScreen();
                         break;
                     case WindowKey::SaveScreenshot:
-                        SaveScreenshotNow();
+                        if (!screenshotAt) screenshotAt = bytesTaken + bytes.size();
                         break;
                     case WindowKey::Pictures:
                         if (inPictures)
@@ -264,6 +271,11 @@ struct SdlDevice::Parts {
                 break;
             case SDL_KEYUP:
                 keys.KeyUp(bytes);
+                break;
+            case SDL_DROPFILE:
+                if (dropped && !inPictures && !droppedAt)
+                    droppedAt.emplace(bytesTaken + bytes.size(), event.drop.file);
+                SDL_free(event.drop.file);
                 break;
             case SDL_AUDIODEVICEREMOVED:
                 if (event.adevice.iscapture == 0) speaker.DeviceRemoved(event.adevice.which);
@@ -293,6 +305,23 @@ struct SdlDevice::Parts {
         pictures();
     }
 
+    void ScreenshotIfDue() {
+        if (!screenshotAt || *screenshotAt > bytesTaken) return;
+        screenshotAt.reset();
+        SaveScreenshotNow();
+    }
+
+    // Opens the file dropped on the window when the keys before it are taken.
+    void DropIfDue() {
+        if (!droppedAt || droppedAt->first > bytesTaken || !dropped || inPictures) return;
+        const std::string path = std::move(droppedAt->second);
+        droppedAt.reset();
+        if (const std::string problem = dropped(path); !problem.empty()) {
+            title.Notice(problem, Clock::now());
+            ReportLine(problem);
+        }
+    }
+
     // An undo or a redo typed before the next byte is handed over first.
     std::optional<HistoryEdit> TakeEdit() {
         if (edits.empty() || edits.front().first > bytesTaken) return std::nullopt;
@@ -309,7 +338,8 @@ struct SdlDevice::Parts {
         std::tm local{};
         localtime_r(&now, &local);
         const SavedScreenshot saved =
-            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local);
+            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local, nullptr,
+                           pictureKeys && !inPictures ? pictureKeys() : std::string());
         if (!saved.Path.empty()) {
             title.Notice("saved " + std::filesystem::path(saved.Path).filename().string(),
                          Clock::now());
@@ -407,7 +437,9 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    p.ScreenshotIfDue();
     p.PicturesIfDue();
+    p.DropIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
     if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
@@ -420,7 +452,9 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.ScreenshotIfDue();
         p.PicturesIfDue();
+        p.DropIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
         const int wake = Parts::Earliest(p.Refresh(), idle);
@@ -503,6 +537,14 @@ void SdlDevice::PhaseChanged(ProgramPhase phase) {
 
 void SdlDevice::SetPicturesKey(std::function<void()> show) {
     parts_->pictures = std::move(show);
+}
+
+void SdlDevice::SetPictureKeys(std::function<std::string()> keys) {
+    parts_->pictureKeys = std::move(keys);
+}
+
+void SdlDevice::SetDropHandler(std::function<std::string(const std::string& path)> open) {
+    parts_->dropped = std::move(open);
 }
 
 void SdlDevice::KeepWindowAtClose() {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/device/device.h"
 
@@ -36,6 +37,13 @@ class SdlDevice : public Device {
     // taken, while the program waits. It reads its own keys from this device, and nothing it
     // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
     void SetPicturesKey(std::function<void()> show);
+    // F12 and Print Screen write into the PNG the key script `keys` gives (empty: none), the
+    // session's keys up to the picture (platform/files/png_keys.h).
+    void SetPictureKeys(std::function<std::string()> keys);
+    // A file dropped on the window is handed to `open` from a key read or a key test once the
+    // keys typed before it are taken, as F3's screen is; what it returns (why the file opened
+    // nothing) the title says for a while, and standard error too.
+    void SetDropHandler(std::function<std::string(const std::string& path)> open);
     // The next Close leaves the window open for the session that follows in it: the next Open
     // shows that session's screen in the same window.
     void KeepWindowAtClose();
