@@ -36,6 +36,9 @@ class SdlDevice : public Device {
     // taken, while the program waits. It reads its own keys from this device, and nothing it
     // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
     void SetPicturesKey(std::function<void()> show);
+    // What F8 shows, as F3's screen is shown: the drawing's history, with `words` in the title
+    // while it is up. While it runs, F8 types ESC and F3 is nothing.
+    void SetHistoryKey(std::function<void()> show, const StatusSource* words);
     // The next Close leaves the window open for the session that follows in it: the next Open
     // shows that session's screen in the same window.
     void KeepWindowAtClose();
