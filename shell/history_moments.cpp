@@ -83,20 +83,26 @@ HistoryRecord HistoryMoments::RecordUpTo(std::size_t at) const {
     return r;
 }
 
-std::string HistoryMoments::KeysUpTo(std::size_t at) const {
+void HistoryMoments::TypeUpTo(
+    std::size_t at, const std::function<void(std::uint8_t byte, std::int64_t idleMs)>& type) const {
     at = std::min(at, Last());
-    KeyScriptWriter writer;
-    std::string text;
     for (std::size_t p = 0; p < at; ++p) {
         const KeystrokeCode code = record_.Keys[p];
         const std::int64_t idle = record_.HelpPauses[p] ? HelpPauseMs : 0;
         if ((code & ExtendedKeystroke) != 0) {
-            text += writer.Byte(0, idle);
-            text += writer.Byte(static_cast<std::uint8_t>(code & 0xFF), 0);
+            type(0, idle);
+            type(static_cast<std::uint8_t>(code & 0xFF), 0);
         } else {
-            text += writer.Byte(static_cast<std::uint8_t>(code), idle);
+            type(static_cast<std::uint8_t>(code), idle);
         }
     }
+}
+
+std::string HistoryMoments::KeysUpTo(std::size_t at) const {
+    KeyScriptWriter writer;
+    std::string text;
+    TypeUpTo(at,
+             [&](std::uint8_t byte, std::int64_t idleMs) { text += writer.Byte(byte, idleMs); });
     return text + writer.Finish();
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/history.h"
@@ -30,6 +32,9 @@ class HistoryMoments {
     // The first `at` keys as the journal writes them, a pause before each key a help window
     // waited for, so that a replay of them, a resume and a time-lapse all reach that moment.
     std::string KeysUpTo(std::size_t at) const;
+    // The same keys as a journal records them: each byte, with the pause before it.
+    void TypeUpTo(std::size_t at,
+                  const std::function<void(std::uint8_t byte, std::int64_t idleMs)>& type) const;
     // The history of those keys, for the journal that holds them alone (KeysUpTo after a
     // header), so that it opens at once from its checkpoints.
     HistoryRecord RecordUpTo(std::size_t at) const;
