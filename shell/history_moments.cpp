@@ -9,6 +9,7 @@
 
 #include "core/session.h"
 #include "platform/devices/headless/headless_device.h"
+#include "platform/journal/journal.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 
@@ -132,5 +133,5 @@ std::string MomentText(std::size_t at, std::size_t last) {
 }
 
 std::string DrawnFromLine(const std::string& origin, std::size_t at, std::size_t last) {
-    return "# drawn from " + origin + " at " + MomentText(at, last) + "\n";
+    return std::string(DrawnFromMark) + origin + " at " + MomentText(at, last) + "\n";
 }

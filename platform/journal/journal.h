@@ -33,6 +33,9 @@ constexpr std::string_view JournalMark = "# keypaint session";
 // "# keypaint session started 2026-12-25 10:08:03" ("resumed" for a session going on in the
 // file), with its newline.
 std::string JournalHeader(std::string_view what, const std::tm& local);
+// The comment line after the header of a session drawn from a moment of another: the other
+// session's journal, and the moment ("# drawn from 2026-12-24-090000.keys at key 15 of 25").
+constexpr std::string_view DrawnFromMark = "# drawn from ";
 
 // True when keypaint journaled into `text` (a line of it starts with the mark).
 bool JournaledByKeypaint(std::string_view text);

@@ -213,6 +213,23 @@ void MoveOldSessions(const std::string& journalFolder, const std::string& folder
     ::close(lock);  // drops the lock
 }
 
+std::string DrawnFromOf(std::string_view text) {
+    constexpr std::size_t LongestName = 64;
+    for (std::size_t at = 0; at < text.size() && text[at] == '#';) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (line.starts_with(DrawnFromMark)) {
+            std::string_view name = line.substr(DrawnFromMark.size());
+            name = name.substr(0, std::min(name.find(" at key "), LongestName));
+            std::string started;
+            int n = 1;
+            return ParseSessionName(name, started, n) ? started : std::string(name);
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
 std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize) {
     struct Found {
         KeptSession session;
@@ -249,6 +266,7 @@ std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize)
             if (file.Ok() && journal.Script.Ok) {
                 f.session.Keys = KeystrokeCount(journal.Script.Steps);
                 f.session.DrawingMs = PauseTotalMs(journal.Script.Steps);
+                f.session.DrawnFrom = DrawnFromOf(file.Text);
             }
         }
         sessions.push_back(std::move(f.session));

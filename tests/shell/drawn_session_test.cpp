@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/journal/sessions.h"
 #include "shell/resume_journal.h"
 #include "tests/file_text.h"
 #include "tests/headless.h"
@@ -57,6 +59,10 @@ TEST(DrawnSession, HoldsTheKeysUpToTheMomentSaysWhereFromAndOpensAtOnce) {
     EXPECT_EQ(text.substr(0, header.size()), header);
     EXPECT_EQ(text.substr(header.size()), moments.KeysUpTo(at));
     EXPECT_EQ(ReadFile(origin), originText) << "the session it came from is left as it was";
+    const std::vector<KeptSession> listed = ListSessions(f.sessions, true);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].DrawnFrom, "2026-12-24 09:00:00") << "Pictures names where it came from";
+    EXPECT_EQ(listed[0].Keys, static_cast<std::int64_t>(at));
 
     ResumedJournal opened = OpenResumedJournal(drawn.Path, KEYPAINT_BUILD_DIR);
     ASSERT_TRUE(opened.Error.empty()) << opened.Error;
@@ -77,6 +83,33 @@ TEST(DrawnSession, WithoutASessionsFolderALineSaysWhy) {
         WriteDrawnSession("", LocalTime(2026, 12, 25, 10, 8, 3), "", moments, 3);
     EXPECT_TRUE(drawn.Path.empty());
     EXPECT_EQ(drawn.Problem, "not keeping a session journal: no home folder");
+}
+
+TEST(DrawnSession, WhereASessionCameFromIsReadFromItsHeaderAlone) {
+    const struct {
+        const char* text;
+        const char* from;
+    } rows[] = {
+        {"# keypaint session started 2026-12-25 10:08:03\n"
+         "# drawn from 2026-12-24-090000.keys at key 15 of 25\nSpace\n",
+         "2026-12-24 09:00:00"},
+        {"# keypaint session started 2026-12-25 10:08:03\n"
+         "# drawn from 2026-12-24-090000-3.keys at key 1 of 2\nSpace\n"
+         "# keypaint session resumed 2026-12-26 08:00:00\nRight\n",
+         "2026-12-24 09:00:00"},
+        {"# keypaint session started 2026-12-25 10:08:03\n"
+         "# drawn from the picture started 2026-12-24 09:00:00 at key 5 of 9\n",
+         "the picture started 2026-12-24 09:00:00"},
+        {"# keypaint session started 2026-12-25 10:08:03\nSpace\n", ""},
+        {"# keypaint session started 2026-12-25 10:08:03\nSpace\n"
+         "# drawn from 2026-12-24-090000.keys at key 15 of 25\n",
+         ""},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(DrawnFromOf(row.text), row.from);
+    }
 }
 
 }  // namespace
