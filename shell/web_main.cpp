@@ -27,6 +27,7 @@
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
 #include "shell/resume.h"
+#include "shell/web_history.h"
 #include "ui/window_words.h"
 
 namespace {
@@ -154,7 +155,9 @@ int main() {
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));
     running = &session;
+    SetHistorySession(&session);
     const int code = RunKeypaint(session);
+    SetHistorySession(nullptr);
     running = nullptr;
     device.Ended(code);
     return code;
