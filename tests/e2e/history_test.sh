@@ -7,8 +7,9 @@
 # whose journal holds the keys up to it after a line naming where they came from, on that
 # moment's picture, with the first session kept as it was.
 #
-# Usage: history_test.sh BUILD_DIR [SCREENSHOT.png]: with SCREENSHOT, the history a step back
-# is also saved there by F12 (docs/history.png). Exits 77 (skipped) when a tool is missing.
+# Usage: history_test.sh BUILD_DIR [SCREENSHOT.png]: with SCREENSHOT, the history of the
+# manual's drawing a few steps back is also saved there by F12 (docs/history.png). Exits 77
+# (skipped) when a tool is missing.
 set -u
 
 build=$(cd "$1" && pwd)
@@ -29,18 +30,21 @@ source "$(dirname "$0")/harness.sh"
 
 start_x_server
 
-(cd "$build" && exec ./keypaint >"$work/keypaint.out" 2>"$work/keypaint.err") &
-keypaint=$!
+start() {  # start ARGS...: keypaint in the build folder, with its window; sets keypaint, window
+    (cd "$build" && exec ./keypaint "$@" >"$work/keypaint.out" 2>"$work/keypaint.err") &
+    keypaint=$!
+    window=""
+    if ! wait_for 30 found_window; then
+        fail "no keypaint window with the keyboard: $(cat "$work/keypaint.err")"
+        exit 1
+    fi
+}
 found_window() {
     window=$(xdotool search --all --onlyvisible --pid "$keypaint" --classname '^keypaint' 2>/dev/null | head -n1)
     [ -n "$window" ] && xdotool windowfocus "$window" 2>/dev/null &&
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]
 }
-window=""
-if ! wait_for 30 found_window; then
-    fail "no keypaint window with the keyboard: $(cat "$work/keypaint.err")"
-    exit 1
-fi
+start
 eval "$(xdotool getwindowgeometry --shell "$window")"
 scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
 [ "$scale" -lt 1 ] && scale=1
@@ -90,9 +94,6 @@ if wait_for 20 title_is "keypaint — History, key 17 of 23" && wait_for 20 look
     pass "Left steps back over the last run of keys"
 else
     fail "one step back: the title is '$(xdotool getwindowname "$window")'"
-fi
-if [ -n "$screenshot" ]; then
-    keep_screenshot "$screenshot" "the history"
 fi
 xdotool key Home
 replayed "$work/start.ppm" ''
@@ -146,5 +147,19 @@ fi
 xdotool key Escape y
 wait_exit "$keypaint" 30
 [ "$exit_code" -eq 0 ] || fail "keypaint ended with $exit_code after ESC Y"
+
+# --- The manual's picture: its drawing, a few steps back.
+
+if [ -n "$screenshot" ]; then
+    cp "$(dirname "$0")/../../docs/drawing.keys" "$work/drawing.keys"
+    start --resume "$work/drawing.keys"
+    sleep 1
+    xdotool key F8 Left Left Left Left Left Left
+    wait_for 20 title_is "keypaint — History, key 252 of 289" ||
+        fail "six steps back in the drawing: the title is '$(xdotool getwindowname "$window")'"
+    keep_screenshot "$screenshot" "the history"
+    kill "$keypaint"
+    wait_exit "$keypaint" 30
+fi
 
 [ "$failures" -eq 0 ] || exit 1
