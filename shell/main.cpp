@@ -269,8 +269,12 @@ int main(int argc, char** argv) {
                     next = std::move(choice);
                     return {};
                 };
-                if (!ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom))
-                    return;
+                // The small picture kept meanwhile is the picture as F8 found it, not a moment.
+                covered = end.Picture(session.screen());
+                const bool drawn =
+                    ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom);
+                covered.reset();
+                if (!drawn) return;
                 window.KeepWindowAtClose();
                 throw SwitchSession{};
             },

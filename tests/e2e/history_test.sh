@@ -106,8 +106,8 @@ else
 fi
 xdotool key Down Down
 replayed "$work/drawn-on.ppm" "$drawn Down Down"
-if wait_for 20 looks_like "$work/drawn-on.ppm"; then
-    pass "the program draws on as if F8 had never been pressed"
+if wait_for 20 looks_like "$work/drawn-on.ppm" && ! grep -q F8 "$sessions"/*.keys; then
+    pass "the program draws on as if F8 had never been pressed, and its journal holds no F8"
 else
     fail "the picture drawn on after the history is not keypaint-replay's"
 fi

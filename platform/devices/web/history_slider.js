@@ -17,6 +17,7 @@ KP.history = (function () {
   const view = $('moment-view');
   const context = view.getContext('2d', { alpha: false });
   const NotDrawn = 'A new picture could not be drawn from that moment.';
+  const AsItStands = slider.getAttribute('aria-valuetext');  // the slider's words while not held
 
   let last = -1;  // the last moment while the slider is held; -1: it is not
   let framePending = false;
@@ -63,7 +64,7 @@ KP.history = (function () {
     _keypaint_history_end();
     clearTimeout(sayTimer);
     moment.textContent = '';
-    slider.removeAttribute('aria-valuetext');
+    slider.setAttribute('aria-valuetext', AsItStands);
     slider.value = slider.max;
     drawFrom.disabled = true;
     if (KP.test) KP.test.moment = null;
