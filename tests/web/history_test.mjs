@@ -2,9 +2,11 @@
 // over the canvas is keypaint-replay's picture of the keys up to it, live as it is dragged and
 // said as it rests, while the program's own picture and keys stay as they were; letting go puts
 // the picture back; "Draw from here" opens a new session of the keys up to the moment, which says
-// where it came from, and keeps the original whole. Printed, the picture alone fills the page.
+// where it came from, and whose time-lapse plays them from their beginning, and keeps the
+// original whole. Printed, the picture alone fills the page.
 import fs from 'node:fs';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { openWaiting, waitReady, typeKept, canvasRgb, compareRgb, replayRgb } from './harness.mjs';
 
 export function addHistoryChecks({ check, expect, server, page, replay, work, inFirefox }) {
@@ -75,7 +77,7 @@ export function addHistoryChecks({ check, expect, server, page, replay, work, in
       'the slider typed keys into the program');
   }, { firefox: true });
 
-  check('Draw from here opens a new session of the keys up to the moment, says where it came from, and keeps the original whole', async () => {
+  check('Draw from here opens a new session of the keys up to the moment, says where it came from, plays them from their beginning, and keeps the original whole', async () => {
     await openWaiting(page, fresh);
     await typeKept(page, strokes);
     const original = await kept(page);
@@ -103,6 +105,17 @@ export function addHistoryChecks({ check, expect, server, page, replay, work, in
     const item = await page.$eval('#picture-list li', (li) => li.textContent);
     expect(/drawn from .* at key 55 of 70/.test(item), `Pictures says ${JSON.stringify(item)}`);
     await page.keyboard.press('Escape');
+    // Its time-lapse plays the keys it holds from their beginning.
+    if (!inFirefox) {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#movie')]);
+      const saved = path.join(work, 'drawn.gif');
+      await download.saveAs(saved);
+      const script = path.join(work, 'moment-55.keys');
+      fs.writeFileSync(script, words.slice(0, 55).join(' ') + '\n');
+      const movie = path.join(work, 'moment-55.gif');
+      execFileSync(replay, ['--movie', movie, script], { cwd: path.dirname(replay), stdio: 'ignore' });
+      expect(fs.readFileSync(saved).equals(fs.readFileSync(movie)), 'the time-lapse is not of the keys up to the moment');
+    }
     // What is typed next is the new session's alone.
     await typeKept(page, ['ArrowUp']);
     expect((await kept(page)).keys === 56, 'the key went elsewhere');
