@@ -27,6 +27,7 @@ DrawnSession WriteDrawnSession(const std::string& sessionsFolder, const std::tm&
         while (!drawn.Problem.empty() && drawn.Problem.back() == '\n') drawn.Problem.pop_back();
         return drawn;
     }
+    journal->WriteHeader();  // even with no key to write after it
     moments.TypeUpTo(
         at, [&](std::uint8_t byte, std::int64_t idleMs) { journal->Record(byte, idleMs); });
     journal->Sync();

@@ -74,6 +74,9 @@ class Journal {
     void Record(std::uint8_t byte, std::int64_t idleMs);
     // An undo or a redo typed after `idleMs` of waiting.
     void RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs);
+    // Writes the header now, before any key: a session drawn from the moment before the first
+    // key of another still says where it came from.
+    void WriteHeader();
     // Writes the keys held in memory, if any: called now and then while the file cannot be
     // written, never on a key's path.
     void Retry();

@@ -75,6 +75,22 @@ TEST(DrawnSession, HoldsTheKeysUpToTheMomentSaysWhereFromAndOpensAtOnce) {
     EXPECT_TRUE(resumed->screen() == *moment);
 }
 
+TEST(DrawnSession, FromBeforeTheFirstKeyItIsANewPictureThatSaysWhereFrom) {
+    Folders f;
+    auto live = RunSession("Space Right*4");
+    const HistoryMoments moments(live->session->history().Record(), KEYPAINT_BUILD_DIR);
+    const DrawnSession drawn = WriteDrawnSession(f.sessions, LocalTime(2026, 12, 25, 10, 8, 3),
+                                                 f.temp / "2026-12-24-090000.keys", moments, 0);
+    ASSERT_TRUE(drawn.Problem.empty()) << drawn.Problem;
+    EXPECT_EQ(ReadFile(drawn.Path),
+              "# keypaint session started 2026-12-25 10:08:03\n"
+              "# drawn from 2026-12-24-090000.keys at key 0 of 5\n");
+    ResumedJournal opened = OpenResumedJournal(drawn.Path, KEYPAINT_BUILD_DIR);
+    ASSERT_TRUE(opened.Error.empty()) << opened.Error;
+    ::close(opened.Fd);
+    EXPECT_EQ(opened.Script.History.Present, 0u);
+}
+
 TEST(DrawnSession, WithoutASessionsFolderALineSaysWhy) {
     Folders f;
     auto live = RunSession("Space Right*4");
