@@ -26,8 +26,10 @@
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
+#include "shell/drawn_session.h"
 #include "shell/end_picture.h"
 #include "shell/history_keeper.h"
+#include "shell/history_view.h"
 #include "shell/options.h"
 #include "shell/picture_list.h"
 #include "shell/picture_resume.h"
@@ -272,6 +274,34 @@ int main(int argc, char** argv) {
             window.KeepWindowAtClose();
             throw SwitchSession{};
         });
+        // F8: the drawing's history. Drawing from a moment ends this session as F3's opening of
+        // another does, kept as it stands, and goes on in a new one that holds the keys up to it.
+        HistoryTitle historyTitle;
+        window.SetHistoryKey(
+            [&] {
+                journaling.SyncJournal();
+                const HistoryMoments moments(session.history().Record(), "");
+                const DrawFrom drawFrom = [&](std::size_t at) -> std::string {
+                    if (!journaling.JournalPath().empty() && journaling.WholeJournalPath().empty())
+                        return "The disk has not taken the last keys, so this picture stays open.";
+                    const DrawnSession drawn =
+                        WriteDrawnSession(sessions, Now(), journalPath(), moments, at);
+                    if (drawn.Path.empty()) return drawn.Problem;
+                    PicturesChoice choice{true, drawn.Path, OpenResumedJournal(drawn.Path, "")};
+                    if (!choice.Journal.Error.empty()) return choice.Journal.Error;
+                    next = std::move(choice);
+                    return {};
+                };
+                // The small picture kept meanwhile is the picture as F8 found it, not a moment.
+                covered = end.Picture(session.screen());
+                const bool drawn =
+                    ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom);
+                covered.reset();
+                if (!drawn) return;
+                window.KeepWindowAtClose();
+                throw SwitchSession{};
+            },
+            &historyTitle);
         int code = 0;
         try {
             code = RunKeypaint(session);
@@ -280,6 +310,7 @@ int main(int argc, char** argv) {
         window.SetPicturesKey(nullptr);
         window.SetPictureKeys(nullptr);
         window.SetDropHandler(nullptr);
+        window.SetHistoryKey(nullptr, nullptr);
         keeper.Stop();
         const SmallPicture picture = end.Picture(session.screen());
         // A journal that holds keys the disk would not take gets no history that stands for them.

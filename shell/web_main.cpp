@@ -26,6 +26,7 @@
 #include "shell/program.h"
 #include "shell/replay_progress.h"
 #include "shell/resume.h"
+#include "shell/web_history.h"
 #include "ui/window_words.h"
 
 namespace {
@@ -129,7 +130,9 @@ int main() {
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));
     running = &session;
+    SetHistorySession(&session);
     const int code = RunKeypaint(session);
+    SetHistorySession(nullptr);
     running = nullptr;
     device.Ended(code);
     return code;

@@ -66,15 +66,7 @@ fi
 
 # --- Our own X server.
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-exec 3>&-
-if ! wait_for 20 test -s "$work/display"; then
-    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_x_server
 
 window_of() {
     local pid=$1 id=""
@@ -163,12 +155,7 @@ else
 fi
 # F12 saves the Pictures screen as it saves a picture: the program's own PNG of it.
 if [ -n "$screenshot" ]; then
-    xdotool key F12
-    if wait_for 20 bash -c 'ls "$1"/keypaint-*.png' - "$XDG_PICTURES_DIR" >/dev/null 2>&1; then
-        cp "$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)" "$screenshot"
-    else
-        fail "F12 saved no picture of the Pictures screen"
-    fi
+    keep_screenshot "$screenshot" "the Pictures screen"
 fi
 xdotool key Escape
 if wait_for 20 shows_picture "$work/before.ppm" &&

@@ -130,7 +130,8 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     await page.keyboard.press('Space');
     await page.waitForFunction(() => !document.getElementById('share-box').hidden);
     const stops = [];
-    for (let i = 0; i < 8 && stops[stops.length - 1] !== 'share-link'; i++) {
+    // Past the controls and the history slider under them.
+    for (let i = 0; i < 10 && stops[stops.length - 1] !== 'share-link'; i++) {
       await page.keyboard.press('Tab');
       stops.push(await focused());
     }

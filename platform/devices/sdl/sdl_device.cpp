@@ -136,6 +136,10 @@ struct SdlDevice::Parts {
     std::optional<std::pair<std::uint64_t, std::string>>
         droppedAt;  // a file, after this many bytes
     bool inPictures = false;
+    std::function<void()> history;
+    const StatusSource* historyWords = nullptr;
+    std::optional<std::uint64_t> historyAt;  // F8 was typed after this many bytes
+    bool inHistory = false;
     bool keepWindow = false;
     std::string openProblem;  // why the window could not be opened last, as it was told
 
@@ -253,8 +257,14 @@ struct SdlDevice::Parts {
                     case WindowKey::Pictures:
                         if (inPictures)
                             bytes.push_back(0x1B);  // F3 again goes back, as ESC does
-                        else if (pictures && !picturesAt)
+                        else if (pictures && !picturesAt && !inHistory)
                             picturesAt = bytesTaken + bytes.size();
+                        break;
+                    case WindowKey::History:
+                        if (inHistory)
+                            bytes.push_back(0x1B);
+                        else if (history && !historyAt && !inPictures)
+                            historyAt = bytesTaken + bytes.size();
                         break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
@@ -313,13 +323,31 @@ struct SdlDevice::Parts {
 
     // Opens the file dropped on the window when the keys before it are taken.
     void DropIfDue() {
-        if (!droppedAt || droppedAt->first > bytesTaken || !dropped || inPictures) return;
+        if (!droppedAt || droppedAt->first > bytesTaken || !dropped || inPictures || inHistory) return;
         const std::string path = std::move(droppedAt->second);
         droppedAt.reset();
         if (const std::string problem = dropped(path); !problem.empty()) {
             title.Notice(problem, Clock::now());
             ReportLine(problem);
         }
+    }
+
+    // Shows the drawing's history when F8 is next, as the Pictures screen is shown.
+    void HistoryIfDue() {
+        if (!historyAt || *historyAt > bytesTaken || !history) return;
+        historyAt.reset();
+        inHistory = true;
+        closeButton.PhaseChanged(ProgramPhase::Starting);
+        title.SetSource(historyWords);
+        struct Back {
+            Parts& p;
+            ~Back() {
+                p.inHistory = false;
+                p.closeButton.PhaseChanged(p.phase);
+                p.title.SetSource(p.status);
+            }
+        } back{*this};
+        history();
     }
 
     // An undo or a redo typed before the next byte is handed over first.
@@ -440,6 +468,7 @@ bool SdlDevice::KeyWaiting() {
     p.ScreenshotIfDue();
     p.PicturesIfDue();
     p.DropIfDue();
+    p.HistoryIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
     if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
@@ -455,6 +484,7 @@ KeyUnit SdlDevice::ReadUnit() {
         p.ScreenshotIfDue();
         p.PicturesIfDue();
         p.DropIfDue();
+        p.HistoryIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
         const int wake = Parts::Earliest(p.Refresh(), idle);
@@ -510,7 +540,7 @@ void SdlDevice::Report(std::string_view line) {
 
 void SdlDevice::SetStatusSource(const StatusSource* source) {
     parts_->status = source;
-    if (!parts_->inPictures) parts_->title.SetSource(source);
+    if (!parts_->inPictures && !parts_->inHistory) parts_->title.SetSource(source);
 }
 
 void SdlDevice::AddIdleWork(IdleWork* work) {
@@ -532,7 +562,7 @@ void SdlDevice::JournalTrouble(std::string_view problem) {
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
     parts_->phase = phase;
     parts_->pads.PhaseChanged(phase);
-    if (!parts_->inPictures) parts_->closeButton.PhaseChanged(phase);
+    if (!parts_->inPictures && !parts_->inHistory) parts_->closeButton.PhaseChanged(phase);
 }
 
 void SdlDevice::SetPicturesKey(std::function<void()> show) {
@@ -545,6 +575,11 @@ void SdlDevice::SetPictureKeys(std::function<std::string()> keys) {
 
 void SdlDevice::SetDropHandler(std::function<std::string(const std::string& path)> open) {
     parts_->dropped = std::move(open);
+}
+
+void SdlDevice::SetHistoryKey(std::function<void()> show, const StatusSource* words) {
+    parts_->history = std::move(show);
+    parts_->historyWords = words;
 }
 
 void SdlDevice::KeepWindowAtClose() {

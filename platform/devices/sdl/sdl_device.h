@@ -44,6 +44,9 @@ class SdlDevice : public Device {
     // keys typed before it are taken, as F3's screen is; what it returns (why the file opened
     // nothing) the title says for a while, and standard error too.
     void SetDropHandler(std::function<std::string(const std::string& path)> open);
+    // What F8 shows, as F3's screen is shown: the drawing's history, with `words` in the title
+    // while it is up. While it runs, F8 types ESC and F3 is nothing.
+    void SetHistoryKey(std::function<void()> show, const StatusSource* words);
     // The next Close leaves the window open for the session that follows in it: the next Open
     // shows that session's screen in the same window.
     void KeepWindowAtClose();

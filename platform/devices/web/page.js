@@ -81,6 +81,7 @@ var KP = (function () {
       $('controls').hidden = false;
       if (kp.showPlay) kp.showPlay();
       if (kp.pad) kp.pad.opened();
+      if (kp.history) kp.history.opened();
       fit();
       canvas.focus();
       showFocusHint();
@@ -95,6 +96,7 @@ var KP = (function () {
       $('controls').hidden = true;
       $('hint').hidden = true;
       if (kp.pad) kp.pad.closed();
+      if (kp.history) kp.history.closed();
       fit();
       clearTimeout(quietTimer);
       if (audio) audio.close();

@@ -171,7 +171,7 @@ KP.store = (function () {
 
   function metaOf(s) {
     return { id: s.id, started: s.started, updated: s.updated, keys: s.keys, bytes: s.text.length,
-      linkBytes: s.linkBytes };
+      linkBytes: s.linkBytes, from: s.from };
   }
   function validMeta(m) {
     return m && typeof m.id === 'string' && Number.isFinite(m.started) &&
@@ -445,7 +445,7 @@ KP.store = (function () {
     if (!after.whole) KP.note(PartlyRead);
     const text = after.text;
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
-      linkBytes: Math.min(meta.linkBytes, text.length) };
+      linkBytes: Math.min(meta.linkBytes, text.length), from: meta.from };
     if (text !== '') source = 'kept';
     unconfirmed = after.used > 0 ? later.slice(0, after.used).map((p) => ({ at: p.at, text: p.text })) : [];
     // The program checks the history against the script's keys; bytes of any other kind are none.
@@ -500,6 +500,20 @@ KP.store = (function () {
     }
     if (bytes === null) return null;
     return toText(bytes);
+  }
+
+  // A new session of the key script `text`, drawn from a moment of another (`from`), kept with
+  // the undo history made for it, in one transaction put on the disk; its id, or null where
+  // nothing can be kept. Nothing kept before changes.
+  async function add(text, from, historyBytes) {
+    if (!keeping) return null;
+    const s = Object.assign(fresh(), { text, keys: keystrokes(text), from });
+    const tx = db.transaction(['sessions', 'pieces', 'histories'], 'readwrite', { durability: 'strict' });
+    tx.objectStore('sessions').put(metaOf(s));
+    tx.objectStore('pieces').add({ session: s.id, at: 0, text });
+    if (historyBytes) tx.objectStore('histories').put({ bytes: historyBytes, keys: s.keys }, s.id);
+    await done(tx);
+    return s.id;
   }
 
   async function makeLink(text) {
@@ -686,6 +700,7 @@ KP.store = (function () {
     list,
     add,
     remove,
+    add,
     makeLink,
     stripHash,
     keystrokes,
