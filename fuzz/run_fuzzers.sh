@@ -20,6 +20,7 @@ targets=(
     "fuzz_stroke_font 16384 stroke_font.dict"
     "fuzz_key_script 4096 key_script.dict"
     "fuzz_history_file 65536"
+    "fuzz_png_file 16384"
 )
 names=()
 for t in "${targets[@]}"; do names+=("${t%% *}"); done

@@ -26,10 +26,13 @@
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
+#include "shell/drawn_session.h"
 #include "shell/end_picture.h"
 #include "shell/history_keeper.h"
+#include "shell/history_view.h"
 #include "shell/options.h"
 #include "shell/picture_list.h"
+#include "shell/picture_resume.h"
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
@@ -147,7 +150,13 @@ int main(int argc, char** argv) {
     if (options.Resume) {
         openedPath = ResumedPath(options.ResumeFile, sessions);
         if (openedPath.empty()) return UsageError;
-        opened = OpenResumedJournal(openedPath, "");
+        if (IsPictureFile(openedPath)) {
+            OpenedPicture picture = OpenPicture(openedPath, sessions, "", Now());
+            openedPath = picture.Path;
+            opened = std::move(picture.Journal);
+        } else {
+            opened = OpenResumedJournal(openedPath, "");
+        }
         if (!opened->Error.empty()) {
             std::cerr << "keypaint: " << opened->Error << "\n";
             return UsageError;
@@ -235,15 +244,16 @@ int main(int argc, char** argv) {
                 if (size) KeepSmallPicture(path, picture, size);
             };
         });
+        // The journal's idle work goes on trying the disk while the screen is up.
+        const auto cannotLeave = [&journaling]() -> std::string {
+            if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
+                return {};
+            return "The disk has not taken this picture's last keys, so it stays open.";
+        };
         window.SetPicturesKey([&] {
             journaling.SyncJournal();
             PicturesPlace here = place(journalPath());
-            // The journal's idle work goes on trying the disk while the screen is up.
-            here.CannotLeave = [&journaling]() -> std::string {
-                if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
-                    return {};
-                return "The disk has not taken this picture's last keys, so it stays open.";
-            };
+            here.CannotLeave = cannotLeave;
             covered = end.Picture(session);
             if (!here.CurrentJournal.empty()) {
                 here.CurrentPicture = covered;
@@ -256,12 +266,58 @@ int main(int argc, char** argv) {
             window.KeepWindowAtClose();
             throw SwitchSession{};
         });
+        // F12's PNG holds the keys of a journal that holds them all.
+        window.SetPictureKeys([&] {
+            return PictureKeysOfJournal(
+                journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath());
+        });
+        // A PNG dropped on the window opens as a new session, as --resume PICTURE.png does.
+        window.SetDropHandler([&](const std::string& file) -> std::string {
+            if (std::string problem = cannotLeave(); !problem.empty()) return problem;
+            journaling.SyncJournal();
+            OpenedPicture picture = OpenPicture(file, sessions, "", Now());
+            if (!picture.Journal.Error.empty()) return picture.Journal.Error;
+            next = PicturesChoice{true, std::move(picture.Path), std::move(picture.Journal)};
+            window.KeepWindowAtClose();
+            throw SwitchSession{};
+        });
+        // F8: the drawing's history. Drawing from a moment ends this session as F3's opening of
+        // another does, kept as it stands, and goes on in a new one that holds the keys up to it.
+        HistoryTitle historyTitle;
+        window.SetHistoryKey(
+            [&] {
+                journaling.SyncJournal();
+                const HistoryMoments moments(session.history().Record(), "");
+                const DrawFrom drawFrom = [&](std::size_t at) -> std::string {
+                    if (!journaling.JournalPath().empty() && journaling.WholeJournalPath().empty())
+                        return "The disk has not taken the last keys, so this picture stays open.";
+                    const DrawnSession drawn =
+                        WriteDrawnSession(sessions, Now(), journalPath(), moments, at);
+                    if (drawn.Path.empty()) return drawn.Problem;
+                    PicturesChoice choice{true, drawn.Path, OpenResumedJournal(drawn.Path, "")};
+                    if (!choice.Journal.Error.empty()) return choice.Journal.Error;
+                    next = std::move(choice);
+                    return {};
+                };
+                // The small picture kept meanwhile is the picture as F8 found it, not a moment.
+                covered = end.Picture(session);
+                const bool drawn =
+                    ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom);
+                covered.reset();
+                if (!drawn) return;
+                window.KeepWindowAtClose();
+                throw SwitchSession{};
+            },
+            &historyTitle);
         int code = 0;
         try {
             code = RunKeypaint(session);
         } catch (const SwitchSession&) {
         }
         window.SetPicturesKey(nullptr);
+        window.SetPictureKeys(nullptr);
+        window.SetDropHandler(nullptr);
+        window.SetHistoryKey(nullptr, nullptr);
         keeper.Stop();
         const SmallPicture picture = end.Picture(session);
         // A journal that holds keys the disk would not take gets no history that stands for them.

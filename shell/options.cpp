@@ -30,6 +30,7 @@ constexpr const char* Help =
     "  --resume            draw the picture last drawn on again and go on with it\n"
     "  --resume N          the same for the N-th session of that list\n"
     "  --resume FILE       the same for any journal (a file named 3 is given as ./3)\n"
+    "  --resume FILE.png   a picture keypaint saved, as a new session from its keys\n"
     "  --record FILE       keep the session's journal in FILE instead\n"
     "  --help              show this text and end\n"
     "  --version           show the version and end\n";

@@ -28,6 +28,7 @@ std::vector<PictureEntry> ListPictures(const std::string& folder,
             if (journal.Script.Ok) {
                 session.Keys = KeystrokeCount(journal.Script.Steps);
                 session.DrawingMs = PauseTotalMs(journal.Script.Steps);
+                session.DrawnFrom = DrawnFromOf(file.Text);
             }
             entry.Picture = LoadSmallPicture(SmallPictureCachePath(session.Path), entry.Stamp);
         }

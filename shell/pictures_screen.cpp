@@ -149,7 +149,14 @@ void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
         Text(g, x, y + TextTop + 2 * LineHeight, time, textColour);
         ++line;
     }
-    if (e.Current) Text(g, x, y + TextTop + (line + 1) * LineHeight, "being drawn", White);
+    if (e.Current) Text(g, x, y + TextTop + (++line) * LineHeight, "being drawn", White);
+    // A session drawn from another's moment names it, as far as the cell has room.
+    const std::string& from = e.Session.DrawnFrom;
+    if (!from.empty() && line < 3)
+        Text(g, x, y + TextTop + (line + 1) * LineHeight,
+             from.size() >= 16 && from[4] == '-' ? "from " + from.substr(5, 11)
+                                                 : "drawn from another",
+             textColour);
 }
 
 class PicturesScreen {

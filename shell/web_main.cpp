@@ -2,7 +2,6 @@
 // chain: the page's kept session replayed first, as `keypaint --resume` does, and every key
 // read journaled into the browser's storage. The page loads the driver and the fonts into the
 // current folder, and the session's script beside them, before the program starts.
-#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -14,7 +13,6 @@
 #include "core/history_file.h"
 #include "core/journal_units.h"
 #include "core/session.h"
-#include "platform/device/device_filter.h"
 #include "platform/devices/headless/headless_device.h"
 #include "platform/devices/web/kept_session.h"
 #include "platform/devices/web/web_device.h"
@@ -26,8 +24,10 @@
 #include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
+#include "shell/replay_progress.h"
 #include "shell/resume.h"
 #include "ui/help_panel.h"
+#include "shell/web_history.h"
 #include "ui/window_words.h"
 
 namespace {
@@ -59,37 +59,13 @@ std::tm Now() {
     return local;
 }
 
-// Between the time-lapse's run and its headless device: tells the page's device how far the
-// run is through its keys, so that the page has its turns while a long session is filmed.
-class FilmProgress : public DeviceFilter {
-  public:
-    FilmProgress(HeadlessDevice& inner, Device& page, std::uint64_t units)
-        : DeviceFilter(inner), page_(page), units_(units) {}
-    ~FilmProgress() override { page_.ReplayProgress(units_, units_); }
-    FilmProgress(const FilmProgress&) = delete;
-    FilmProgress& operator=(const FilmProgress&) = delete;
-
-    KeyUnit ReadUnit() override {
-        const KeyUnit unit = DeviceFilter::ReadUnit();
-        if (units_ > 0) page_.ReplayProgress(std::min(++read_, units_ - 1), units_);
-        return unit;
-    }
-    // Only the page's own replays give it turns: this run's undos are part of the film.
-    void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) override {}
-
-  private:
-    Device& page_;
-    std::uint64_t units_;
-    std::uint64_t read_ = 0;
-};
-
 // Runs the program headless on `steps` to the end of the script or of the program, and gives
 // the time-lapse of that run as a GIF. `page` is told how far the run is.
 bool MakeSessionMovie(const std::vector<ScriptStep>& steps, Device& page,
                       std::vector<std::uint8_t>& bytes, std::string& error) {
     HeadlessDevice device;
     device.Add(steps);
-    FilmProgress progress(device, page, UnitCount(steps));
+    ReplayProgressFilter progress(device, &page, UnitCount(steps));
     Session session(progress, "");
     MovieRecorder recorder(device, session.screen());
     try {
@@ -167,7 +143,9 @@ int main() {
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));
     running = &session;
+    SetHistorySession(&session);
     const int code = RunKeypaint(session);
+    SetHistorySession(nullptr);
     running = nullptr;
     device.Ended(code);
     return code;

@@ -15,11 +15,15 @@
 #include "core/session.h"
 #include "platform/devices/headless/headless_device.h"
 #include "platform/files/picture_file.h"
+#include "platform/files/png_keys.h"
 #include "platform/files/safe_file.h"
 #include "platform/files/script_file.h"
 #include "platform/journal/journal_reader.h"
+#include "platform/journal/picture_keys.h"
 #include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script.h"
+#include "shell/picture_resume.h"
+#include "shell/picture_session.h"
 #include "shell/program.h"
 #include "tools/replay_options.h"
 
@@ -65,11 +69,24 @@ std::string DataFolder() {
     return "";
 }
 
+// The keys of a PNG keypaint saved, once they give its picture, as a script's text.
+ScriptFileText PictureScript(const std::string& name) {
+    PictureSession session = SessionOfPicture(ReadPngFile(name), name, DataFolder());
+    if (!session.Error.empty()) return {"", session.Error};
+    return {std::move(session.Keys), ""};
+}
+
 // Every script's steps, in order, or the exit code of the first that cannot be read or parsed.
+// A PNG is read for the keys it holds.
 int LoadScripts(const std::vector<std::string>& names, std::vector<ScriptStep>& steps) {
     std::int64_t keystrokes = 0;
     for (const std::string& name : names) {
-        const ScriptFileText file = ReadScriptFile(name);
+        const bool picture = IsPictureFile(name);
+        const ScriptFileText file = picture ? PictureScript(name) : ReadScriptFile(name);
+        if (!file.Ok() && picture) {
+            Complain(file.Error);
+            return UsageError;
+        }
         if (!file.Ok()) {
             Complain("cannot read the script " +
                      (name == "-" ? std::string("standard input") : "'" + name + "'") + ": " +
@@ -138,6 +155,8 @@ int main(int argc, char** argv) {
     std::vector<ScriptStep> steps;
     if (const int code = LoadScripts(options.Scripts, steps); code != 0) return code;
 
+    // A PNG of the final screen holds the keys that drew it.
+    const std::string keys = options.Screen.empty() ? std::string() : PictureKeys(steps);
     HeadlessDevice device(&std::cout);
     // Why the program could not start (a missing or refused driver, a font it fell back from)
     // goes to standard error, as the window says it; the two lines stay with the events.
@@ -157,7 +176,8 @@ int main(int argc, char** argv) {
     int result = StandardOutputWritten() ? 0 : WriteError;
     // Replaced whole through a temporary file, so a failure leaves what was there before.
     if (!options.Screen.empty()) {
-        if (const FileResult written = WritePicture(options.Screen, session.screen()); !written) {
+        if (const FileResult written = WritePicture(options.Screen, session.screen(), keys);
+            !written) {
             Complain("--screen: " + written.Error);
             result = WriteError;
         }

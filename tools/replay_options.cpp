@@ -11,7 +11,8 @@ const char* const ReplayUsage =
 
 const char* const ReplayHelp =
     "Runs keypaint headless, in virtual time, on the keys of the key scripts (or standard\n"
-    "input), one after the other, and prints one line per event.\n"
+    "input), one after the other, and prints one line per event. A script named *.png is\n"
+    "a picture keypaint saved, read for the keys it holds; a .png screen holds them too.\n"
     "\n"
     "  --screen FILE  write the final screen: .pgm colour indices, .ppm or .png as shown\n"
     "  --movie FILE   write the session as an animated GIF time-lapse\n"

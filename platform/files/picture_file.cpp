@@ -26,14 +26,14 @@ PictureFormat PictureFormatFor(const std::string& path) {
     return PictureFormat::Unknown;
 }
 
-FileResult WritePicture(const std::string& path, const Screen& screen) {
+FileResult WritePicture(const std::string& path, const Screen& screen, std::string_view keys) {
     switch (PictureFormatFor(path)) {
         case PictureFormat::Pgm:
             return WritePgm(path, screen);
         case PictureFormat::Ppm:
             return WritePpm(path, screen);
         case PictureFormat::Png:
-            return WritePng(path, screen);
+            return WritePng(path, screen, keys);
         case PictureFormat::Unknown:
             break;
     }

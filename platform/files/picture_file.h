@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/files/safe_file.h"
 
@@ -13,5 +14,5 @@ enum class PictureFormat { Unknown, Pgm, Ppm, Png };
 PictureFormat PictureFormatFor(const std::string& path);
 
 // Replaces the file whole; fails when the extension is unknown or the file cannot be written,
-// saying why.
-FileResult WritePicture(const std::string& path, const Screen& screen);
+// saying why. A PNG holds the key script `keys` too, when there is one (png_keys.h).
+FileResult WritePicture(const std::string& path, const Screen& screen, std::string_view keys = {});

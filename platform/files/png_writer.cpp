@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/device/screen.h"
+#include "platform/files/png_keys.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void AppendBytes(png_structp png, png_bytep data, png_size_t size) {
 void NoFlush(png_structp) {}
 
 // Only plain values live in this frame between setjmp and libpng's longjmp on an error.
-bool Encode(const png_color* palette, png_bytepp rows, PngOutput* out) {
+bool Encode(const png_color* palette, png_bytepp rows, png_text* keys, PngOutput* out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -55,6 +56,7 @@ bool Encode(const png_color* palette, png_bytepp rows, PngOutput* out) {
     png_set_IHDR(png, info, ScreenWidth, ScreenHeight, BitDepth, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette, ColourCount);
+    if (keys != nullptr) png_set_text(png, info, keys, 1);
     png_set_rows(png, info, rows);
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -73,7 +75,7 @@ FileResult WriteNetpbm(const std::string& path, const char* magic, int maximum,
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodePng(const Screen& screen) {
+std::vector<std::uint8_t> EncodePng(const Screen& screen, std::string_view keys) {
     // The palette as shown: entry 0 is the background's colour.
     png_color palette[ColourCount];
     for (int i = 0; i < ColourCount; ++i) {
@@ -89,13 +91,21 @@ std::vector<std::uint8_t> EncodePng(const Screen& screen) {
             row[x / 2] = std::uint8_t(((p[x] & 0x0F) << 4) | (p[x + 1] & 0x0F));
         rows[y] = row;
     }
+    // libpng takes the text as a C string; a key script holds no NUL.
+    std::string keyword(PngKeysKeyword), text(keys);
+    png_text chunk{};
+    chunk.compression = PNG_TEXT_COMPRESSION_zTXt;
+    chunk.key = keyword.data();
+    chunk.text = text.data();
+    chunk.text_length = text.size();
     PngOutput out;
-    if (!Encode(palette, rows.data(), &out) || out.OutOfMemory) return {};
+    if (!Encode(palette, rows.data(), keys.empty() ? nullptr : &chunk, &out) || out.OutOfMemory)
+        return {};
     return std::move(out.Bytes);
 }
 
-FileResult WritePng(const std::string& path, const Screen& screen) {
-    const std::vector<std::uint8_t> png = EncodePng(screen);
+FileResult WritePng(const std::string& path, const Screen& screen, std::string_view keys) {
+    const std::vector<std::uint8_t> png = EncodePng(screen, keys);
     if (png.empty()) return {"cannot write '" + path + "': out of memory", ENOMEM};
     return ReplaceFile(path, png);
 }

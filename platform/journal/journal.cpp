@@ -159,6 +159,12 @@ void Journal::Append(const std::string& words) {
     }
 }
 
+void Journal::WriteHeader() {
+    if (!keeping_ || header_.empty()) return;
+    held_ += std::exchange(header_, {});
+    if (writeTrouble_.empty()) WriteHeld();
+}
+
 void Journal::Retry() {
     if (keeping_ && !held_.empty()) WriteHeld();
 }

@@ -33,6 +33,9 @@ constexpr std::string_view JournalMark = "# keypaint session";
 // "# keypaint session started 2026-12-25 10:08:03" ("resumed" for a session going on in the
 // file), with its newline.
 std::string JournalHeader(std::string_view what, const std::tm& local);
+// The comment line after the header of a session drawn from a moment of another: the other
+// session's journal, and the moment ("# drawn from 2026-12-24-090000.keys at key 15 of 25").
+constexpr std::string_view DrawnFromMark = "# drawn from ";
 
 // True when keypaint journaled into `text` (a line of it starts with the mark).
 bool JournaledByKeypaint(std::string_view text);
@@ -71,6 +74,9 @@ class Journal {
     void Record(std::uint8_t byte, std::int64_t idleMs);
     // An undo or a redo typed after `idleMs` of waiting.
     void RecordHistoryKey(HistoryEdit edit, std::int64_t idleMs);
+    // Writes the header now, before any key: a session drawn from the moment before the first
+    // key of another still says where it came from.
+    void WriteHeader();
     // Writes the keys held in memory, if any: called now and then while the file cannot be
     // written, never on a key's path.
     void Retry();

@@ -162,7 +162,7 @@ std::string SessionFileName(const std::tm& local, int n) {
 }
 
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
-                                             std::ostream& errors) {
+                                             std::ostream& errors, const std::string& header) {
     if (folder.empty()) {
         ComplainNoJournal(errors, "no home folder");
         return nullptr;
@@ -177,7 +177,8 @@ std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const st
         const int fd = OpenJournalFile(path, true, error);
         if (fd >= 0) {
             SyncFolder(folder);
-            return std::make_unique<Journal>(fd, path, errors, JournalHeader("started", started));
+            return std::make_unique<Journal>(
+                fd, path, errors, header.empty() ? JournalHeader("started", started) : header);
         }
         if (error != EEXIST) {
             ComplainNoJournal(errors, "cannot make '" + path + "': " + Reason(error));
@@ -211,6 +212,23 @@ void MoveOldSessions(const std::string& journalFolder, const std::string& folder
     ::fsync(lock);
     SyncFolder(journalFolder);
     ::close(lock);  // drops the lock
+}
+
+std::string DrawnFromOf(std::string_view text) {
+    constexpr std::size_t LongestName = 64;
+    for (std::size_t at = 0; at < text.size() && text[at] == '#';) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        if (line.starts_with(DrawnFromMark)) {
+            std::string_view name = line.substr(DrawnFromMark.size());
+            name = name.substr(0, std::min(name.find(" at key "), LongestName));
+            std::string started;
+            int n = 1;
+            return ParseSessionName(name, started, n) ? started : std::string(name);
+        }
+        at = end + 1;
+    }
+    return {};
 }
 
 std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize) {
@@ -249,6 +267,7 @@ std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize)
             if (file.Ok() && journal.Script.Ok) {
                 f.session.Keys = KeystrokeCount(journal.Script.Steps);
                 f.session.DrawingMs = PauseTotalMs(journal.Script.Steps);
+                f.session.DrawnFrom = DrawnFromOf(file.Text);
             }
         }
         sessions.push_back(std::move(f.session));

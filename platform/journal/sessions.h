@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Journal;
@@ -21,10 +22,10 @@ std::string SessionsFolder(const std::string& journalFolder);
 std::string SessionFileName(const std::tm& local, int n = 1);
 
 // The journal of a new session started at `started`, in `folder` (made with mode 0700 if
-// missing), under the first of its names that is free. Null, with one line on `errors`, when
-// it cannot be written.
+// missing), under the first of its names that is free, beginning with `header` (empty: the line
+// that says when it started). Null, with one line on `errors`, when it cannot be written.
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
-                                             std::ostream& errors);
+                                             std::ostream& errors, const std::string& header = {});
 
 // Moves the journals of the one-folder layout (session.keys, session.1.keys, session-PID.keys
 // in `journalFolder`) into `folder`, each named by the time its file was made (its birth time;
@@ -39,12 +40,18 @@ struct KeptSession {
     std::string Started;          // local time, "2026-12-25 10:08:03"
     std::int64_t Keys = -1;       // keystrokes in the journal; -1: it cannot be read
     std::int64_t DrawingMs = -1;  // its pauses added up
+    // For a session drawn from a moment of another (summarized only): the other's start, as
+    // Started says it, or what its journal's line names when that is no kept session's name.
+    std::string DrawnFrom;
 };
 
 // The sessions in `folder`, newest first: by the start time in the name (the file's last
 // change for a file named otherwise), then by the number after it. With `summarize`, each
 // journal is read for its keys and drawing time.
 std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize);
+// KeptSession::DrawnFrom of a journal's text: where a drawn session came from, as its line after
+// the header names it; empty for any other session.
+std::string DrawnFromOf(std::string_view text);
 
 // "0:07", "12:05", "1:02:03": a drawing time in minutes and seconds, hours first when there
 // are any.

@@ -1,8 +1,9 @@
 # What the window's end-to-end scripts share: the checks' pass and fail, waiting for a
-# condition or for a program's end, the clean-up of every program a script started, and reading
-# the captured window's pixels. A script sets `work` (its scratch folder) and `failures=0`, then
-# sources this file; it gives `capture_window` and the globals `capture` (the file it writes),
-# `scale`, `left` and `top` (where the picture lies in the window) before it reads a pixel.
+# condition or for a program's end, the clean-up of every program a script started, the X
+# server, reading the captured window's pixels, and keeping a picture F12 saves. A script sets
+# `work` (its scratch folder) and `failures=0`, then sources this file; it gives
+# `capture_window` and the globals `capture` (the file it writes), `scale`, `left` and `top`
+# (where the picture lies in the window) before it reads a pixel.
 
 # Ends every program this script started and that still runs (its own jobs, by their ids: an
 # id already waited for may belong to someone else by now), by force after 10 s.
@@ -67,4 +68,31 @@ shows() {
         [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
         shift 2
     done
+}
+
+# start_x_server: our own X server, on a display number it picks itself, for every program the
+# script starts after it (DISPLAY); the script ends when it does not start. Without -noreset,
+# Xvfb would start afresh whenever its last client leaves (between two programs).
+start_x_server() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    exec 3>&-
+    if ! wait_for 20 test -s "$work/display"; then
+        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        exit 1
+    fi
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# keep_screenshot FILE WHAT: F12 in the window, and the PNG keypaint saves in XDG_PICTURES_DIR
+# copied to FILE (a picture of the manual); WHAT names what is shown, for the failure.
+keep_screenshot() {
+    xdotool key F12
+    if wait_for 20 bash -c 'ls "$1"/keypaint-*.png' - "$XDG_PICTURES_DIR" >/dev/null 2>&1; then
+        cp "$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)" "$1"
+    else
+        fail "F12 saved no picture of $2"
+    fi
 }

@@ -5,6 +5,9 @@
 # open one (its pixels are keypaint-replay's picture of its journal), Delete then N keeps a
 # session, Delete then Y moves it into the desktop's trash with a .trashinfo naming its path
 # (and put back from there, it opens again), and --pictures shows the screen from the command line, ESC starting a new picture.
+# And a picture's own keys: F12's PNG holds them, --resume PICTURE.png opens it as a new kept
+# session that goes on, and a PNG without keys, or whose keys do not give its pixels, opens
+# nothing and says why. (A drop on the window is SDL's event; the SDL device's test sends it.)
 #
 # Usage: pictures_test.sh BUILD_DIR [SCREENSHOT.png]: with SCREENSHOT, the first Pictures screen
 # is also saved there by F12, as keypaint saves a picture (docs/pictures.png). Exits 77 (skipped) when a tool is
@@ -63,15 +66,7 @@ fi
 
 # --- Our own X server.
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-exec 3>&-
-if ! wait_for 20 test -s "$work/display"; then
-    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_x_server
 
 window_of() {
     local pid=$1 id=""
@@ -160,12 +155,7 @@ else
 fi
 # F12 saves the Pictures screen as it saves a picture: the program's own PNG of it.
 if [ -n "$screenshot" ]; then
-    xdotool key F12
-    if wait_for 20 bash -c 'ls "$1"/keypaint-*.png' - "$XDG_PICTURES_DIR" >/dev/null 2>&1; then
-        cp "$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)" "$screenshot"
-    else
-        fail "F12 saved no picture of the Pictures screen"
-    fi
+    keep_screenshot "$screenshot" "the Pictures screen"
 fi
 xdotool key Escape
 if wait_for 20 shows_picture "$work/before.ppm" &&
@@ -351,5 +341,98 @@ else
 fi
 kill "$keypaint"
 wait_exit "$keypaint" 30
+
+replayed() {  # replayed OUT.ppm FILE...: keypaint-replay's picture of the scripts or PNGs
+    local out=$1
+    shift
+    (cd "$build" && ./keypaint-replay --screen "$out" "$@" >/dev/null 2>>"$work/replay.err")
+}
+quit() {
+    xdotool key Escape y
+    wait_exit "$keypaint" 20
+}
+
+# --- A picture's own keys: F12's PNG holds them, keypaint-replay and --resume PICTURE.png read
+# them, and a PNG without them or whose keys do not give its pixels opens nothing.
+
+export XDG_PICTURES_DIR="$work/with-keys"
+before=$(ls "$sessions"/*.keys | wc -l)
+start
+wait_for 20 shows 55FF55 20 20 620 130
+xdotool key space r r F5 F5 F5 Right Right Right Right Right Right Right Right Right Right Down Down Down Down Down
+sleep 0.5
+xdotool key F12
+wait_for 20 bash -c 'ls "$1"/keypaint-*.png' - "$XDG_PICTURES_DIR" >/dev/null 2>&1 || fail "F12 saved nothing"
+saved=$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)
+quit
+journal=$(ls -t "$sessions"/*.keys | head -n1)
+replayed "$work/journal.ppm" "$journal"
+if replayed "$work/png.ppm" "$saved" && [ "$(compare -metric AE "$work/png.ppm" "$work/journal.ppm" null: 2>&1)" = 0 ] &&
+    convert "$saved" -depth 8 "ppm:$work/saved.ppm" &&
+    [ "$(compare -metric AE "$work/saved.ppm" "$work/journal.ppm" null: 2>&1)" = 0 ]; then
+    pass "F12's PNG holds the keys: keypaint-replay draws its pixels from it, as from the journal"
+else
+    fail "F12's PNG and its keys: $(cat "$work/replay.err")"
+fi
+
+# --- --resume PICTURE.png: a new kept session on the picture, which goes on.
+
+start --resume "$saved"
+if wait_for 20 shows_picture "$work/saved.ppm"; then
+    pass "--resume PICTURE.png opens on the picture"
+else
+    fail "--resume PICTURE.png shows another picture: $(cat "$work/keypaint.err")"
+fi
+xdotool key g g Left Left Left Left alt+BackSpace alt+BackSpace
+sleep 0.5
+quit
+count=$(ls "$sessions"/*.keys | wc -l)
+newest=$(ls -t "$sessions"/*.keys | head -n1)
+echo 'g g Left*4 Alt-Backspace*2' >"$work/more.keys"
+replayed "$work/more.ppm" "$saved" "$work/more.keys"
+replayed "$work/newest.ppm" "$newest"
+if [ "$count" = $((before + 2)) ] && [ "$newest" != "$journal" ] &&
+    [ "$(compare -metric AE "$work/newest.ppm" "$work/more.ppm" null: 2>&1)" = 0 ] &&
+    cmp -s "$saved" "$(ls "$XDG_PICTURES_DIR"/keypaint-*.png | head -n1)"; then
+    pass "the picture's session is a new journal that went on drawing and undoing; the PNG is untouched"
+else
+    fail "the picture's session: $count journals, $(cat "$newest")"
+fi
+
+# --- PNGs that open nothing.
+
+convert "$saved" -strip "$work/plain.png"
+out=$(cd "$build" && timeout 30 ./keypaint --resume "$work/plain.png" 2>&1)
+code=$?
+if [ "$code" = 2 ] && [[ "$out" == "keypaint: '$work/plain.png' holds no drawing to go on with"* ]]; then
+    pass "a PNG without keys says it holds no drawing to go on with"
+else
+    fail "a PNG without keys: exit $code, $out"
+fi
+# One pixel changed, and the keys' chunk put back in (ImageMagick leaves it out).
+convert "$saved" -fill white -draw 'point 5,400' "$work/touched.png"
+python3 - "$saved" "$work/touched.png" <<'PY'
+import struct, sys
+def chunks(d):
+    i = 8
+    while i < len(d):
+        n, = struct.unpack('>I', d[i:i + 4])
+        yield d[i + 4:i + 8], d[i:i + 12 + n]
+        i += 12 + n
+keys = [c for t, c in chunks(open(sys.argv[1], 'rb').read()) if t == b'zTXt']
+touched = open(sys.argv[2], 'rb').read()
+out = touched[:8]
+for t, c in chunks(touched):
+    out += (b''.join(keys) if t == b'IDAT' and keys else b'') + c
+    if t == b'IDAT': keys = []
+open(sys.argv[2], 'wb').write(out)
+PY
+out=$(cd "$build" && timeout 30 ./keypaint --resume "$work/touched.png" 2>&1)
+code=$?
+if [ "$code" = 2 ] && [[ "$out" == *"do not give its picture"* ]] && [ "$(ls "$sessions"/*.keys | wc -l)" = $((before + 2)) ]; then
+    pass "a PNG whose keys do not give its pixels opens nothing: $out"
+else
+    fail "a touched PNG: exit $code, $out"
+fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -14,10 +14,12 @@ import {
   openWaiting, waitReady,
 } from './harness.mjs';
 import { addSessionChecks } from './sessions_test.mjs';
+import { addPictureChecks } from './picture_test.mjs';
 import { addAppChecks } from './app_test.mjs';
 import { addTouchChecks } from './touch_test.mjs';
 import { addGamepadChecks } from './gamepad_test.mjs';
 import { addA11yChecks, watchPolicy } from './a11y_test.mjs';
+import { addHistoryChecks } from './history_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -226,11 +228,13 @@ check("without a valid driver file the page shows the program's two failure line
 });
 
 addSessionChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, replay, work });
+addPictureChecks({ check, expect, expectSamePicture, scriptFile, server, page, replay, work });
 addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launch: launchBrowser, site,
   source: path.dirname(docs), work });
 const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });
 addGamepadChecks({ check, expect, expectSamePicture, server, context: browser.context, work });
 addA11yChecks({ check, expect, server, page, inFirefox, pageErrors });
+addHistoryChecks({ check, expect, server, page, replay, work, inFirefox });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).

@@ -96,12 +96,12 @@ std::string ScreenshotName(const std::tm& when, int attempt) {
 }
 
 SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when,
-                               WriteCall write) {
+                               WriteCall write, std::string_view keys) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error) return {"", "cannot make the folder '" + folder + "': " + error.message()};
 
-    const std::vector<std::uint8_t> png = EncodePng(screen);
+    const std::vector<std::uint8_t> png = EncodePng(screen, keys);
     if (png.empty()) return {"", "cannot make the picture: out of memory"};
     FileResult written;
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/files/safe_file.h"
 
@@ -37,7 +38,8 @@ struct SavedScreenshot {
 std::string ScreenshotName(const std::tm& when, int attempt);
 
 // Called by the window on F12 and Print Screen. Writes the picture under the first ScreenshotName
-// that is free in `folder`, creating the folder if needed. A test puts in a `write` that fails
-// (a full disk); a failed write leaves no file.
+// that is free in `folder`, creating the folder if needed, with the session's `keys` in it when
+// there are any (platform/files/png_keys.h). A test puts in a `write` that fails (a full disk);
+// a failed write leaves no file.
 SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when,
-                               WriteCall write = nullptr);
+                               WriteCall write = nullptr, std::string_view keys = {});

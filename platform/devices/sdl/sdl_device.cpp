@@ -128,12 +128,24 @@ struct SdlDevice::Parts {
     Clock::time_point lastPump;
     std::vector<IdleWork*> idleWork;
     std::function<void()> pictures;
-    // Where F3 was typed: after this many bytes and this many undos and redos.
+    // Where a window key was typed: after this many bytes and this many undos and redos. What it
+    // does is due once every key typed before it has been taken.
     struct Place {
         std::uint64_t Bytes = 0, Edits = 0;
     };
-    std::optional<Place> picturesAt;
+    Place Here() const { return {bytesTaken + bytes.size(), editsTaken + edits.size()}; }
+    bool Reached(const Place& at) const { return at.Bytes <= bytesTaken && at.Edits <= editsTaken; }
+    std::optional<Place> picturesAt;  // F3
+    // F12: the picture saved holds the keys typed before it.
+    std::optional<Place> screenshotAt;
+    std::function<std::string()> pictureKeys;
+    std::function<std::string(const std::string&)> dropped;
+    std::optional<std::pair<Place, std::string>> droppedAt;  // a file dropped on the window
     bool inPictures = false;
+    std::function<void()> history;
+    const StatusSource* historyWords = nullptr;
+    std::optional<Place> historyAt;  // F8
+    bool inHistory = false;
     bool keepWindow = false;
     std::string openProblem;  // why the window could not be opened last, as it was told
 
@@ -246,14 +258,19 @@ struct SdlDevice::Parts {
                         window.ToggleFullScreen();
                         break;
                     case WindowKey::SaveScreenshot:
-                        SaveScreenshotNow();
+                        if (!screenshotAt) screenshotAt = Here();
                         break;
                     case WindowKey::Pictures:
                         if (inPictures)
                             bytes.push_back(0x1B);  // F3 again goes back, as ESC does
-                        else if (pictures && !picturesAt)
-                            picturesAt =
-                                Place{bytesTaken + bytes.size(), editsTaken + edits.size()};
+                        else if (pictures && !picturesAt && !inHistory)
+                            picturesAt = Here();
+                        break;
+                    case WindowKey::History:
+                        if (inHistory)
+                            bytes.push_back(0x1B);
+                        else if (history && !historyAt && !inPictures)
+                            historyAt = Here();
                         break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
@@ -271,6 +288,11 @@ struct SdlDevice::Parts {
             case SDL_KEYUP:
                 keys.KeyUp(bytes);
                 break;
+            case SDL_DROPFILE:
+                if (dropped && !inPictures && !droppedAt)
+                    droppedAt.emplace(Here(), event.drop.file);
+                SDL_free(event.drop.file);
+                break;
             case SDL_AUDIODEVICEREMOVED:
                 if (event.adevice.iscapture == 0) speaker.DeviceRemoved(event.adevice.which);
                 break;
@@ -283,9 +305,7 @@ struct SdlDevice::Parts {
     // taken. The program is waiting in a read or a key test and never learns of it; a close
     // ends keypaint at once meanwhile.
     void PicturesIfDue() {
-        if (!picturesAt || picturesAt->Bytes > bytesTaken || picturesAt->Edits > editsTaken ||
-            !pictures)
-            return;
+        if (!picturesAt || !Reached(*picturesAt) || !pictures) return;
         picturesAt.reset();
         ShowPictures(pictures);
     }
@@ -308,6 +328,41 @@ struct SdlDevice::Parts {
         show();
     }
 
+    void ScreenshotIfDue() {
+        if (!screenshotAt || !Reached(*screenshotAt)) return;
+        screenshotAt.reset();
+        SaveScreenshotNow();
+    }
+
+    // Opens the file dropped on the window when the keys before it are taken.
+    void DropIfDue() {
+        if (!droppedAt || !Reached(droppedAt->first) || !dropped || inPictures || inHistory) return;
+        const std::string path = std::move(droppedAt->second);
+        droppedAt.reset();
+        if (const std::string problem = dropped(path); !problem.empty()) {
+            title.Notice(problem, Clock::now());
+            ReportLine(problem);
+        }
+    }
+
+    // Shows the drawing's history when F8 is next, as the Pictures screen is shown.
+    void HistoryIfDue() {
+        if (!historyAt || !Reached(*historyAt) || !history) return;
+        historyAt.reset();
+        inHistory = true;
+        closeButton.PhaseChanged(ProgramPhase::Starting);
+        title.SetSource(historyWords);
+        struct Back {
+            Parts& p;
+            ~Back() {
+                p.inHistory = false;
+                p.closeButton.PhaseChanged(p.phase);
+                p.title.SetSource(p.status);
+            }
+        } back{*this};
+        history();
+    }
+
     // An undo or a redo typed before the next byte is handed over first.
     std::optional<HistoryEdit> TakeEdit() {
         if (edits.empty() || edits.front().first > bytesTaken) return std::nullopt;
@@ -325,7 +380,8 @@ struct SdlDevice::Parts {
         std::tm local{};
         localtime_r(&now, &local);
         const SavedScreenshot saved =
-            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local);
+            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local, nullptr,
+                           pictureKeys && !inPictures ? pictureKeys() : std::string());
         if (!saved.Path.empty()) {
             title.Notice("saved " + std::filesystem::path(saved.Path).filename().string(),
                          Clock::now());
@@ -424,7 +480,10 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
+    p.ScreenshotIfDue();
     p.PicturesIfDue();
+    p.DropIfDue();
+    p.HistoryIfDue();
     const bool close = p.closeButton.Next(p.bytes, false);
     if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
@@ -437,7 +496,10 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
+        p.ScreenshotIfDue();
         p.PicturesIfDue();
+        p.DropIfDue();
+        p.HistoryIfDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
         const int wake = Parts::Earliest(p.Refresh(), idle);
@@ -493,7 +555,7 @@ void SdlDevice::Report(std::string_view line) {
 
 void SdlDevice::SetStatusSource(const StatusSource* source) {
     parts_->status = source;
-    if (!parts_->inPictures) parts_->title.SetSource(source);
+    if (!parts_->inPictures && !parts_->inHistory) parts_->title.SetSource(source);
 }
 
 void SdlDevice::AddIdleWork(IdleWork* work) {
@@ -515,7 +577,7 @@ void SdlDevice::JournalTrouble(std::string_view problem) {
 void SdlDevice::PhaseChanged(ProgramPhase phase) {
     parts_->phase = phase;
     parts_->pads.PhaseChanged(phase);
-    if (!parts_->inPictures) parts_->closeButton.PhaseChanged(phase);
+    if (!parts_->inPictures && !parts_->inHistory) parts_->closeButton.PhaseChanged(phase);
 }
 
 void SdlDevice::SetPicturesKey(std::function<void()> show) {
@@ -524,6 +586,19 @@ void SdlDevice::SetPicturesKey(std::function<void()> show) {
 
 void SdlDevice::ShowPicturesNow(const std::function<void()>& show) {
     parts_->ShowPictures(show);
+}
+
+void SdlDevice::SetPictureKeys(std::function<std::string()> keys) {
+    parts_->pictureKeys = std::move(keys);
+}
+
+void SdlDevice::SetDropHandler(std::function<std::string(const std::string& path)> open) {
+    parts_->dropped = std::move(open);
+}
+
+void SdlDevice::SetHistoryKey(std::function<void()> show, const StatusSource* words) {
+    parts_->history = std::move(show);
+    parts_->historyWords = words;
 }
 
 void SdlDevice::KeepWindowAtClose() {

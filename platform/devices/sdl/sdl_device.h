@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/device/device.h"
 
@@ -38,6 +39,16 @@ class SdlDevice : public Device {
     void SetPicturesKey(std::function<void()> show);
     // Shows it at once, as F3 does, on the open window (keypaint --pictures, before any session).
     void ShowPicturesNow(const std::function<void()>& show);
+    // F12 and Print Screen write into the PNG the key script `keys` gives (empty: none), the
+    // session's keys up to the picture (platform/files/png_keys.h).
+    void SetPictureKeys(std::function<std::string()> keys);
+    // A file dropped on the window is handed to `open` from a key read or a key test once the
+    // keys typed before it are taken, as F3's screen is; what it returns (why the file opened
+    // nothing) the title says for a while, and standard error too.
+    void SetDropHandler(std::function<std::string(const std::string& path)> open);
+    // What F8 shows, as F3's screen is shown: the drawing's history, with `words` in the title
+    // while it is up. While it runs, F8 types ESC and F3 is nothing.
+    void SetHistoryKey(std::function<void()> show, const StatusSource* words);
     // The next Close leaves the window open for the session that follows in it: the next Open
     // shows that session's screen in the same window.
     void KeepWindowAtClose();

@@ -138,6 +138,8 @@ WindowKey KeyTranslator::KeyDown(const SDL_KeyboardEvent& event, std::deque<std:
         return event.repeat ? WindowKey::None : WindowKey::ToggleFullScreen;
     if (*key == Key::F3 && !combination && !mods.Shift)
         return event.repeat ? WindowKey::None : WindowKey::Pictures;
+    if (*key == Key::F8 && !combination && !mods.Shift)
+        return event.repeat ? WindowKey::None : WindowKey::History;
     // F12 as well as Print Screen, which a desktop usually keeps for its own screenshot tool.
     if ((*key == Key::PrintScreen || *key == Key::F12) && !combination)
         return event.repeat ? WindowKey::None : WindowKey::SaveScreenshot;

@@ -13,10 +13,11 @@
 #include "platform/device/keymap.h"
 
 // Keys the window keeps for itself; the program never sees them. F3 shows the Pictures screen
-// (the program gives plain F3 no meaning; Shift, Ctrl and Alt with it still reach it).
+// and F8 the drawing's history (the program gives plain F3 and F8 no meaning; Shift, Ctrl and
+// Alt with them still reach it).
 // Undo and Redo are keypaint's own too: they act on the keys, so they reach the program's history,
 // never its key reads.
-enum class WindowKey { None, ToggleFullScreen, SaveScreenshot, Pictures, Undo, Redo };
+enum class WindowKey { None, ToggleFullScreen, SaveScreenshot, Pictures, History, Undo, Redo };
 
 class KeyTranslator {
   public:

@@ -58,6 +58,7 @@
     return making;
   }
 
+  KP.reopen = reopen;
   button('new', () => reopen('new-' + Date.now().toString(36)));
 
   button('movie', async () => {
@@ -110,6 +111,12 @@
     shownUrls.splice(0).forEach((u) => URL.revokeObjectURL(u));
     canvas.focus();
   }
+  // Where a session drawn from another's moment came from, as the list says it.
+  function drawnFrom(from) {
+    if (!from || !Number.isFinite(from.started) || !Number.isInteger(from.at) || !Number.isInteger(from.last)) return '';
+    return ` · drawn from ${new Date(from.started).toLocaleString()} at key ${from.at.toLocaleString('en-US')} ` +
+      `of ${from.last.toLocaleString('en-US')}`;
+  }
   function item(s) {
     const li = document.createElement('li');
     const img = document.createElement('img');
@@ -119,7 +126,7 @@
       shownUrls.push(img.src);
     }
     const what = document.createElement('div');
-    what.textContent = `${new Date(s.updated).toLocaleString()} · ${s.keys} keys` +
+    what.textContent = `${new Date(s.updated).toLocaleString()} · ${s.keys} keys` + drawnFrom(s.from) +
       (s.open ? ' · open here' : s.elsewhere ? ' · open in another tab' : '');
     li.append(img, what);
     if (!s.open && !s.elsewhere) {

@@ -81,6 +81,7 @@ var KP = (function () {
       $('controls').hidden = false;
       if (kp.showPlay) kp.showPlay();
       if (kp.pad) kp.pad.opened();
+      if (kp.history) kp.history.opened();
       fit();
       canvas.focus();
       showFocusHint();
@@ -95,6 +96,7 @@ var KP = (function () {
       $('controls').hidden = true;
       $('hint').hidden = true;
       if (kp.pad) kp.pad.closed();
+      if (kp.history) kp.history.closed();
       fit();
       clearTimeout(quietTimer);
       if (audio) audio.close();
@@ -333,7 +335,8 @@ var KP = (function () {
   }, true);
 
   // "Save picture" and Print Screen: the picture as the window saves it, a PNG of 4 bits a
-  // pixel with the 16 colours as shown, compressed by the browser's own deflate.
+  // pixel with the 16 colours as shown, compressed by the browser's own deflate, with the
+  // session's keys beside the pixels (opened_picture.js makes their chunk).
   const crcTable = new Uint32Array(256).map((_, n) => {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
@@ -353,7 +356,9 @@ var KP = (function () {
     view.setUint32(8 + data.length, crc32(out.subarray(4, 8 + data.length)));
     return out;
   }
-  async function encodePng(indices, palette) {
+  kp.pngChunk = chunk;
+  kp.crc32 = crc32;
+  async function encodePng(indices, palette, keys) {
     const rowBytes = Width / 2;
     const raw = new Uint8Array(Height * (rowBytes + 1));
     for (let y = 0; y < Height; y++) {
@@ -371,6 +376,7 @@ var KP = (function () {
     header.set([4, 3, 0, 0, 0], 8);  // 4 bits, palette, deflate, no filtering, no interlace
     const signature = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]);
     return new Blob([signature, chunk('IHDR', header), chunk('PLTE', palette),
+      ...(keys ? [await kp.keysChunk(keys)] : []),
       chunk('IDAT', deflated), chunk('IEND', new Uint8Array(0))], { type: 'image/png' });
   }
   function two(n) { return String(n).padStart(2, '0'); }
@@ -396,7 +402,8 @@ var KP = (function () {
     // Copied at once: the program goes on drawing while the browser compresses.
     const indices = HEAPU8.slice(pixels, pixels + Width * Height);
     const palette = HEAPU8.slice(colours, colours + 48);
-    kp.download(await encodePng(indices, palette), kp.fileName('png'));
+    const keys = kp.pictureKeys ? kp.pictureKeys() : null;  // the keys of those pixels
+    kp.download(await encodePng(indices, palette, keys), kp.fileName('png'));
   }
   $('save').addEventListener('click', (e) => {
     e.preventDefault();

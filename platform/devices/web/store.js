@@ -171,7 +171,7 @@ KP.store = (function () {
 
   function metaOf(s) {
     return { id: s.id, started: s.started, updated: s.updated, keys: s.keys, bytes: s.text.length,
-      linkBytes: s.linkBytes };
+      linkBytes: s.linkBytes, from: s.from };
   }
   function validMeta(m) {
     return m && typeof m.id === 'string' && Number.isFinite(m.started) &&
@@ -403,6 +403,21 @@ KP.store = (function () {
     })).sort((a, b) => (b.open - a.open) || (b.updated - a.updated));  // the one open here first
   }
 
+  // A new kept session of `text` (a picture's keys), with the undo history `history` of them,
+  // for this tab to open next: its id, or null where nothing is kept.
+  async function add(text, history) {
+    if (!db || !keeping) return null;
+    const s = fresh();
+    s.text = text;
+    s.keys = keystrokes(text);
+    const tx = db.transaction(['sessions', 'pieces', 'histories'], 'readwrite', { durability: 'strict' });
+    tx.objectStore('sessions').put(metaOf(s));
+    tx.objectStore('pieces').add({ session: s.id, at: 0, text });
+    if (history && history.length) tx.objectStore('histories').put({ bytes: history, keys: s.keys }, s.id);
+    await done(tx);
+    return s.id;
+  }
+
   async function remove(id) {
     if (!db || id === current.id) return;
     const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
@@ -430,7 +445,7 @@ KP.store = (function () {
     if (!after.whole) KP.note(PartlyRead);
     const text = after.text;
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
-      linkBytes: Math.min(meta.linkBytes, text.length) };
+      linkBytes: Math.min(meta.linkBytes, text.length), from: meta.from };
     if (text !== '') source = 'kept';
     unconfirmed = after.used > 0 ? later.slice(0, after.used).map((p) => ({ at: p.at, text: p.text })) : [];
     // The program checks the history against the script's keys; bytes of any other kind are none.
@@ -439,6 +454,31 @@ KP.store = (function () {
       historyKeys = Number(read.history.keys) || 0;
     }
     if (read.pieces.length > 1 || later !== null || !after.whole || meta !== read.meta) rewrite(!kept.whole);
+  }
+
+  // `bytes` through the transform `stream` (a DecompressionStream), or null when that gives more
+  // than `limit` bytes; a broken stream throws.
+  async function piped(bytes, stream, limit) {
+    const reader = new Blob([bytes]).stream().pipeThrough(stream).getReader();
+    const chunks = [];
+    let size = 0;
+    for (;;) {
+      const { done: end, value } = await reader.read();
+      if (end) break;
+      size += value.length;
+      if (size > limit) {
+        reader.cancel().catch(() => {});
+        return null;
+      }
+      chunks.push(value);
+    }
+    const out = new Uint8Array(size);
+    let at = 0;
+    for (const c of chunks) {
+      out.set(c, at);
+      at += c.length;
+    }
+    return out;
   }
 
   // The script in a link's part after '#', or null when it is not one.
@@ -452,30 +492,28 @@ KP.store = (function () {
     } catch (e) {
       return null;
     }
-    const chunks = [];
-    let size = 0;
+    let bytes;
     try {
-      const reader = new Blob([packed]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-      for (;;) {
-        const { done: end, value } = await reader.read();
-        if (end) break;
-        size += value.length;
-        if (size > MostScriptBytes) {
-          reader.cancel().catch(() => {});
-          return null;
-        }
-        chunks.push(value);
-      }
+      bytes = await piped(packed, new DecompressionStream('deflate-raw'), MostScriptBytes);
     } catch (e) {
       return null;
     }
-    const bytes = new Uint8Array(size);
-    let at = 0;
-    for (const c of chunks) {
-      bytes.set(c, at);
-      at += c.length;
-    }
+    if (bytes === null) return null;
     return toText(bytes);
+  }
+
+  // A new session of the key script `text`, drawn from a moment of another (`from`), kept with
+  // the undo history made for it, in one transaction put on the disk; its id, or null where
+  // nothing can be kept. Nothing kept before changes.
+  async function add(text, from, historyBytes) {
+    if (!keeping) return null;
+    const s = Object.assign(fresh(), { text, keys: keystrokes(text), from });
+    const tx = db.transaction(['sessions', 'pieces', 'histories'], 'readwrite', { durability: 'strict' });
+    tx.objectStore('sessions').put(metaOf(s));
+    tx.objectStore('pieces').add({ session: s.id, at: 0, text });
+    if (historyBytes) tx.objectStore('histories').put({ bytes: historyBytes, keys: s.keys }, s.id);
+    await done(tx);
+    return s.id;
   }
 
   async function makeLink(text) {
@@ -681,11 +719,15 @@ KP.store = (function () {
     start,
     write,
     list,
+    add,
     remove,
+    add,
     makeLink,
     stripHash,
     keystrokes,
     toBytes,
+    toText,
+    piped,
     current: () => current,
     keeping: () => keeping,
     // Whether every key typed is in IndexedDB (a test waits for it).

@@ -240,3 +240,35 @@ TEST(SdlGamepads, APadDrawsAndTheJournalReplaysToThePicture) {
 }
 
 }  // namespace
+
+// A file dropped on the window, on the same dummy display: handed to the window's handler from
+// the next key test, and a handler that throws (as the window's does, to open the dropped
+// picture's session) leaves through that key test.
+TEST(SdlDrop, AFileDroppedIsHandedOverAtTheNextKeyTest) {
+    DummyDisplay display;
+    SdlDevice window;
+    const auto screen = std::make_unique<Screen>();
+    ASSERT_TRUE(window.Open(*screen));
+    const auto drop = [](const char* path) {
+        SDL_Event event{};
+        event.type = SDL_DROPFILE;
+        event.drop.file = SDL_strdup(path);
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    std::vector<std::string> dropped;
+    window.SetDropHandler([&](const std::string& path) {
+        dropped.push_back(path);
+        return std::string("not a picture");
+    });
+    drop("/pictures/a.png");
+    EXPECT_FALSE(window.KeyWaiting());
+    EXPECT_EQ(dropped, std::vector<std::string>{"/pictures/a.png"});
+    struct Opened {};
+    window.SetDropHandler([](const std::string&) -> std::string { throw Opened{}; });
+    drop("/pictures/b.png");
+    EXPECT_THROW(window.KeyWaiting(), Opened);
+    window.SetDropHandler(nullptr);
+    drop("/pictures/c.png");
+    EXPECT_FALSE(window.KeyWaiting());
+    window.Close();
+}

@@ -1,0 +1,36 @@
+// A headless run the page waits for (a time-lapse being made, a picture's keys checked): between
+// the run's program and its headless device, it tells the page's device how far the run is
+// through its keys, so that the page has its turns while a long session is replayed.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/device/device_filter.h"
+#include "platform/devices/headless/headless_device.h"
+
+class ReplayProgressFilter : public DeviceFilter {
+  public:
+    // `page` may be null: then nobody is told.
+    ReplayProgressFilter(HeadlessDevice& inner, Device* page, std::uint64_t units)
+        : DeviceFilter(inner), page_(page), units_(units) {}
+    ~ReplayProgressFilter() override {
+        if (page_ != nullptr) page_->ReplayProgress(units_, units_);
+    }
+    ReplayProgressFilter(const ReplayProgressFilter&) = delete;
+    ReplayProgressFilter& operator=(const ReplayProgressFilter&) = delete;
+
+    KeyUnit ReadUnit() override {
+        const KeyUnit unit = DeviceFilter::ReadUnit();
+        if (page_ != nullptr && units_ > 0)
+            page_->ReplayProgress(std::min(++read_, units_ - 1), units_);
+        return unit;
+    }
+    // Only the page's own replays give it turns: the run's undos are part of the run.
+    void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) override {}
+
+  private:
+    Device* page_;
+    std::uint64_t units_;
+    std::uint64_t read_ = 0;
+};
