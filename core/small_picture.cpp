@@ -16,7 +16,9 @@
 namespace {
 
 constexpr char Magic[8] = {'K', 'P', 'S', 'M', 'A', 'L', 'L', '\n'};
-constexpr std::uint32_t FormatVersion = 1;
+// 2: the drawing beneath the help panel. A file of 1 shows the panel, so it is not taken and
+// the picture is made again.
+constexpr std::uint32_t FormatVersion = 2;
 constexpr std::size_t PixelBytes = SmallPictureWidth * SmallPictureHeight / 2;
 constexpr std::size_t FileBytes = sizeof(Magic) + 4 + 8 + 8 + PixelBytes + 8;
 

@@ -2,21 +2,23 @@
 // by quitting (or was asking whether to), the screen as it was just before the quit dialog
 // opened, which is where a resume of it opens. A device in front of the session's device notes
 // that picture when the dialog opens and forgets it when the program reads a key after it.
+// Either way it is the drawing beneath the help panel, not the panel.
 #pragma once
 
 #include <optional>
 
+#include "core/session.h"
 #include "core/small_picture.h"
 #include "platform/device/device_filter.h"
+#include "ui/help_panel.h"
 
 class EndPicture : public DeviceFilter {
   public:
     explicit EndPicture(Device& inner) : DeviceFilter(inner) {}
 
-    bool Open(const Screen& screen) override {
-        screen_ = &screen;
-        return DeviceFilter::Open(screen);
-    }
+    // The session in front of this device, whose picture it tells.
+    void Watch(const Session& session) { session_ = &session; }
+
     bool KeyWaiting() override {
         Drawing();
         return DeviceFilter::KeyWaiting();
@@ -26,18 +28,20 @@ class EndPicture : public DeviceFilter {
         return DeviceFilter::ReadUnit();
     }
     void PhaseChanged(ProgramPhase phase) override {
-        if (phase == ProgramPhase::QuitDialog && screen_ != nullptr)
-            beforeQuit_ = MakeSmallPicture(*screen_);
+        if (phase == ProgramPhase::QuitDialog && session_ != nullptr) beforeQuit_ = Now(*session_);
         leftDialog_ = phase != ProgramPhase::QuitDialog && beforeQuit_;
         DeviceFilter::PhaseChanged(phase);
     }
 
-    // The small picture of the session as it stands on `screen` (the session's) now.
-    SmallPicture Picture(const Screen& screen) const {
-        return beforeQuit_ ? *beforeQuit_ : MakeSmallPicture(screen);
+    // The small picture of the session as it stands now.
+    SmallPicture Picture(const Session& session) const {
+        return beforeQuit_ ? *beforeQuit_ : Now(session);
     }
 
   private:
+    static SmallPicture Now(const Session& session) {
+        return SmallPictureBeneathPanel(session.state(), session.screen());
+    }
     // A key read after the dialog closed: it was answered N, and the session goes on.
     void Drawing() {
         if (!leftDialog_) return;
@@ -45,7 +49,7 @@ class EndPicture : public DeviceFilter {
         beforeQuit_.reset();
     }
 
-    const Screen* screen_ = nullptr;
+    const Session* session_ = nullptr;
     std::optional<SmallPicture> beforeQuit_;
     bool leftDialog_ = false;
 };

@@ -36,11 +36,14 @@
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
+#include "shell/session_trash.h"
 
 namespace {
 
 constexpr int UsageError = 2;
 constexpr std::uint64_t ReplayWorthKeeping = 20000;
+// A new session that read no more than the key that passed its splash holds no picture.
+constexpr std::uint64_t UntouchedUnits = 1;
 
 // A relative FILE names a file where keypaint was started, which the launcher says when it
 // starts the program in its data folder.
@@ -170,7 +173,8 @@ int main(int argc, char** argv) {
     const auto firstScreen = std::make_unique<Screen>();
     if (options.Pictures && window.Open(*firstScreen)) {
         try {
-            PicturesChoice choice = ShowPictures(window, *firstScreen, place(""));
+            PicturesChoice choice;
+            window.ShowPicturesNow([&] { choice = ShowPictures(window, *firstScreen, place("")); });
             if (choice.Open) {
                 opened = std::move(choice.Journal);
                 openedPath = choice.Path;
@@ -183,6 +187,7 @@ int main(int argc, char** argv) {
     for (bool first = true;; first = false) {
         ResumeScript resumed;
         JournalingDevice::JournalStart journal;
+        bool fresh = false;  // its journal is a new one in the sessions folder
         // A resumed journal is the session's before its first key starts writing to it.
         std::string resumedPath;
         if (opened) {
@@ -206,6 +211,7 @@ int main(int argc, char** argv) {
                 return OpenJournal(path, std::cerr);
             };
         } else {
+            fresh = true;
             journal = [sessions, started = Now()] {
                 return StartSessionJournal(sessions, started, std::cerr);
             };
@@ -215,6 +221,7 @@ int main(int argc, char** argv) {
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
         Session session(end, "");
+        end.Watch(session);
         session.history().Resume(std::move(resumed.History));
         // F3: the session in the window stays kept as it stands, synced and with its small
         // picture, and is first in the list.
@@ -232,7 +239,7 @@ int main(int argc, char** argv) {
         std::optional<SmallPicture> covered;
         keeper.KeepBeside([&] {
             std::optional<std::uint64_t> size = JournalBytes(journalPath());
-            return [picture = covered ? *covered : end.Picture(session.screen()),
+            return [picture = covered ? *covered : end.Picture(session),
                     size](const std::string& path) {
                 if (size) KeepSmallPicture(path, picture, size);
             };
@@ -247,7 +254,7 @@ int main(int argc, char** argv) {
             journaling.SyncJournal();
             PicturesPlace here = place(journalPath());
             here.CannotLeave = cannotLeave;
-            covered = end.Picture(session.screen());
+            covered = end.Picture(session);
             if (!here.CurrentJournal.empty()) {
                 here.CurrentPicture = covered;
                 KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
@@ -293,7 +300,7 @@ int main(int argc, char** argv) {
                     return {};
                 };
                 // The small picture kept meanwhile is the picture as F8 found it, not a moment.
-                covered = end.Picture(session.screen());
+                covered = end.Picture(session);
                 const bool drawn =
                     ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom);
                 covered.reset();
@@ -312,11 +319,15 @@ int main(int argc, char** argv) {
         window.SetDropHandler(nullptr);
         window.SetHistoryKey(nullptr, nullptr);
         keeper.Stop();
-        const SmallPicture picture = end.Picture(session.screen());
+        const SmallPicture picture = end.Picture(session);
         // A journal that holds keys the disk would not take gets no history that stands for them.
         const std::string kept =
             journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath();
-        KeepHistory(kept, session.history().Record(), &picture);
+        // A start-up session left at its splash key is not kept once another opens or it ends.
+        if (fresh && journaling.Recorded() <= UntouchedUnits && !journaling.JournalPath().empty())
+            ForgetUntouchedSession(journaling.JournalPath());
+        else
+            KeepHistory(kept, session.history().Record(), &picture);
         if (!next) return code;
         opened = std::move(next->Journal);
         openedPath = next->Path;

@@ -27,7 +27,7 @@ constexpr const char* Help =
     "  --sessions          list the kept sessions, newest first, and end\n"
     "  --pictures          start on the kept sessions' pictures (F3 in the window):\n"
     "                      Enter opens one, Esc starts a new one\n"
-    "  --resume            draw the newest session's picture again and go on with it\n"
+    "  --resume            draw the picture last drawn on again and go on with it\n"
     "  --resume N          the same for the N-th session of that list\n"
     "  --resume FILE       the same for any journal (a file named 3 is given as ./3)\n"
     "  --resume FILE.png   a picture keypaint saved, as a new session from its keys\n"

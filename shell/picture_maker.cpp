@@ -3,6 +3,9 @@
 // next key once the maker is going away.
 #include "shell/picture_maker.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "core/history_file.h"
@@ -60,6 +63,7 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
     Stoppable stoppable(headless, stop);
     EndPicture end(stoppable);
     Session session(end, dataDir);
+    end.Watch(session);
     if (kept) session.history().Resume(std::move(*kept));
     try {
         RunKeypaint(session, RunOptions{.IgnoreBreak = false});
@@ -67,9 +71,21 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
     } catch (const Stopped&) {
         return std::nullopt;
     }
-    const SmallPicture picture = end.Picture(session.screen());
-    SaveSmallPicture(SmallPictureCachePath(path), picture, stamp);
+    const SmallPicture picture = end.Picture(session);
+    KeepMadePicture(path, picture, stamp);
     return picture;
+}
+
+bool KeepMadePicture(const std::string& path, const SmallPicture& picture,
+                     const JournalStamp& stamp) {
+    const std::string cache = SmallPictureCachePath(path);
+    if (!SaveSmallPicture(cache, picture, stamp).empty()) return false;
+    // A deletion moves the journal before it removes the cache, so a journal still there now
+    // either stays or has its cache removed after this write.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return true;
+    ::unlink(cache.c_str());
+    return false;
 }
 
 PictureMaker::PictureMaker(std::string dataDir) : dataDir_(std::move(dataDir)) {}

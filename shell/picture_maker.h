@@ -21,6 +21,12 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
                                                const std::string& dataDir,
                                                const std::atomic<bool>* stop = nullptr);
 
+// Keeps `picture`, made of the journal at `path` with `stamp`, in the cache beside it, unless
+// the journal is gone once it is written (thrown away while it was made): no small picture
+// outlives its session. True when it is kept.
+bool KeepMadePicture(const std::string& path, const SmallPicture& picture,
+                     const JournalStamp& stamp);
+
 class PictureMaker {
   public:
     explicit PictureMaker(std::string dataDir);

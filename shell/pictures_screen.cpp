@@ -51,6 +51,7 @@ enum class Command {
     Open,
     Delete,
     Back,
+    Undo,  // Alt-Backspace, a gamepad's B
     Yes,
     No
 };
@@ -207,6 +208,11 @@ class PicturesScreen {
                     break;
                 case Command::Back:
                     return {};
+                case Command::Undo:
+                    // Nothing moved to the trash here to put back: it goes back, as ESC does.
+                    if (trashed_.empty()) return {};
+                    PutBack();
+                    break;
                 case Command::Open:
                     if (std::optional<PicturesChoice> choice = Open()) return std::move(*choice);
                     break;
@@ -271,7 +277,7 @@ class PicturesScreen {
                 try {
                     waiting = keys_.KeyWaiting();
                 } catch (const UndoKey& key) {
-                    if (key.Edit == HistoryEdit::Undo) return Command::Back;
+                    if (key.Edit == HistoryEdit::Undo) return Command::Undo;
                     continue;
                 }
                 if (!waiting) {
@@ -281,7 +287,7 @@ class PicturesScreen {
             }
             const KeyUnit unit = keys_.ReadUnit();
             if (unit.Close) throw ProgramExit{0};
-            if (unit.Edit == HistoryEdit::Undo) return Command::Back;
+            if (unit.Edit == HistoryEdit::Undo) return Command::Undo;
             if (unit.Edit != HistoryEdit::NoEdit) continue;
             if (unit.Byte != 0) return CommandFor(unit.Byte, std::nullopt);
             const KeyUnit scan = keys_.ReadUnit();
@@ -349,7 +355,7 @@ class PicturesScreen {
         for (;;) {
             Command command = NextCommand();
             if (command == Command::Open) command = Command::Yes;
-            if (command == Command::Back) command = Command::No;
+            if (command == Command::Back || command == Command::Undo) command = Command::No;
             if (command != Command::Yes && command != Command::No) continue;
             if (shown) PressDialog(s_, box, LightGray, DarkGray, SolidFill, region, caption);
             return command == Command::Yes;
@@ -371,9 +377,30 @@ class PicturesScreen {
         else if (!deleted)
             message_ = "Not deleted: " + deleted.Error;
         else
-            message_ = "Moved to the trash: " + e.Session.Started;
+            message_ =
+                "Moved to the trash: " + e.Session.Started + "  (Alt-Backspace puts it back)";
+        if (deleted) trashed_.push_back({e.Session.Path, e.Session.Started, deleted});
         Refresh();
         if (deleted) selected_ = std::min(at, std::max(0, Count() - 1));
+    }
+
+    // The picture last moved to the trash from here goes back where it was, and is picked.
+    void PutBack() {
+        const Trashed last = trashed_.back();
+        trashed_.pop_back();
+        TrashResult trashed;
+        trashed.Trashed = last.Deleted.Trashed;
+        trashed.Info = last.Deleted.Info;
+        if (const std::string problem = PutBackFromTrash(trashed, last.Path); !problem.empty()) {
+            message_ = "Not put back: " + problem;
+            return;
+        }
+        message_ = "Put back from the trash: " + last.Started;
+        // Its small picture went with it and is made again.
+        std::erase_if(asked_, [&](const PictureEntry& a) { return a.Session.Path == last.Path; });
+        Refresh();
+        for (int i = 0; i < Count(); ++i)
+            if (entries_[i].Session.Path == last.Path) selected_ = i;
     }
 
     Device& keys_;
@@ -384,6 +411,13 @@ class PicturesScreen {
     PictureMaker maker_;
     std::vector<PictureEntry> entries_;
     std::vector<PictureEntry> asked_;
+    // What was moved to the trash from here, the last one last.
+    struct Trashed {
+        std::string Path;
+        std::string Started;
+        SessionDeleted Deleted;
+    };
+    std::vector<Trashed> trashed_;
     int selected_ = 0;
     std::string message_;
 };

@@ -47,3 +47,8 @@ SessionDeleted DeleteSession(const std::string& path, const std::string& trashFo
     ::close(fd);
     return result;
 }
+
+void ForgetUntouchedSession(const std::string& path) {
+    for (const std::string& file : {HistoryCachePath(path), SmallPictureCachePath(path), path})
+        if (!file.empty()) ::unlink(file.c_str());
+}

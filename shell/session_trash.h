@@ -22,3 +22,7 @@ struct SessionDeleted {
 // trash cannot take.
 SessionDeleted DeleteSession(const std::string& path, const std::string& trashFolder,
                              const std::tm& deleted, const TrashCalls& calls = {});
+
+// Removes a session that holds nothing worth keeping (no key beyond the one that passed the
+// splash) outright: its journal at `path`, which the caller still holds, and its cache files.
+void ForgetUntouchedSession(const std::string& path);

@@ -26,6 +26,7 @@
 #include "shell/program.h"
 #include "shell/replay_progress.h"
 #include "shell/resume.h"
+#include "ui/help_panel.h"
 #include "shell/web_history.h"
 #include "ui/window_words.h"
 
@@ -106,6 +107,18 @@ extern "C" __attribute__((used)) const std::uint8_t* keypaint_movie_bytes() {
 // so that the next opening of the session starts at its last checkpoint.
 extern "C" __attribute__((used)) void keypaint_keep_history() {
     if (running != nullptr) KeepHistory(EncodeHistory(running->history().Record()));
+}
+
+// The picture for the page's small picture of the session: the screen's colour indices with
+// the drawing beneath the help panel in the panel's place, as the window's Pictures screen
+// shows it; null while no session runs.
+extern "C" __attribute__((used)) const std::uint8_t* keypaint_picture_beneath() {
+    static std::unique_ptr<Screen> beneath;
+    if (running == nullptr) return nullptr;
+    if (!beneath) beneath = std::make_unique<Screen>();
+    *beneath = running->screen();
+    PutBackBeneathPanel(running->state(), *beneath);
+    return beneath->Pixels.data();
 }
 
 int main() {

@@ -3,6 +3,7 @@
 #include "ui/help_panel.h"
 
 #include <array>
+#include <memory>
 
 #include "core/viewports.h"
 #include "platform/kernel/graph.h"
@@ -133,4 +134,21 @@ void ToggleHelpPanel(PaintState& s) {
         DrawHelpPanel(s);
     }
     s.PanelSaved = true;
+}
+
+void PutBackBeneathPanel(const PaintState& s, Screen& beneath) {
+    if (!s.PanelShown) return;
+    Graph g(beneath, nullptr);
+    g.SetViewPort(0, PanelTop, ScreenWidth - 1, PanelBottom, true);
+    g.ClearViewPort();
+    g.SetViewPort(0, 0, ScreenWidth - 1, ScreenHeight - 1, true);
+    if (s.PanelSaved && !s.PanelImage.Empty())
+        g.PutImage(0, PanelTop, s.PanelImage.Bytes(), PutOp::Xor);
+}
+
+SmallPicture SmallPictureBeneathPanel(const PaintState& s, const Screen& screen) {
+    if (!s.PanelShown) return MakeSmallPicture(screen);
+    const auto beneath = std::make_unique<Screen>(screen);
+    PutBackBeneathPanel(s, *beneath);
+    return MakeSmallPicture(*beneath);
 }

@@ -163,3 +163,16 @@ TrashResult MoveToTrash(const std::string& path, const std::string& trashFolder,
     result.Error = "no free name in the trash '" + trashFolder + "'";
     return result;
 }
+
+std::string PutBackFromTrash(const TrashResult& trashed, const std::string& path,
+                             const TrashCalls& calls) {
+    const auto rename = calls.Rename != nullptr ? calls.Rename : RenameWithoutReplacing;
+    if (rename(trashed.Trashed.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        if (error == ENOENT) return "it is no longer in the trash";
+        if (error == EEXIST) return "another file has its name now";
+        return "cannot move it back: " + std::string(std::strerror(error));
+    }
+    ::unlink(trashed.Info.c_str());
+    return {};
+}

@@ -42,3 +42,8 @@ struct TrashResult {
 // another file system, read-only or full leaves the file where it was and says why.
 TrashResult MoveToTrash(const std::string& path, const std::string& trashFolder,
                         const std::tm& deleted, const TrashCalls& calls = {});
+
+// Puts a file moved into the trash back where it was (`path`), by a rename that never replaces
+// a file there, and removes its .trashinfo. Empty, or why it stays in the trash.
+std::string PutBackFromTrash(const TrashResult& trashed, const std::string& path,
+                             const TrashCalls& calls = {});

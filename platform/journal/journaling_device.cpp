@@ -101,6 +101,7 @@ void JournalingDevice::Record(const Keystroke& key) {
         }
     }
     if (journal_ == nullptr) return;
+    ++recorded_;
     if (key.Edit != HistoryEdit::NoEdit)
         journal_->RecordHistoryKey(key.Edit, key.IdleMs);
     else

@@ -47,6 +47,8 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
     static constexpr int SyncCheckMs = 250;
     // Puts what the journal holds on the disk (the session goes on in it).
     void SyncJournal();
+    // The keystrokes (bytes, undos and redos) this device has put into the journal.
+    std::uint64_t Recorded() const { return recorded_; }
 
   private:
     // A byte read, or an undo or a redo (Edit), with the pause before it.
@@ -73,4 +75,5 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
     bool closeDialog_ = false;            // in the quit dialog a close opened
     std::string toldTrouble_;
     std::int64_t nextRetry_ = 0;
+    std::uint64_t recorded_ = 0;
 };

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <tuple>
 
@@ -303,6 +304,28 @@ bool PicksAKeptSession(const std::string& which) {
     return which.empty() || AllDigits(which);
 }
 
+namespace {
+
+// The journal written to last (the newest of those written in the same instant): the picture
+// last drawn on, which need not be the one started last.
+std::string LastDrawnOn(const std::vector<KeptSession>& sessions) {
+    const std::string* last = &sessions.front().Path;
+    std::optional<timespec> lastWritten;
+    for (const KeptSession& session : sessions) {
+        struct stat info {};
+        if (::stat(session.Path.c_str(), &info) != 0) continue;
+        const timespec& written = info.st_mtim;
+        if (lastWritten && std::tie(written.tv_sec, written.tv_nsec) <=
+                               std::tie(lastWritten->tv_sec, lastWritten->tv_nsec))
+            continue;
+        lastWritten = written;
+        last = &session.Path;
+    }
+    return *last;
+}
+
+}  // namespace
+
 std::string KeptSessionPath(const std::string& which, const std::string& folder,
                             std::string& problem) {
     const std::vector<KeptSession> sessions = ListSessions(folder, false);
@@ -310,8 +333,8 @@ std::string KeptSessionPath(const std::string& which, const std::string& folder,
         problem = "no kept session to resume in '" + folder + "'";
         return {};
     }
-    const std::size_t n =
-        which.empty() || which.size() > 9 ? (which.empty() ? 1 : 0) : std::stoul(which);
+    if (which.empty()) return LastDrawnOn(sessions);
+    const std::size_t n = which.size() > 9 ? 0 : std::stoul(which);
     if (n < 1 || n > sessions.size()) {
         problem = "there is no session " + which + ": keypaint --sessions lists " +
                   std::to_string(sessions.size());

@@ -61,8 +61,9 @@ std::string DrawingTimeText(std::int64_t ms);
 //   "  1  2026-12-25 10:08:03   1234 keys   12:05  /home/u/.local/state/keypaint/sessions/…"
 void PrintSessions(const std::vector<KeptSession>& sessions, std::ostream& out);
 
-// True for the WHICH of `--resume [WHICH]` that picks from the list: nothing (the newest) or a
-// number ("3"; a file of that name is given as "./3").
+// True for the WHICH of `--resume [WHICH]` that picks from the list: nothing (the session whose
+// journal was written last, the picture last drawn on) or a number ("3"; a file of that name is
+// given as "./3").
 bool PicksAKeptSession(const std::string& which);
 
 // The journal of the session `which` picks in `folder`. Empty, with the reason in `problem`,

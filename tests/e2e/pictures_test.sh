@@ -171,6 +171,25 @@ if wait_for 20 shows_picture "$work/drawn-on.ppm"; then
 else
     fail "the picture drawn on after the Pictures screen is not keypaint-replay's"
 fi
+
+# --- An undo typed while the program is busy, just before F3: taken first, then the screen.
+
+current="$sessions/$(ls -t "$sessions" | head -n1)"
+kill -STOP "$keypaint"
+xdotool key alt+BackSpace F3
+kill -CONT "$keypaint"
+(cd "$build" && echo 'Space r r Right*8 Down*4 Alt-Backspace' | ./keypaint-replay --screen "$work/undone.ppm" >/dev/null)
+if wait_for 20 pictures_shown && grep -q 'Alt-Backspace' "$current"; then
+    pass "an undo typed just before F3 is done and journalled, then the Pictures screen shows"
+else
+    fail "the undo before F3: Pictures screen $(pictures_shown && echo shown || echo not shown), journal: $(tail -c 200 "$current")"
+fi
+xdotool key Escape
+if wait_for 20 shows_picture "$work/undone.ppm"; then
+    pass "ESC gives back the picture with that undo done"
+else
+    fail "the picture after the undo before F3 is not keypaint-replay's"
+fi
 journal_before=$(ls "$sessions" | wc -l)
 
 # --- The cursor keys and Enter open a kept session, as --resume does.
@@ -270,19 +289,55 @@ if command -v prlimit >/dev/null; then
     wait_exit "$keypaint" 30
 fi
 
-# --- keypaint --pictures: the screen first; ESC starts a new picture.
+# --- A start-up session left at its splash key is not kept once another is opened, and
+# --resume opens the picture last drawn on, not the one started last.
+
+start
+wait_for 20 shows 55FF55 20 20 620 130 || fail "no splash for the start-up session"
+kept_before=$(ls "$sessions" | wc -l)
+xdotool key space
+stub_made() { [ "$(ls "$sessions" | wc -l)" -gt "$kept_before" ]; }
+wait_for 20 stub_made || fail "the splash key started no journal"
+stub="$sessions/$(ls -t "$sessions" | head -n1)"
+xdotool key F3
+wait_for 20 pictures_shown || fail "no Pictures screen over the start-up session"
+xdotool key Right Right Return  # the second newest of the others
+stub_gone() { [ ! -e "$stub" ]; }
+if wait_for 30 stub_gone && [ "$(ls "$sessions" | wc -l)" -eq "$kept_before" ]; then
+    pass "the start-up session with only its splash key is not kept once another opens"
+else
+    fail "the start-up session $stub is still kept: $(ls "$sessions")"
+fi
+sleep 0.5
+xdotool key Down Down Down Down
+sleep 1
+drawn="$sessions/$(ls -t "$sessions" | head -n1)"
+xdotool key Escape y
+wait_exit "$keypaint" 30
+start --resume
+(cd "$build" && ./keypaint-replay --screen "$work/drawn.ppm" "$drawn" >/dev/null)
+if wait_for 30 shows_picture "$work/drawn.ppm"; then
+    pass "--resume opens the picture last drawn on"
+else
+    fail "--resume does not show $drawn, the picture last drawn on"
+fi
+xdotool key Escape y
+wait_exit "$keypaint" 30
+
+# --- keypaint --pictures: the screen first, the title says so; F3 there is ESC, and starts a
+# new picture.
 
 start --pictures
-if wait_for 20 pictures_shown; then
-    pass "--pictures shows the Pictures screen first"
+if wait_for 20 pictures_shown && wait_for 20 title_is "keypaint — Pictures"; then
+    pass "--pictures shows the Pictures screen first, and the title says so"
 else
-    fail "no Pictures screen from --pictures"
+    fail "no Pictures screen from --pictures, or the title is '$(xdotool getwindowname "$window")'"
 fi
-xdotool key Escape
+xdotool key F3
 if wait_for 20 shows 55FF55 20 20 620 130; then
-    pass "ESC from --pictures starts a new picture at the splash"
+    pass "F3 on the screen of --pictures goes back as ESC does, to a new picture at the splash"
 else
-    fail "no splash after ESC from --pictures"
+    fail "no splash after F3 on the screen of --pictures"
 fi
 kill "$keypaint"
 wait_exit "$keypaint" 30

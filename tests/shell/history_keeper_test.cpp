@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/history_file.h"
@@ -41,16 +44,23 @@ class WaitingDevice : public DeviceFilter {
     KeyUnit ReadUnit() override {
         RunIdle();
         const KeyUnit unit = DeviceFilter::ReadUnit();
+        ++reads;
         RunIdle();
         return unit;
     }
 
     std::function<void()> settle;
+    // Told what each piece of idle work said of when it wants to run again.
+    std::function<void(int wake)> ran;
+    std::atomic<int> reads{0};  // units the program has read
 
   private:
     void RunIdle() {
         if (settle) settle();
-        for (IdleWork* work : work_) work->RunIdle();
+        for (IdleWork* work : work_) {
+            const int wake = work->RunIdle();
+            if (ran) ran(wake);
+        }
     }
     std::vector<IdleWork*> work_;
 };
@@ -87,6 +97,13 @@ struct KeptRun {
     std::vector<WriteSeen> writes;
     int failing = 0;  // the write that fails, from 1; 0: none
     std::uint64_t keptUnits = 0;
+    // Done on the writing thread as each write begins.
+    std::function<void()> writing;
+    // Done on the program's thread after each piece of idle work, with the units read so far.
+    std::function<void(int wake, int reads)> ran;
+    // Whether the program waits for a write under way before each key, told the units read so
+    // far; always when unset.
+    std::function<bool(int reads)> settled;
 
     void Run(std::string_view script, bool journalWhole = true) {
         HeadlessDevice headless;
@@ -97,7 +114,8 @@ struct KeptRun {
         Session session(journaling, KEYPAINT_BUILD_DIR);
         HistoryKeeper keeper(
             session, [&] { return journalWhole ? journaling.WholeJournalPath() : std::string(); },
-            [this](const std::string& journal, const HistoryRecord& record) {
+            [&](const std::string& journal, const HistoryRecord& record) {
+                if (writing) writing();
                 {
                     const std::lock_guard lock(mutex);
                     writes.push_back({record.JournalUnits, std::this_thread::get_id()});
@@ -106,7 +124,10 @@ struct KeptRun {
                 return WriteHistoryCache(journal, record);
             },
             [&] { return headless.Now(); });
-        window.settle = [&] { keeper.WaitForWrite(); };
+        window.settle = [&] {
+            if (!settled || settled(window.reads)) keeper.WaitForWrite();
+        };
+        if (ran) window.ran = [&](int wake) { ran(wake, window.reads); };
         try {
             RunKeypaint(session);
         } catch (const ScriptEnded&) {
@@ -195,6 +216,44 @@ TEST(HistoryKeeper, AWriteRemovesTheTemporaryFilesAKilledWriteOfItsCacheLeft) {
     EXPECT_FALSE(std::filesystem::exists(left));
     EXPECT_TRUE(std::filesystem::exists(other));
     EXPECT_TRUE(LoadHistory(cachePath).has_value());
+}
+
+// The program reads on while a write is under way: the write holds the history as it was when
+// it began, and the keys read meanwhile are kept by a later write.
+TEST(HistoryKeeper, KeysGoOnWhileAWriteIsUnderWay) {
+    KeptRun run;
+    // The first write begins as the pause ends with the first g; once it has begun on its
+    // thread (the keeper's wait for a write under way says it was started), it lasts until the
+    // program has read the keys after that g (g Left Left: five units). Each side gives up after
+    // ten seconds, which only a program held by the write, or a write that never began, takes.
+    constexpr auto GiveUp = std::chrono::seconds(10);
+    const auto waitFor = [&](const std::atomic<bool>& flag) {
+        const auto until = std::chrono::steady_clock::now() + GiveUp;
+        while (!flag && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return flag.load();
+    };
+    std::atomic<bool> begun{false}, released{false}, releasedInTime{false};
+    std::optional<int> begunAt;
+    run.ran = [&](int wake, int reads) {
+        if (wake == HistoryKeeper::PollMs && !begunAt && waitFor(begun)) begunAt = reads;
+    };
+    run.writing = [&] {
+        if (begun.exchange(true)) return;
+        releasedInTime = waitFor(released);
+    };
+    // From then on the program waits for each write, so the run is the same every time.
+    run.settled = [&](int reads) {
+        if (begunAt && reads - *begunAt >= 5) released = true;
+        return released.load();
+    };
+    run.Run("Space r r Down Down wait:3000 g g Left Left wait:3000 wait:3000 h");
+    EXPECT_TRUE(releasedInTime) << "the program waited for the write";
+    ASSERT_GE(run.writes.size(), 2u);
+    EXPECT_EQ(run.writes[0].units, 7u) << "the history as the write began";
+    EXPECT_EQ(run.keptUnits, run.writes.back().units);
+    EXPECT_EQ(run.writes.back().units, 7u + 6u) << "the keys read meanwhile, kept after";
+    EXPECT_EQ(run.ReplayedOnResume(), 1u);  // the h alone
 }
 
 TEST(HistoryKeeper, WritesNothingWhileTheJournalIsNotWholeOnFile) {

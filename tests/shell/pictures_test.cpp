@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/file_text.h"
 #include "tests/headless.h"
 #include "tests/temp_folder.h"
+#include "ui/help_panel.h"
 
 namespace {
 
@@ -70,10 +72,50 @@ TEST(PictureList, NewestFirstWithTheSessionBeingDrawnFirstOfAll) {
     EXPECT_EQ(drawing[1].Session.Keys, 4);  // keystrokes, not bytes: Right is two
 }
 
-// The small picture keypaint-replay's run of the script ends on.
+// The small picture keypaint-replay's run of the script ends on, beneath the help panel.
 SmallPicture Replayed(const std::string& words) {
     const auto run = RunSession(words);
-    return MakeSmallPicture(run->screen());
+    return SmallPictureBeneathPanel(run->session->state(), run->screen());
+}
+
+// Strokes up into the panel's rows and back down, then the panel hidden (x: a pass takes two
+// keys).
+constexpr const char* UnderThePanel = "Space x F5 F5 F5 Up*60 Right*60 Down*20 x x";
+
+TEST(PictureList, ASmallPictureShowsTheDrawingBeneathTheHelpPanel) {
+    TempFolder temp;
+    OwnCache cache(temp / "cache");
+    // Start-up's panel lies on a cleared screen; the drawing below it is all there is.
+    std::unique_ptr<Screen> cleared =
+        std::make_unique<Screen>(RunSession("Space Right*60")->screen());
+    for (int y = 0; y <= 150; ++y) std::fill_n(cleared->Row(y), ScreenWidth, 0);
+    const SmallPicture hidden = MakeSmallPicture(RunSession(UnderThePanel)->screen());
+    constexpr int PanelRows = SmallPictureWidth * 30;
+    ASSERT_NE(std::count(hidden.Pixels.begin(), hidden.Pixels.begin() + PanelRows, White), 0)
+        << "the drawing reaches into the panel's rows";
+    const struct {
+        const char* name;
+        std::string words;
+        SmallPicture beneath;
+    } rows[] = {
+        {"start-up's panel", "Space Right*60", MakeSmallPicture(*cleared)},
+        {"the panel shown again over a drawing", std::string(UnderThePanel) + " x x", hidden},
+        {"the panel hidden", UnderThePanel, hidden},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = temp / "2026-12-25-100803.keys";
+        WriteFile(path, Journal(row.words));
+        const std::optional<SmallPicture> made =
+            ReplaySmallPicture(path, *StampOfJournal(path), KEYPAINT_BUILD_DIR);
+        ASSERT_TRUE(made);
+        // The panel's rows (the cursor below them is drawn again as the panel comes back).
+        const auto panelRows = [](const SmallPicture& p) {
+            return std::vector<std::uint8_t>(p.Pixels.begin(), p.Pixels.begin() + PanelRows);
+        };
+        EXPECT_EQ(panelRows(*made), panelRows(row.beneath));
+        EXPECT_EQ(std::count(made->Pixels.begin(), made->Pixels.end(), Yellow), 0);
+    }
 }
 
 TEST(PictureList, ASmallPictureIsShownOnlyForTheJournalItWasMadeOf) {
@@ -130,6 +172,18 @@ TEST(PictureList, ASessionThatQuitShowsThePictureBeforeTheQuestion) {
         const std::string shown = row.ending == " Esc n Left*10" ? words + row.ending : words;
         EXPECT_EQ(ReplaySmallPicture(path, stamp, KEYPAINT_BUILD_DIR), Replayed(shown));
     }
+}
+
+TEST(PictureMaker, APictureMadeForASessionThrownAwayMeanwhileIsNotKept) {
+    TempFolder temp;
+    OwnCache cache(temp / "cache");
+    const std::string kept = temp / "kept.keys", gone = temp / "gone.keys";
+    WriteFile(kept, Journal("Space g g"));
+    const JournalStamp stamp = *StampOfJournal(kept);
+    EXPECT_TRUE(KeepMadePicture(kept, SmallPicture{}, stamp));
+    EXPECT_TRUE(fs::exists(SmallPictureCachePath(kept)));
+    EXPECT_FALSE(KeepMadePicture(gone, SmallPicture{}, stamp));
+    EXPECT_FALSE(fs::exists(SmallPictureCachePath(gone))) << "a cache file of no session";
 }
 
 TEST(PictureMaker, MakesThePicturesAskedForInTheBackground) {

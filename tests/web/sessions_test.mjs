@@ -126,6 +126,20 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expect(/open here/.test(items[0]) && / 56 keys/.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
     expect(await page.$eval('#picture-list li:nth-child(2) img', (img) => img.src.startsWith('blob:')),
       'the old picture has its small picture');
+    // It is the drawing beneath the help panel, not the panel's yellow.
+    const yellow = await page.$eval('#picture-list li:nth-child(2) img', async (img) => {
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.naturalWidth;
+      c.height = img.naturalHeight;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      const d = g.getImageData(0, 0, c.width, c.height).data;
+      let n = 0;
+      for (let i = 0; i < d.length; i += 4) if (d[i] > 200 && d[i + 1] > 200 && d[i + 2] < 128) n++;
+      return n;
+    });
+    expect(yellow === 0, `the small picture has ${yellow} yellow pixels`);
     expect(await page.$eval('#picture-list li img', (img) => img.src.startsWith('blob:')),
       'the picture open here, just drawn, has no small picture');
     // Keys typed while the list is open are not the program's.

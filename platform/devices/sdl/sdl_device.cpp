@@ -122,23 +122,29 @@ struct SdlDevice::Parts {
     // Undos and redos, each with the number of bytes taken before it is due.
     std::deque<std::pair<std::uint64_t, HistoryEdit>> edits;
     std::uint64_t bytesTaken = 0;
+    std::uint64_t editsTaken = 0;
     CloseButton closeButton;
     ProgramPhase phase = ProgramPhase::Starting;
     Clock::time_point lastPump;
     std::vector<IdleWork*> idleWork;
     std::function<void()> pictures;
-    std::optional<std::uint64_t> picturesAt;  // F3 was typed after this many bytes
-    // F12 was typed after this many bytes: the picture is saved once they are read, so that it
-    // is the picture of the keys typed before it, which it holds.
-    std::optional<std::uint64_t> screenshotAt;
+    // Where a window key was typed: after this many bytes and this many undos and redos. What it
+    // does is due once every key typed before it has been taken.
+    struct Place {
+        std::uint64_t Bytes = 0, Edits = 0;
+    };
+    Place Here() const { return {bytesTaken + bytes.size(), editsTaken + edits.size()}; }
+    bool Reached(const Place& at) const { return at.Bytes <= bytesTaken && at.Edits <= editsTaken; }
+    std::optional<Place> picturesAt;  // F3
+    // F12: the picture saved holds the keys typed before it.
+    std::optional<Place> screenshotAt;
     std::function<std::string()> pictureKeys;
     std::function<std::string(const std::string&)> dropped;
-    std::optional<std::pair<std::uint64_t, std::string>>
-        droppedAt;  // a file, after this many bytes
+    std::optional<std::pair<Place, std::string>> droppedAt;  // a file dropped on the window
     bool inPictures = false;
     std::function<void()> history;
     const StatusSource* historyWords = nullptr;
-    std::optional<std::uint64_t> historyAt;  // F8 was typed after this many bytes
+    std::optional<Place> historyAt;  // F8
     bool inHistory = false;
     bool keepWindow = false;
     std::string openProblem;  // why the window could not be opened last, as it was told
@@ -252,19 +258,19 @@ struct SdlDevice::Parts {
                         window.ToggleFullScreen();
                         break;
                     case WindowKey::SaveScreenshot:
-                        if (!screenshotAt) screenshotAt = bytesTaken + bytes.size();
+                        if (!screenshotAt) screenshotAt = Here();
                         break;
                     case WindowKey::Pictures:
                         if (inPictures)
                             bytes.push_back(0x1B);  // F3 again goes back, as ESC does
                         else if (pictures && !picturesAt && !inHistory)
-                            picturesAt = bytesTaken + bytes.size();
+                            picturesAt = Here();
                         break;
                     case WindowKey::History:
                         if (inHistory)
                             bytes.push_back(0x1B);
                         else if (history && !historyAt && !inPictures)
-                            historyAt = bytesTaken + bytes.size();
+                            historyAt = Here();
                         break;
                     case WindowKey::Undo:
                         edits.emplace_back(bytesTaken + bytes.size(), HistoryEdit::Undo);
@@ -284,7 +290,7 @@ struct SdlDevice::Parts {
                 break;
             case SDL_DROPFILE:
                 if (dropped && !inPictures && !droppedAt)
-                    droppedAt.emplace(bytesTaken + bytes.size(), event.drop.file);
+                    droppedAt.emplace(Here(), event.drop.file);
                 SDL_free(event.drop.file);
                 break;
             case SDL_AUDIODEVICEREMOVED:
@@ -295,11 +301,18 @@ struct SdlDevice::Parts {
         }
     }
 
-    // Shows the Pictures screen when F3 is next. The program is waiting in a read or a key
-    // test and never learns of it; a close ends keypaint at once meanwhile.
+    // Shows the Pictures screen when F3 is next: every key, undo and redo typed before it is
+    // taken. The program is waiting in a read or a key test and never learns of it; a close
+    // ends keypaint at once meanwhile.
     void PicturesIfDue() {
-        if (!picturesAt || *picturesAt > bytesTaken || !pictures) return;
+        if (!picturesAt || !Reached(*picturesAt) || !pictures) return;
         picturesAt.reset();
+        ShowPictures(pictures);
+    }
+
+    // Runs `show`, the Pictures screen, which reads its keys from this device: F3 types ESC, the
+    // title says so, and a close ends keypaint at once.
+    void ShowPictures(const std::function<void()>& show) {
         inPictures = true;
         closeButton.PhaseChanged(ProgramPhase::Starting);
         const PicturesStatus picturesStatus;
@@ -312,18 +325,18 @@ struct SdlDevice::Parts {
                 p.title.SetSource(p.status);
             }
         } back{*this};
-        pictures();
+        show();
     }
 
     void ScreenshotIfDue() {
-        if (!screenshotAt || *screenshotAt > bytesTaken) return;
+        if (!screenshotAt || !Reached(*screenshotAt)) return;
         screenshotAt.reset();
         SaveScreenshotNow();
     }
 
     // Opens the file dropped on the window when the keys before it are taken.
     void DropIfDue() {
-        if (!droppedAt || droppedAt->first > bytesTaken || !dropped || inPictures || inHistory) return;
+        if (!droppedAt || !Reached(droppedAt->first) || !dropped || inPictures || inHistory) return;
         const std::string path = std::move(droppedAt->second);
         droppedAt.reset();
         if (const std::string problem = dropped(path); !problem.empty()) {
@@ -334,7 +347,7 @@ struct SdlDevice::Parts {
 
     // Shows the drawing's history when F8 is next, as the Pictures screen is shown.
     void HistoryIfDue() {
-        if (!historyAt || *historyAt > bytesTaken || !history) return;
+        if (!historyAt || !Reached(*historyAt) || !history) return;
         historyAt.reset();
         inHistory = true;
         closeButton.PhaseChanged(ProgramPhase::Starting);
@@ -355,6 +368,7 @@ struct SdlDevice::Parts {
         if (edits.empty() || edits.front().first > bytesTaken) return std::nullopt;
         const HistoryEdit edit = edits.front().second;
         edits.pop_front();
+        ++editsTaken;
         return edit;
     }
 
@@ -439,6 +453,7 @@ bool SdlDevice::Open(const Screen& screen) {
     p.bytes.clear();
     p.edits.clear();
     p.bytesTaken = 0;
+    p.editsTaken = 0;
     p.open = true;
     return true;
 }
@@ -567,6 +582,10 @@ void SdlDevice::PhaseChanged(ProgramPhase phase) {
 
 void SdlDevice::SetPicturesKey(std::function<void()> show) {
     parts_->pictures = std::move(show);
+}
+
+void SdlDevice::ShowPicturesNow(const std::function<void()>& show) {
+    parts_->ShowPictures(show);
 }
 
 void SdlDevice::SetPictureKeys(std::function<std::string()> keys) {

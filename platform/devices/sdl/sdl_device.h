@@ -37,6 +37,8 @@ class SdlDevice : public Device {
     // taken, while the program waits. It reads its own keys from this device, and nothing it
     // reads reaches the program; while it runs, F3 types ESC and the close button ends keypaint.
     void SetPicturesKey(std::function<void()> show);
+    // Shows it at once, as F3 does, on the open window (keypaint --pictures, before any session).
+    void ShowPicturesNow(const std::function<void()>& show);
     // F12 and Print Screen write into the PNG the key script `keys` gives (empty: none), the
     // session's keys up to the picture (platform/files/png_keys.h).
     void SetPictureKeys(std::function<std::string()> keys);

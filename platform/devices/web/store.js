@@ -636,6 +636,27 @@ KP.store = (function () {
     FS.lookupPath(JournalPath).node.stream_ops = journalFile();
   }
 
+  // The drawing as the program has it beneath the help panel, on a canvas of the screen's size;
+  // the screen itself when the program gives none.
+  function pictureBeneath() {
+    const screen = document.getElementById('screen');
+    const pixels = typeof _keypaint_picture_beneath === 'function' ? _keypaint_picture_beneath() : 0;
+    const colours = pixels ? _keypaint_picture_palette() : 0;
+    if (!pixels || !colours) return screen;
+    const whole = document.createElement('canvas');
+    whole.width = screen.width;
+    whole.height = screen.height;
+    const image = new ImageData(whole.width, whole.height);
+    const rgba = new Uint32Array(image.data.buffer);
+    const shown = new Uint32Array(16);
+    for (let i = 0; i < 16; i++) {
+      const at = colours + 3 * i;
+      shown[i] = 0xFF000000 | (HEAPU8[at + 2] << 16) | (HEAPU8[at + 1] << 8) | HEAPU8[at];
+    }
+    for (let i = 0; i < rgba.length; i++) rgba[i] = shown[HEAPU8[pixels + i] & 15];
+    whole.getContext('2d').putImageData(image, 0, 0);
+    return whole;
+  }
   // A small picture of the session as it is now, for the list of pictures, as a PNG data URL.
   function thumbNow() {
     const small = document.createElement('canvas');
@@ -643,7 +664,7 @@ KP.store = (function () {
     small.height = ThumbHeight;
     const c = small.getContext('2d');
     c.imageSmoothingQuality = 'high';
-    c.drawImage(document.getElementById('screen'), 0, 0, ThumbWidth, ThumbHeight);
+    c.drawImage(pictureBeneath(), 0, 0, ThumbWidth, ThumbHeight);
     return small.toDataURL('image/png');
   }
   // Only a PNG's bytes are taken from a data URL, and kept as an image.

@@ -4,11 +4,17 @@
 #include "platform/files/trash.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "tests/file_text.h"
@@ -102,15 +108,6 @@ ssize_t DiskFull(int, const void*, std::size_t) {
 
 TEST(Trash, ATrashThatCannotTakeTheFileLeavesItWhereItWas) {
     TempFolder temp;
-    // Another file system, for real where the machine has one at hand.
-    std::string otherSystem;
-    struct stat here {
-    }, shm{};
-    if (::stat(temp.Path().c_str(), &here) == 0 && ::stat("/dev/shm", &shm) == 0 &&
-        here.st_dev != shm.st_dev && ::access("/dev/shm", W_OK) == 0) {
-        std::string pattern = "/dev/shm/keypaint-trash-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) otherSystem = pattern;
-    }
     fs::create_directories(temp / "NotAFolder");
     WriteFile(temp / "NotAFolder/info", "a file where the folder belongs");
     const struct {
@@ -119,21 +116,16 @@ TEST(Trash, ATrashThatCannotTakeTheFileLeavesItWhereItWas) {
         TrashCalls calls;
         const char* says;
     } rows[] = {
-        {"a trash on another file system",
+        {"a rename that says the trash is on another file system",
          temp / "Trash",
          {CrossesFileSystems, nullptr},
          "is on another file system"},
         {"a full disk", temp / "Trash", {nullptr, DiskFull}, "No space left on device"},
         {"info is a file", temp / "NotAFolder", {}, "is not a folder"},
         {"no home", "", {}, "no home folder"},
-        {"another real file system", otherSystem, {}, "is on another file system"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        if (row.trash.empty() && std::string(row.name) == "another real file system") {
-            std::printf("(no second file system to try: /dev/shm is on the same one)\n");
-            continue;
-        }
         const std::string path = temp / "session.keys";
         WriteFile(path, "Space r r Right");
         const TrashResult result = MoveToTrash(path, row.trash, Christmas(), row.calls);
@@ -144,7 +136,93 @@ TEST(Trash, ATrashThatCannotTakeTheFileLeavesItWhereItWas) {
             EXPECT_EQ(InfoFiles(row.trash), 0);
         }
     }
-    if (!otherSystem.empty()) fs::remove_all(otherSystem);
+}
+
+// Runs `what` in a child process with a small tmpfs of its own mounted at `folder`, in a mount
+// namespace of its own, so that nothing outside the child ever sees it and it goes with the
+// child. What `what` says, or why no file system could be mounted there (not root, no mount
+// namespaces) after "cannot: ".
+std::string OnATmpfsAt(const std::string& folder, const std::function<std::string()>& what) {
+    int answer[2];
+    if (::pipe(answer) != 0) return "cannot: no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        std::string said;
+        if (::unshare(CLONE_NEWNS) != 0)
+            said = std::string("cannot: no mount namespace of its own: ") + std::strerror(errno);
+        else if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                 ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0)
+            said = std::string("cannot: no tmpfs: ") + std::strerror(errno);
+        else
+            said = what();
+        (void)!::write(answer[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+    ::close(answer[0]);
+    if (child < 0) return "cannot: no child process";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return said;
+}
+
+// A trash on another file system for real: a tmpfs of the test's own where it may mount one
+// (as root), else /dev/shm when that is another file system; the test says when it has neither.
+TEST(Trash, ATrashOnAnotherFileSystemLeavesTheFileWhereItWas) {
+    TempFolder temp;
+    const std::string path = temp / "session.keys";
+    WriteFile(path, "Space r r Right");
+    const std::string other = temp / "other";
+    fs::create_directory(other);
+    const auto tryIt = [&](const std::string& trash) {
+        const TrashResult result = MoveToTrash(path, trash, Christmas());
+        const bool stayed = fs::exists(path) && ReadFile(path) == "Space r r Right";
+        return (result ? std::string("moved") : result.Error) + (stayed ? "|stayed" : "|gone") +
+               "|" + std::to_string(InfoFiles(trash)) + " info";
+    };
+    std::string said = OnATmpfsAt(other, [&] { return tryIt(other + "/Trash"); });
+    if (said.starts_with("cannot: ")) {
+        struct stat here {
+        }, shm{};
+        if (::stat(temp.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+            here.st_dev == shm.st_dev || ::access("/dev/shm", W_OK) != 0)
+            GTEST_SKIP() << "no second file system to try: " << said.substr(8)
+                         << ", and /dev/shm is on the same one";
+        std::string shmFolder = "/dev/shm/keypaint-trash-XXXXXX";
+        ASSERT_NE(::mkdtemp(shmFolder.data()), nullptr);
+        said = tryIt(shmFolder + "/Trash");
+        fs::remove_all(shmFolder);
+    }
+    EXPECT_NE(said.find("is on another file system|stayed|0 info"), std::string::npos) << said;
+}
+
+TEST(Trash, AFilePutBackGoesWhereItWasAndItsInfoGoes) {
+    TempFolder temp;
+    const std::string trash = temp / "Trash";
+    const std::string path = temp / "session.keys";
+    WriteFile(path, "Space r r Right");
+    TrashResult trashed = MoveToTrash(path, trash, Christmas());
+    ASSERT_TRUE(trashed) << trashed.Error;
+    // Another file took the name meanwhile: it stays, and so does the trashed one.
+    WriteFile(path, "someone else's");
+    EXPECT_EQ(PutBackFromTrash(trashed, path), "another file has its name now");
+    EXPECT_EQ(ReadFile(path), "someone else's");
+    EXPECT_EQ(ReadFile(trashed.Trashed), "Space r r Right");
+    EXPECT_EQ(InfoFiles(trash), 1);
+    fs::remove(path);
+    EXPECT_EQ(PutBackFromTrash(trashed, path), "");
+    EXPECT_EQ(ReadFile(path), "Space r r Right");
+    EXPECT_FALSE(fs::exists(trashed.Trashed));
+    EXPECT_EQ(InfoFiles(trash), 0);
+    // Gone from the trash (emptied meanwhile): nothing to put back.
+    trashed = MoveToTrash(path, trash, Christmas());
+    ASSERT_TRUE(trashed) << trashed.Error;
+    fs::remove(trashed.Trashed);
+    EXPECT_EQ(PutBackFromTrash(trashed, path), "it is no longer in the trash");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "platform/journal/journal.h"
 #include "tests/file_text.h"
@@ -123,7 +124,6 @@ TEST_F(SessionsTest, ResumeNTakesTheNthOfTheList) {
         const char* which;
         const char* path;  // empty: there is none
     } rows[] = {
-        {"", "2026-12-25-100803-2.keys"},
         {"1", "2026-12-25-100803-2.keys"},
         {"2", "2026-12-25-100803.keys"},
         {"3", "2026-12-20-090000.keys"},
@@ -147,6 +147,33 @@ TEST_F(SessionsTest, ResumeNTakesTheNthOfTheList) {
     }
     for (const char* file : {"./3", "3.keys", "a3", "/tmp/3", "-3"})
         EXPECT_FALSE(PicksAKeptSession(file)) << file;
+}
+
+TEST_F(SessionsTest, ResumeAloneTakesThePictureLastDrawnOn) {
+    std::filesystem::create_directories(folder);
+    const char* const names[] = {"2026-12-20-090000.keys", "2026-12-25-100803.keys",
+                                 "2026-12-25-100803-2.keys"};
+    const struct {
+        const char* name;
+        std::vector<std::time_t> written;  // each journal's last write, in the order above
+        const char* path;
+    } rows[] = {
+        {"all at once: the newest", {1000, 1000, 1000}, "2026-12-25-100803-2.keys"},
+        {"an older one drawn on since", {3000, 1000, 2000}, "2026-12-20-090000.keys"},
+        {"the newest drawn on last", {1000, 2000, 3000}, "2026-12-25-100803-2.keys"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (std::size_t i = 0; i < std::size(names); ++i) {
+            const std::string path = folder + "/" + names[i];
+            WriteFile(path, "Space r r\n");
+            const utimbuf times{row.written[i], row.written[i]};
+            ::utime(path.c_str(), &times);
+        }
+        std::string problem;
+        EXPECT_EQ(KeptSessionPath("", folder, problem), folder + "/" + row.path);
+        EXPECT_EQ(problem, "");
+    }
 }
 
 TEST(DrawingTime, IsMinutesAndSecondsWithHoursWhenThereAreAny) {

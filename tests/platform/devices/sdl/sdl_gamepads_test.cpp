@@ -23,6 +23,7 @@
 #include "shell/program.h"
 #include "tests/file_text.h"
 #include "tests/headless.h"
+#include "tests/platform/devices/sdl/dummy_display.h"
 #include "tests/temp_folder.h"
 
 namespace {
@@ -126,35 +127,6 @@ class PadPlayer : public DeviceFilter {
     std::size_t next_ = 0;
     Clock::time_point last_;
     std::size_t read_ = 0;
-};
-
-// SDL's environment for the test, and back as it was after.
-class DummyDisplay {
-  public:
-    DummyDisplay() {
-        for (const auto& [name, value] : Settings) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-            ::setenv(name, value, 1);
-        }
-    }
-    ~DummyDisplay() {
-        for (const auto& [name, value] : saved_) {
-            if (value)
-                ::setenv(name.c_str(), value->c_str(), 1);
-            else
-                ::unsetenv(name.c_str());
-        }
-    }
-
-  private:
-    // The dummy display has no window with the keyboard, where SDL would drop a pad's presses.
-    static constexpr std::pair<const char*, const char*> Settings[] = {
-        {"SDL_VIDEODRIVER", "dummy"},
-        {"SDL_AUDIODRIVER", "dummy"},
-        {"SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1"},
-    };
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 int Count(const std::string& text, const std::string& word) {
