@@ -23,6 +23,7 @@
 #include "platform/devices/sdl/sdl_device.h"
 #include "platform/files/trash.h"
 #include "platform/journal/journal.h"
+#include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
@@ -203,6 +204,8 @@ int main(int argc, char** argv) {
         }
 
         JournalingDevice journaling(window, std::move(journal));
+        journaling.SetRoom(KeystrokeCount(resumed.Steps),
+                           "F3 opens another picture, closing the window ends");
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
         Session session(end, "");

@@ -1,7 +1,9 @@
 // What the page tells of the program besides its picture: the status line under the canvas and
 // the tab's title, which give the pen's state in the window title's words, and a polite live
 // region for a screen reader, which says each window's words as it appears, the state once the
-// keys pause, and where the cursor is once it rests. Everything said is the program's own words
+// keys pause, and where the cursor is once it rests. The journal's trouble (a picture nearly
+// full, or full) goes before the state on the line and in the title, and is said when it first
+// comes and when it changes other than in its count. Everything said is the program's own words
 // (its windows' texts and its state), always set as text.
 'use strict';
 
@@ -18,6 +20,7 @@
   const pageTitle = document.title;
   let phase = Starting;
   let status = '';
+  let trouble = '';
   let place = '';
   let saidStatus = '';
   let saidPlace = '';
@@ -74,12 +77,26 @@
     say(document.getElementById('ended').textContent);
   };
 
+  function showLine() {
+    const words = [trouble, status].filter(Boolean).join(' — ');
+    line.textContent = words;
+    document.title = words ? pageTitle + ' — ' + words : pageTitle;
+  }
+
   // The state's words, as the window's title gives them.
   KP.status = (words) => {
     status = words;
-    line.textContent = words;
-    document.title = pageTitle + ' — ' + words;
+    showLine();
     sayLater(StateQuietMs);
+  };
+
+  // The journal's trouble, as the window's title gives it; "" once it is over.
+  KP.trouble = (words) => {
+    const news = words && words.replace(/[0-9]+/g, '') !== trouble.replace(/[0-9]+/g, '');
+    trouble = words;
+    if (phase === Ended) return;
+    showLine();
+    if (news) say(words);
   };
 
   KP.cursorAt = (x, y) => {
