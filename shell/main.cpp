@@ -213,10 +213,9 @@ int main(int argc, char** argv) {
         // F3: the session in the window stays kept as it stands, synced and with its small
         // picture, and is first in the list.
         std::optional<PicturesChoice> next;
-        const auto journalPath = [&] {
-            const std::string path = journaling.JournalPath();
-            return path.empty() ? resumedPath : path;
-        };
+        // A journal that has stopped keeping the keys gets no history or small picture: they
+        // would show keys the file lacks.
+        const auto journalPath = [&] { return journaling.JournalPathOr(resumedPath); };
         // The history is written in the background while the window waits, so a session that
         // is killed resumes as fast as one that ends, and its small picture with it; at the end
         // both are written once more, below.
@@ -261,8 +260,7 @@ int main(int argc, char** argv) {
         keeper.Stop();
         const SmallPicture picture = end.Picture(session.screen());
         // A journal that holds keys the disk would not take gets no history that stands for them.
-        const std::string kept =
-            journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath();
+        const std::string kept = journaling.WholeJournalPathOr(resumedPath);
         KeepHistory(kept, session.history().Record(), &picture);
         if (!next) return code;
         opened = std::move(next->Journal);

@@ -199,6 +199,14 @@ std::string JournalingDevice::WholeJournalPath() const {
     return journal_ != nullptr && !journal_->Holding() ? JournalPath() : std::string();
 }
 
+std::string JournalingDevice::JournalPathOr(const std::string& resumed) const {
+    return start_ ? resumed : JournalPath();
+}
+
+std::string JournalingDevice::WholeJournalPathOr(const std::string& resumed) const {
+    return start_ ? resumed : WholeJournalPath();
+}
+
 void JournalingDevice::SyncJournal() {
     if (journal_ != nullptr) journal_->Sync();
 }

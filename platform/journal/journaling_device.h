@@ -49,6 +49,11 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
     // The same, but only while every key read is in the file: a history kept for it then stands
     // for keys the file holds.
     std::string WholeJournalPath() const;
+    // The same two for a session that went on from the journal at `resumed` (or ""): that
+    // path until a key is journaled, since the file is then the session's as it stands; and
+    // nothing, as above, once the journal has stopped or none could be written.
+    std::string JournalPathOr(const std::string& resumed) const;
+    std::string WholeJournalPathOr(const std::string& resumed) const;
 
     // How often the keys held while the journal cannot be written are tried again.
     static constexpr std::int64_t RetryMs = 1000;

@@ -298,6 +298,49 @@ TEST(JournalingDevice, SaysSoWhenNoJournalCanBeStarted) {
     EXPECT_EQ(window.told, std::vector<std::string>{"no session journal is kept"});
 }
 
+// What the history and the small picture of a session resumed from `resumed` may be kept
+// beside: the resumed journal until a key is read, the journal while it keeps every key, and
+// nothing once it has stopped or none could be started, since they would show keys the file
+// lacks.
+TEST(JournalingDevice, AHistoryIsKeptOnlyBesideAJournalThatKeepsTheKeys) {
+    enum class Start { Journal, NoJournal, StopsKeeping };
+    const struct {
+        const char* name;
+        Start start;
+        std::size_t keys;
+        bool kept;  // else nothing
+    } rows[] = {
+        {"no key read yet", Start::Journal, 0, true},
+        {"keys journaled", Start::Journal, 2, true},
+        {"no journal could be started", Start::NoJournal, 2, false},
+        // A day before each key makes each word long, so fewer keys pass the held limit.
+        {"the journal stopped keeping", Start::StopsKeeping, JournalHeldLimit / 14, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder temp;
+        const std::string path = temp / "s.keys";
+        FileCallsDouble file;
+        std::ostringstream errors;
+        HeadlessDevice headless;
+        std::int64_t now = 0;
+        JournalingDevice journaling(
+            headless,
+            [&]() -> std::unique_ptr<Journal> {
+                if (row.start == Start::NoJournal) return nullptr;
+                if (row.start == Start::StopsKeeping) file.Fail(FileCallsDouble::Failure::NoSpace);
+                return std::make_unique<Journal>(NewJournalFile(path), path, errors, "",
+                                                 file.Calls());
+            },
+            [&] { return now += 86'400'000; });
+        headless.AddBytes(std::vector<std::uint8_t>(row.keys, 'a'));
+        for (std::size_t i = 0; i < row.keys; ++i) journaling.ReadUnit();
+        const std::string expected = !row.kept ? "" : row.keys == 0 ? "resumed.keys" : path;
+        EXPECT_EQ(journaling.JournalPathOr("resumed.keys"), expected);
+        EXPECT_EQ(journaling.WholeJournalPathOr("resumed.keys"), expected);
+    }
+}
+
 }  // namespace
 
 // The window outlives the session: one opened from the Pictures screen gets a journaling device
