@@ -101,6 +101,10 @@ bool JournalingDevice::KeyWaiting() {
         }
         // A full picture: the key waiting is read and dropped, so that a key test never finds
         // one that no read gives. A close is kept for the next read.
+        if (start_) {
+            StartJournal();  // one that cannot be written takes every key
+            continue;
+        }
         const KeyUnit unit = Inner().ReadUnit();
         if (unit.Close)
             heldClose_ = true;

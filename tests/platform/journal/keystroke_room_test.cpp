@@ -147,6 +147,11 @@ TEST(KeystrokeRoom, FarFromFullOrWithoutAJournalNothingStopsOrIsSaid) {
     EXPECT_EQ(unkept.ReadAll(), "a Down ");
     ASSERT_FALSE(unkept.window.told.empty());
     EXPECT_EQ(unkept.window.told.back(), "no session journal is kept");
+    // The same found by a key test, which must leave the key for the read.
+    RoomRun tested(MaxReplayedKeystrokes, false);
+    ASSERT_TRUE(tested.headless.Type("a"));
+    EXPECT_TRUE(tested.journaling->KeyWaiting());
+    EXPECT_EQ(tested.ReadAll(), "a ");
 }
 
 TEST(KeystrokeRoom, AKeyTestOfAFullPictureFindsNoKeyButACloseAndItsDialogGoThrough) {
