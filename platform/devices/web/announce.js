@@ -80,6 +80,7 @@
   function showLine() {
     const words = [trouble, status].filter(Boolean).join(' — ');
     line.textContent = words;
+    line.classList.toggle('trouble', trouble !== '');
     document.title = words ? pageTitle + ' — ' + words : pageTitle;
   }
 
