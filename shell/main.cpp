@@ -23,6 +23,7 @@
 #include "platform/devices/sdl/sdl_device.h"
 #include "platform/files/trash.h"
 #include "platform/journal/journal.h"
+#include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
@@ -218,6 +219,8 @@ int main(int argc, char** argv) {
         }
 
         JournalingDevice journaling(window, std::move(journal));
+        journaling.SetRoom(KeystrokeCount(resumed.Steps),
+                           "F3 opens another picture, closing the window ends");
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
         Session session(end, "");
@@ -226,10 +229,9 @@ int main(int argc, char** argv) {
         // F3: the session in the window stays kept as it stands, synced and with its small
         // picture, and is first in the list.
         std::optional<PicturesChoice> next;
-        const auto journalPath = [&] {
-            const std::string path = journaling.JournalPath();
-            return path.empty() ? resumedPath : path;
-        };
+        // A journal that has stopped keeping the keys gets no history or small picture: they
+        // would show keys the file lacks.
+        const auto journalPath = [&] { return journaling.JournalPathOr(resumedPath); };
         // The history is written in the background while the window waits, so a session that
         // is killed resumes as fast as one that ends, and its small picture with it; at the end
         // both are written once more, below.
@@ -267,10 +269,8 @@ int main(int argc, char** argv) {
             throw SwitchSession{};
         });
         // F12's PNG holds the keys of a journal that holds them all.
-        window.SetPictureKeys([&] {
-            return PictureKeysOfJournal(
-                journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath());
-        });
+        window.SetPictureKeys(
+            [&] { return PictureKeysOfJournal(journaling.WholeJournalPathOr(resumedPath)); });
         // A PNG dropped on the window opens as a new session, as --resume PICTURE.png does.
         window.SetDropHandler([&](const std::string& file) -> std::string {
             if (std::string problem = cannotLeave(); !problem.empty()) return problem;
@@ -289,8 +289,7 @@ int main(int argc, char** argv) {
                 journaling.SyncJournal();
                 const HistoryMoments moments(session.history().Record(), "");
                 const DrawFrom drawFrom = [&](std::size_t at) -> std::string {
-                    if (!journaling.JournalPath().empty() && journaling.WholeJournalPath().empty())
-                        return "The disk has not taken the last keys, so this picture stays open.";
+                    if (std::string problem = cannotLeave(); !problem.empty()) return problem;
                     const DrawnSession drawn =
                         WriteDrawnSession(sessions, Now(), journalPath(), moments, at);
                     if (drawn.Path.empty()) return drawn.Problem;
@@ -321,8 +320,7 @@ int main(int argc, char** argv) {
         keeper.Stop();
         const SmallPicture picture = end.Picture(session);
         // A journal that holds keys the disk would not take gets no history that stands for them.
-        const std::string kept =
-            journaling.JournalPath().empty() ? resumedPath : journaling.WholeJournalPath();
+        const std::string kept = journaling.WholeJournalPathOr(resumedPath);
         // A start-up session left at its splash key is not kept once another opens or it ends.
         if (fresh && journaling.Recorded() <= UntouchedUnits && !journaling.JournalPath().empty())
             ForgetUntouchedSession(journaling.JournalPath());

@@ -30,7 +30,11 @@ std::vector<PictureEntry> ListPictures(const std::string& folder,
                 session.DrawingMs = PauseTotalMs(journal.Script.Steps);
                 session.DrawnFrom = DrawnFromOf(file.Text);
             }
-            entry.Picture = LoadSmallPicture(SmallPictureCachePath(session.Path), entry.Stamp);
+            // A resume refuses it, so no picture stands for it.
+            if (!TooManyKeystrokes(journal.Script.Steps).empty())
+                entry.CannotOpen = "too many keys";
+            else
+                entry.Picture = LoadSmallPicture(SmallPictureCachePath(session.Path), entry.Stamp);
         }
         entry.Session = std::move(session);
         entries.push_back(std::move(entry));

@@ -16,7 +16,10 @@ struct PictureEntry {
     JournalStamp Stamp;                   // the journal as it was when listed
     std::optional<SmallPicture> Picture;  // none: none kept for this journal (yet)
     bool Unmade = false;                  // a replay could make none
-    bool Current = false;                 // the session being drawn in this window
+    // Why it cannot be opened, in a few words, when it can be read but not opened ("too many
+    // keys"): no picture is shown or made for it.
+    std::string CannotOpen;
+    bool Current = false;  // the session being drawn in this window
 };
 
 // The sessions in `folder`; the one journaling to `currentJournal` (empty: none) comes first.

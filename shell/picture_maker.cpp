@@ -51,8 +51,9 @@ std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const Jo
     const ScriptFileText file = ReadScriptFile(path);
     if (!file.Ok() || StampOf(file.Text) != stamp) return std::nullopt;
     const JournalText journal = ReadJournalText(file.Text);
-    if (!journal.Script.Ok) return std::nullopt;
     const std::vector<ScriptStep>& steps = journal.Script.Steps;
+    // Only what a resume opens: a few words can ask for tens of millions of keys.
+    if (!journal.Script.Ok || !TooManyKeystrokes(steps).empty()) return std::nullopt;
     // A kept history that is not of these keys is of no use: the journal is the truth.
     std::optional<HistoryRecord> kept = LoadHistory(HistoryCachePath(path));
     if (kept && (kept->JournalUnits > UnitCount(steps) ||

@@ -16,7 +16,8 @@
 #include "core/small_picture.h"
 
 // Replays the journal at `path` (driver and fonts from `dataDir`) and keeps its small picture.
-// Nothing when the journal cannot be read, is no longer of `stamp`, or `stop` was set.
+// Nothing when the journal cannot be read, has more keys than a resume opens, is no longer of
+// `stamp`, or `stop` was set.
 std::optional<SmallPicture> ReplaySmallPicture(const std::string& path, const JournalStamp& stamp,
                                                const std::string& dataDir,
                                                const std::atomic<bool>* stop = nullptr);

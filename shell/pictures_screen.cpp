@@ -112,6 +112,12 @@ void Text(Graph& g, int x, int y, const std::string& text, int colour) {
     g.OutTextXY(x, y, text);
 }
 
+// A line of the placeholder, across the width of the picture at `x`.
+void CentredText(Graph& g, int x, int y, const std::string& text) {
+    const int w = 8 * static_cast<int>(text.size());
+    Text(g, x + (SmallPictureWidth - w) / 2, y, text, LightGray);
+}
+
 void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
     const int x = (slot % Columns) * CellWidth + PictureLeft;
     const int y = GridTop + (slot / Columns) * RowHeight;
@@ -128,11 +134,17 @@ void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
             for (int px = 0; px < SmallPictureWidth; ++px)
                 g.PutPixel(x + px, y + py, e.Picture->At(px, py));
     } else {
-        // The placeholder, until a replay has made the picture (or found it cannot).
+        // The placeholder, until a replay has made the picture (or found it cannot); or why the
+        // session cannot be opened.
         g.SolidBar(x, y, x + SmallPictureWidth - 1, y + SmallPictureHeight - 1, DarkGray);
-        const char* what = e.Session.Keys < 0 ? "cannot be read" : e.Unmade ? "no picture" : "...";
-        const int w = 8 * static_cast<int>(std::string_view(what).size());
-        Text(g, x + (SmallPictureWidth - w) / 2, y + SmallPictureHeight / 2 - 4, what, LightGray);
+        const bool refused = !e.CannotOpen.empty();
+        const std::string what = e.Session.Keys < 0 ? "cannot be read"
+                                 : refused          ? "cannot be opened"
+                                 : e.Unmade         ? "no picture"
+                                                    : "...";
+        const int top = y + SmallPictureHeight / 2 - (refused ? 9 : 4);
+        CentredText(g, x, top, what);
+        if (refused) CentredText(g, x, top + LineHeight, e.CannotOpen);
     }
     const int textColour = chosen ? LightCyan : LightGray;
     Text(g, x, y + TextTop, e.Session.Started.substr(0, 16), chosen ? White : LightGray);
@@ -243,7 +255,7 @@ class PicturesScreen {
             PictureEntry& e = entries_[i];
             if (e.Session.Path == chosen) selected_ = i;
             if (e.Current && place_.CurrentPicture) e.Picture = place_.CurrentPicture;
-            if (e.Picture || e.Session.Keys < 0) continue;
+            if (e.Picture || e.Session.Keys < 0 || !e.CannotOpen.empty()) continue;
             const auto asked = std::find_if(asked_.begin(), asked_.end(), [&](const auto& a) {
                 return a.Session.Path == e.Session.Path && a.Stamp == e.Stamp;
             });

@@ -1,9 +1,9 @@
 // The journal only ever appends, with pwrite at the end it keeps itself: a write that fails
-// or falls short is cut back to where it began, so the file ends after a whole word and every
-// key before it is kept; the words it could not take are held and written whole later, in
-// order, once. A thread of the journal's own calls fdatasync a moment after a write, so no
-// key ever waits for the disk. The file is locked with flock for as long as it is written, so a
-// second keypaint never writes into it.
+// is cut back to where it began, and one that falls short to the end of the last whole word it
+// took, so the file ends after a whole word and every key before it is kept; the words it could
+// not take are held and written whole later, in order, once. A thread of the journal's own calls
+// fdatasync a moment after a write, so no key ever waits for the disk. The file is locked with
+// flock for as long as it is written, so a second keypaint never writes into it.
 #include "platform/journal/journal.h"
 
 #include <fcntl.h>
@@ -26,6 +26,20 @@ std::atomic<int> openJournalFd{-1};
 
 std::string Reason(int error) {
     return std::strerror(error);
+}
+
+// How much of the first `taken` bytes of `words` (which begin a line or follow a whole word)
+// ends after a whole word: at a space or a newline, and never inside a comment, whose line is
+// kept whole or not at all.
+std::size_t WholeWordsIn(std::string_view words, std::size_t taken) {
+    const std::size_t last = words.substr(0, taken).find_last_of(" \n");
+    if (last == std::string_view::npos) return 0;
+    if (words[last] == '\n') return last + 1;
+    const std::size_t newline = words.rfind('\n', last);
+    const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+    if (words.substr(lineStart, last - lineStart).find('#') != std::string_view::npos)
+        return lineStart;
+    return last + 1;
 }
 
 }  // namespace
@@ -183,8 +197,14 @@ bool Journal::WriteHeld() {
         return true;
     }
     const int error = written < 0 ? errno : ENOSPC;
-    // Half a word would end the journal: cut it off. The words stay held, to be written whole.
+    // A write that fell short keeps the whole words it took; half a word would end the journal,
+    // so it is cut off, and stays held with the words after it, to be written whole.
+    const std::size_t whole =
+        written > 0 ? WholeWordsIn(held_, static_cast<std::size_t>(written)) : 0;
+    end_ += static_cast<off_t>(whole);
+    held_.erase(0, whole);
     [[maybe_unused]] const int cut = ::ftruncate(fd_, end_);
+    if (whole > 0) RequestSync();
     if (writeTrouble_.empty()) {
         writeTrouble_ = "cannot write the journal: " + Reason(error);
         errors_ << "keypaint: cannot write '" << path_ << "': " << Reason(error)

@@ -95,7 +95,8 @@ class Journal {
 
   private:
     void Append(const std::string& text);
-    // Writes what is held; false, with it still held, when the file would not take it.
+    // Writes what is held; false when the file would not take all of it: the whole words it
+    // took are written, the rest stays held.
     bool WriteHeld();
     void StopKeeping(const std::string& what);
     void RequestSync();

@@ -7,6 +7,7 @@
 #include "platform/journal/journaling_device.h"
 
 #include <chrono>
+#include <utility>
 
 #include "platform/journal/journal.h"
 
@@ -37,6 +38,7 @@ JournalingDevice::~JournalingDevice() {
 bool JournalingDevice::Open(const Screen& screen) {
     const bool open = Inner().Open(screen);
     lastRead_ = clock_();
+    TellTrouble();  // a resumed picture near its cap says so from the start
     return open;
 }
 
@@ -47,33 +49,89 @@ void JournalingDevice::Close() {
     journal_->Sync();
 }
 
-bool JournalingDevice::KeyWaiting() {
-    bool waiting = false;
-    try {
-        waiting = Inner().KeyWaiting();
-    } catch (const UndoKey& key) {
-        RecordHistoryKey(key.Edit);
-        throw;
+void JournalingDevice::SetRoom(std::int64_t keystrokesBefore, std::string whatNext) {
+    room_ = KeystrokeRoom(keystrokesBefore);
+    whatNext_ = std::move(whatNext);
+}
+
+bool JournalingDevice::Kept() const {
+    return journal_ != nullptr ? journal_->Keeping() : static_cast<bool>(start_);
+}
+
+bool JournalingDevice::InWindow() const {
+    return seenInWindow_ || phase_ == ProgramPhase::HelpWindow ||
+           phase_ == ProgramPhase::QuitDialog;
+}
+
+bool JournalingDevice::Admit(const KeyUnit& unit) {
+    // The keys of a close's dialog are left out of the journal, and so take no room.
+    if (unit.Close || closeDialog_ || !Kept()) return true;
+    const bool inWindow = InWindow();
+    // A journal that no key has started yet may be one that cannot be written, which needs no
+    // room: a key that would be refused starts it, to know.
+    if (start_ && room_.Full(inWindow)) {
+        StartJournal();
+        if (!Kept()) return true;
     }
-    if (waiting && !seenAt_) seenAt_ = clock_();
-    return waiting;
+    seenInWindow_ = false;
+    const bool taken = unit.Edit != HistoryEdit::NoEdit ? room_.TakeEdit(inWindow)
+                                                        : room_.TakeByte(unit.Byte, inWindow);
+    if (!taken) {
+        seenAt_.reset();  // the key seen waiting is gone
+        TellTrouble();
+    }
+    return taken;
+}
+
+bool JournalingDevice::KeyWaiting() {
+    for (;;) {
+        if (heldClose_) return true;
+        bool waiting = false;
+        try {
+            waiting = Inner().KeyWaiting();
+        } catch (const UndoKey& key) {
+            if (!Admit({.Edit = key.Edit})) continue;
+            RecordHistoryKey(key.Edit);
+            throw;
+        }
+        if (waiting && !seenAt_) seenAt_ = clock_();
+        if (!waiting || closeDialog_ || !Kept() || !room_.Full(InWindow())) {
+            if (waiting && InWindow()) seenInWindow_ = true;
+            return waiting;
+        }
+        // A full picture: the key waiting is read and dropped, so that a key test never finds
+        // one that no read gives. A close is kept for the next read.
+        if (start_) {
+            StartJournal();  // one that cannot be written takes every key
+            continue;
+        }
+        const KeyUnit unit = Inner().ReadUnit();
+        if (unit.Close)
+            heldClose_ = true;
+        else
+            Admit(unit);
+    }
 }
 
 KeyUnit JournalingDevice::ReadUnit() {
-    const KeyUnit unit = Inner().ReadUnit();
-    if (unit.Close) {
-        closeDialog_ = true;
-        seenAt_.reset();  // what a key test saw was the close
+    for (;;) {
+        const KeyUnit unit =
+            std::exchange(heldClose_, false) ? KeyUnit{.Close = true} : Inner().ReadUnit();
+        if (unit.Close) {
+            closeDialog_ = true;
+            seenAt_.reset();  // what a key test saw was the close
+            return unit;
+        }
+        if (!Admit(unit)) continue;
+        if (unit.Edit != HistoryEdit::NoEdit) {
+            RecordHistoryKey(unit.Edit);
+            return unit;
+        }
+        // The dialog's time counts into the pause before the next key journaled: a replay,
+        // which has no dialog, waits that long there.
+        if (!closeDialog_) Record({unit.Byte, HistoryEdit::NoEdit, TakeIdle()});
         return unit;
     }
-    if (unit.Edit != HistoryEdit::NoEdit) {
-        RecordHistoryKey(unit.Edit);
-        return unit;
-    }
-    // The dialog's time counts into the pause before the next key journaled: a replay, which
-    // has no dialog, waits that long there.
-    if (!closeDialog_) Record({unit.Byte, HistoryEdit::NoEdit, TakeIdle()});
-    return unit;
 }
 
 std::int64_t JournalingDevice::TakeIdle() {
@@ -91,15 +149,15 @@ void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
     Record({0, edit, TakeIdle()});
 }
 
+void JournalingDevice::StartJournal() {
+    journal_ = start_();
+    start_ = nullptr;
+    noJournal_ = journal_ == nullptr;
+    if (noJournal_) TellTrouble();
+}
+
 void JournalingDevice::Record(const Keystroke& key) {
-    if (start_) {
-        journal_ = start_();
-        start_ = nullptr;
-        if (journal_ == nullptr) {
-            toldTrouble_ = "no session journal is kept";
-            Inner().JournalTrouble(toldTrouble_);
-        }
-    }
+    if (start_) StartJournal();
     if (journal_ == nullptr) return;
     ++recorded_;
     if (key.Edit != HistoryEdit::NoEdit)
@@ -110,7 +168,13 @@ void JournalingDevice::Record(const Keystroke& key) {
 }
 
 void JournalingDevice::TellTrouble() {
-    std::string trouble = journal_->Trouble();
+    std::string trouble = journal_ != nullptr ? journal_->Trouble()
+                          : noJournal_        ? "no session journal is kept"
+                                              : "";
+    if (Kept()) {
+        const std::string room = room_.Words(whatNext_);
+        if (!room.empty()) trouble += (trouble.empty() ? "" : "; ") + room;
+    }
     if (trouble == toldTrouble_) return;
     toldTrouble_ = std::move(trouble);
     Inner().JournalTrouble(toldTrouble_);
@@ -140,11 +204,20 @@ std::string JournalingDevice::WholeJournalPath() const {
     return journal_ != nullptr && !journal_->Holding() ? JournalPath() : std::string();
 }
 
+std::string JournalingDevice::JournalPathOr(const std::string& resumed) const {
+    return start_ ? resumed : JournalPath();
+}
+
+std::string JournalingDevice::WholeJournalPathOr(const std::string& resumed) const {
+    return start_ ? resumed : WholeJournalPath();
+}
+
 void JournalingDevice::SyncJournal() {
     if (journal_ != nullptr) journal_->Sync();
 }
 
 void JournalingDevice::PhaseChanged(ProgramPhase phase) {
     if (phase == ProgramPhase::Drawing) closeDialog_ = false;
+    phase_ = phase;
     Inner().PhaseChanged(phase);
 }

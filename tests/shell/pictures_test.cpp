@@ -186,6 +186,39 @@ TEST(PictureMaker, APictureMadeForASessionThrownAwayMeanwhileIsNotKept) {
     EXPECT_FALSE(fs::exists(SmallPictureCachePath(gone))) << "a cache file of no session";
 }
 
+// The maker works only on what a resume opens: a journal of more keys than that is listed as
+// one that cannot be opened, and why, with no picture, even one the cache still holds.
+TEST(PictureMaker, MakesNoPictureOfAJournalAResumeRefuses) {
+    TempFolder temp;
+    OwnCache cache(temp / "cache");
+    const auto keys = [](int hundredThousands, const char* more) {
+        std::string words = "Space";
+        for (int i = 0; i < hundredThousands; ++i) words += " q*100000";
+        return words + more;
+    };
+    const struct {
+        const char* name;
+        std::string words;
+        bool opens;
+    } rows[] = {
+        {"67 million keys in repeat counts", keys(671, ""), false},
+        {"one key more than a resume opens", keys(40, ""), false},
+        {"as many as a resume opens", keys(39, " q*99999"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = temp / "2026-12-25-100803.keys";
+        WriteFile(path, Journal(row.words));
+        const JournalStamp stamp = *StampOfJournal(path);
+        // A picture kept for it before.
+        ASSERT_EQ(SaveSmallPicture(SmallPictureCachePath(path), Replayed("Space r r"), stamp), "");
+        const PictureEntry listed = ListPictures(temp.Path(), "")[0];
+        EXPECT_EQ(listed.CannotOpen, row.opens ? "" : "too many keys");
+        EXPECT_EQ(listed.Picture.has_value(), row.opens);
+        EXPECT_EQ(ReplaySmallPicture(path, stamp, KEYPAINT_BUILD_DIR).has_value(), row.opens);
+    }
+}
+
 TEST(PictureMaker, MakesThePicturesAskedForInTheBackground) {
     TempFolder temp;
     OwnCache cache(temp / "cache");

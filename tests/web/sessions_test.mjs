@@ -476,6 +476,29 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     expect((await listed(page)).some((s) => s.id === id), 'the session was deleted');
   });
 
+  check('a picture near what it can hold says on the status line how many keys are left, and once full takes no more', async () => {
+    // 3,999,986 keystrokes: the drawing has room for four more.
+    const text = 'Space ' + 'q*100000 '.repeat(39) + 'q*99985';
+    const link = again + '#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    const p = await page.context().newPage();
+    try {
+      await openWaiting(p, link);
+      const line = () => p.evaluate(() => document.getElementById('status').textContent);
+      await p.waitForFunction(() => document.getElementById('status').textContent.startsWith('4 keys left'));
+      expect((await line()).startsWith('4 keys left before this picture is full — '), `the line said ${await line()}`);
+      const before = await p.evaluate(() => KP.store.current().keys);
+      await typeKept(p, ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown']);
+      for (let i = 0; i < 3; ++i) await p.keyboard.press('ArrowDown');
+      await p.waitForFunction(() => KP.test.waiting && document.getElementById('status').textContent.startsWith('This picture'));
+      expect((await line()).startsWith('This picture is full: it takes no more keys; New picture starts another — '),
+        `the line said ${await line()}`);
+      expect(await p.evaluate(() => KP.store.current().keys) === before + 4, 'keys past the cap were kept');
+      expect(await p.title() === 'keypaint — ' + await line(), `the title is ${await p.title()}`);
+    } finally {
+      await p.close();
+    }
+  });
+
   check('refused storage: the page draws as ever and says once that it cannot keep the picture', async () => {
     const refusals = [
       ['refused', () => { IDBFactory.prototype.open = () => { throw new DOMException('refused', 'SecurityError'); }; }],

@@ -2,6 +2,8 @@
 // the tab's title, which give the pen's state in the window title's words, and a polite live
 // region for a screen reader, which says each window's words as it appears, the state once the
 // keys pause (after an undo or a redo, that it was one), and where the cursor is once it rests.
+// The journal's trouble (a picture nearly full, or full) goes before the state on the line and in
+// the title, and is said when it first comes and when it changes other than in its count.
 // Everything said is the program's own words (its windows' texts and its state) or the page's
 // few own, always set as text.
 'use strict';
@@ -19,6 +21,7 @@
   const pageTitle = document.title;
   let phase = Starting;
   let status = '';
+  let trouble = '';
   let place = '';
   let saidStatus = '';
   let saidPlace = '';
@@ -82,12 +85,27 @@
     say(document.getElementById('ended').textContent);
   };
 
+  function showLine() {
+    const words = [trouble, status].filter(Boolean).join(' — ');
+    line.textContent = words;
+    line.classList.toggle('trouble', trouble !== '');
+    document.title = words ? pageTitle + ' — ' + words : pageTitle;
+  }
+
   // The state's words, as the window's title gives them.
   KP.status = (words) => {
     status = words;
-    line.textContent = words;
-    document.title = pageTitle + ' — ' + words;
+    showLine();
     sayLater(StateQuietMs);
+  };
+
+  // The journal's trouble, as the window's title gives it; "" once it is over.
+  KP.trouble = (words) => {
+    const news = words && words.replace(/[0-9]+/g, '') !== trouble.replace(/[0-9]+/g, '');
+    trouble = words;
+    if (phase === Ended) return;
+    showLine();
+    if (news) say(words);
   };
 
   KP.cursorAt = (x, y) => {

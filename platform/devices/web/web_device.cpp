@@ -30,6 +30,7 @@ EM_JS(void, kp_pad_phase, (int phase), { KP.padPhase(phase); });
 EM_JS(double, kp_now, (), { return performance.now(); });
 EM_JS(void, kp_phase, (int phase, const char* words), { KP.phase(phase, UTF8ToString(words)); });
 EM_JS(void, kp_status, (const char* words), { KP.status(UTF8ToString(words)); });
+EM_JS(void, kp_trouble, (const char* words), { KP.trouble(UTF8ToString(words)); });
 EM_JS(void, kp_cursor, (int x, int y), { KP.cursorAt(x, y); });
 EM_JS(void, kp_edited, (int undos, int redos), { KP.edited(undos, redos); });
 EM_JS(void, kp_pad_colour, (int colour), { if (KP.pad) KP.pad.colourChanged(colour); });
@@ -166,6 +167,10 @@ void WebDevice::TellState() {
         toldCursor_ = cursor;
         kp_cursor(cursor.X, cursor.Y);
     }
+}
+
+void WebDevice::JournalTrouble(std::string_view problem) {
+    kp_trouble(std::string(problem).c_str());
 }
 
 void WebDevice::TellPhase() {

@@ -41,6 +41,9 @@ class WebDevice : public Device {
     void SetStatusSource(const StatusSource* source) override;
     // Said with the state the undo or redo leaves, once the program is there.
     void Edited(HistoryEdit edit) override;
+    // The page's status line puts the journal's trouble (a picture nearly full, or full) before
+    // the state, as the window's title does.
+    void JournalTrouble(std::string_view problem) override;
     // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
     void SetWindowWords(std::string (*words)(ProgramPhase)) { windowWords_ = words; }
     // A long replay hands the page's thread back every TurnMs, and after a moment says under

@@ -1,7 +1,8 @@
 // The journal on the disk: a key is synced in the background a moment after it is written, never
-// by the call that writes it; a file that stops taking words (a full disk, an I/O error, a write
-// that falls short) holds the keys in memory and writes them, in order and once, when it takes
-// words again; and the journaling device tells the device underneath while that lasts.
+// by the call that writes it; a file that stops taking words (a full disk, an I/O error) holds
+// the keys in memory and writes them, in order and once, when it takes words again, and one that
+// takes part of them keeps the whole words it took; and the journaling device tells the device
+// underneath while that lasts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,7 +37,8 @@ struct SyncSeen {
 // File calls that write as pwrite does unless told to fail, and note every sync.
 class FileCallsDouble {
   public:
-    enum class Failure { None, NoSpace, InputOutput, HalfWritten };
+    // Room: a disk with `room` bytes free takes that much of a write, then fails with ENOSPC.
+    enum class Failure { None, NoSpace, InputOutput, Room };
 
     JournalFileCalls Calls() {
         JournalFileCalls calls;
@@ -50,8 +52,14 @@ class FileCallsDouble {
                 case Failure::InputOutput:
                     errno = EIO;
                     return -1;
-                case Failure::HalfWritten:
-                    return ::pwrite(fd, data, size / 2, at);
+                case Failure::Room: {
+                    const std::size_t taken = std::min(size, room_.exchange(0));
+                    if (taken == 0) {
+                        errno = ENOSPC;
+                        return -1;
+                    }
+                    return ::pwrite(fd, data, taken, at);
+                }
             }
             return -1;
         };
@@ -67,6 +75,10 @@ class FileCallsDouble {
     }
 
     void Fail(Failure failure) { failure_ = failure; }
+    void FreeRoom(std::size_t room) {
+        room_ = room;
+        failure_ = Failure::Room;
+    }
 
     std::vector<SyncSeen> Syncs() {
         const std::lock_guard lock(mutex_);
@@ -81,6 +93,7 @@ class FileCallsDouble {
 
   private:
     std::atomic<Failure> failure_{Failure::None};
+    std::atomic<std::size_t> room_{0};
     std::mutex mutex_;
     std::condition_variable synced_;
     std::vector<SyncSeen> syncs_;
@@ -102,6 +115,14 @@ std::string KeysIn(const std::string& path) {
         for (int n = 0; n < step.Repeat; ++n) bytes.append(step.Bytes.begin(), step.Bytes.end());
     return bytes;
 }
+
+// A journal's file in a folder of its own, and the calls that write it.
+struct JournalFile {
+    TempFolder temp;
+    std::string path = temp / "s.keys";
+    FileCallsDouble calls;
+    std::ostringstream errors;
+};
 
 off_t SizeOf(const std::string& path) {
     struct stat info {};
@@ -145,8 +166,6 @@ TEST(JournalOnDisk, KeysTypedWhileTheFileTakesNothingAreWrittenOnceItDoesInOrder
     } rows[] = {
         {"a full disk", Failure::NoSpace, "cannot write the journal: No space left on device"},
         {"an I/O error", Failure::InputOutput, "cannot write the journal: Input/output error"},
-        {"writes that fall short", Failure::HalfWritten,
-         "cannot write the journal: No space left on device"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -184,6 +203,46 @@ TEST(JournalOnDisk, KeysTypedWhileTheFileTakesNothingAreWrittenOnceItDoesInOrder
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
         EXPECT_NE(said.find("holding the keys"), std::string::npos) << said;
         EXPECT_NE(said.find("is written again"), std::string::npos) << said;
+    }
+}
+
+// A disk that frees less than the keys held takes the longest run of whole words that fits; the
+// rest stay held.
+TEST(JournalOnDisk, ADiskWithRoomForSomeOfTheHeldKeysTakesTheWholeWordsThatFit) {
+    const std::string resumed = "# keypaint session resumed 2027-01-04 20:00:00\n";
+    const struct {
+        const char* name;
+        std::string header;
+        std::size_t room;
+        const char* keysTaken;  // of "defgh", held as "d e f g h "
+        std::size_t stillHeld;  // bytes
+    } rows[] = {
+        {"room for two words and half a third", "", 5, "de", 6},
+        {"room for all but half the last", "", 9, "defg", 2},
+        {"room for half a word", "", 1, "", 10},
+        {"a comment is taken whole or not at all", resumed, 20, "", resumed.size() + 10},
+        {"the comment and a word", resumed, resumed.size() + 3, "d", 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        JournalFile on;
+        FileCallsDouble& file = on.calls;
+        const std::string& path = on.path;
+        Journal journal(NewJournalFile(path), path, on.errors, row.header, file.Calls());
+        file.Fail(FileCallsDouble::Failure::NoSpace);
+        for (const char c : std::string("defgh")) journal.Record(static_cast<std::uint8_t>(c), 0);
+        file.FreeRoom(row.room);
+        journal.Retry();
+        EXPECT_EQ(KeysIn(path), row.keysTaken);
+        const std::string text = ReadFile(path);
+        EXPECT_TRUE(text.empty() || text.ends_with(' ') || text.ends_with('\n')) << text;
+        EXPECT_TRUE(journal.Holding());
+        file.Fail(FileCallsDouble::Failure::None);
+        journal.Retry();  // the rest, in order, once
+        EXPECT_FALSE(journal.Holding());
+        EXPECT_EQ(ReadFile(path).size(), text.size() + row.stillHeld);
+        EXPECT_EQ(KeysIn(path), "defgh");
+        EXPECT_EQ(ReadFile(path).find(row.header), 0u);
     }
 }
 
@@ -296,6 +355,48 @@ TEST(JournalingDevice, SaysSoWhenNoJournalCanBeStarted) {
     journaling.ReadUnit();
     journaling.ReadUnit();
     EXPECT_EQ(window.told, std::vector<std::string>{"no session journal is kept"});
+}
+
+// What the history and the small picture of a session resumed from `resumed` may be kept
+// beside: the resumed journal until a key is read, the journal while it keeps every key, and
+// nothing once it has stopped or none could be started, since they would show keys the file
+// lacks.
+TEST(JournalingDevice, AHistoryIsKeptOnlyBesideAJournalThatKeepsTheKeys) {
+    enum class Start { Journal, NoJournal, StopsKeeping };
+    const struct {
+        const char* name;
+        Start start;
+        std::size_t keys;
+        bool kept;  // else nothing
+    } rows[] = {
+        {"no key read yet", Start::Journal, 0, true},
+        {"keys journaled", Start::Journal, 2, true},
+        {"no journal could be started", Start::NoJournal, 2, false},
+        // A day before each key makes each word long, so fewer keys pass the held limit.
+        {"the journal stopped keeping", Start::StopsKeeping, JournalHeldLimit / 14, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        JournalFile on;
+        const std::string& path = on.path;
+        HeadlessDevice headless;
+        std::int64_t now = 0;
+        JournalingDevice journaling(
+            headless,
+            [&]() -> std::unique_ptr<Journal> {
+                if (row.start == Start::NoJournal) return nullptr;
+                if (row.start == Start::StopsKeeping)
+                    on.calls.Fail(FileCallsDouble::Failure::NoSpace);
+                return std::make_unique<Journal>(NewJournalFile(path), path, on.errors, "",
+                                                 on.calls.Calls());
+            },
+            [&] { return now += 86'400'000; });
+        headless.AddBytes(std::vector<std::uint8_t>(row.keys, 'a'));
+        for (std::size_t i = 0; i < row.keys; ++i) journaling.ReadUnit();
+        const std::string expected = !row.kept ? "" : row.keys == 0 ? "resumed.keys" : path;
+        EXPECT_EQ(journaling.JournalPathOr("resumed.keys"), expected);
+        EXPECT_EQ(journaling.WholeJournalPathOr("resumed.keys"), expected);
+    }
 }
 
 }  // namespace
