@@ -59,7 +59,10 @@ std::tm Now() {
 }
 
 // Between the time-lapse's run and its headless device: tells the page's device how far the
-// run is through its keys, so that the page has its turns while a long session is filmed.
+// run is through its keys, so that the page has its turns while a long session is filmed. The
+// frames are encoded as the run's clock moves, at its key reads and at the program's own delays
+// too: a window left open for minutes (the help's stars) makes thousands of frames between two
+// keys, so each delay is a report as well, of the keys read so far.
 class FilmProgress : public DeviceFilter {
   public:
     FilmProgress(HeadlessDevice& inner, Device& page, std::uint64_t units)
@@ -70,13 +73,22 @@ class FilmProgress : public DeviceFilter {
 
     KeyUnit ReadUnit() override {
         const KeyUnit unit = DeviceFilter::ReadUnit();
-        if (units_ > 0) page_.ReplayProgress(std::min(++read_, units_ - 1), units_);
+        ++read_;
+        Report();
         return unit;
+    }
+    void Sleep(int milliseconds) override {
+        DeviceFilter::Sleep(milliseconds);
+        Report();
     }
     // Only the page's own replays give it turns: this run's undos are part of the film.
     void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) override {}
 
   private:
+    void Report() {
+        if (units_ > 0) page_.ReplayProgress(std::min(read_, units_ - 1), units_);
+    }
+
     Device& page_;
     std::uint64_t units_;
     std::uint64_t read_ = 0;

@@ -20,6 +20,26 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
   const kept = (p) => p.evaluate(() => KP.store.current());
   const notes = (p) => p.evaluate(() => KP.test.notes);
   const listed = (p) => p.evaluate(() => KP.store.list().then((l) => l.map((s) => ({ id: s.id, keys: s.keys }))));
+  // window.longestTask: the longest task the page's thread ran, from the page's start on.
+  const watchLongTasks = (p) => p.addInitScript(() => {
+    window.longestTask = 0;
+    new PerformanceObserver((list) => {
+      for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
+    }).observe({ type: 'longtask', buffered: true });
+  });
+  // Save time-lapse on `p`, whose GIF must be byte for byte keypaint-replay --movie's of the
+  // session's script; its name and size.
+  async function saveFilm(p, name) {
+    const [download] = await Promise.all([p.waitForEvent('download', { timeout: 60000 }), p.click('#movie')]);
+    const saved = path.join(work, `${name}-saved.gif`);
+    await download.saveAs(saved);
+    const script = path.join(work, `${name}.keys`);
+    fs.writeFileSync(script, (await kept(p)).text);
+    const movie = path.join(work, `${name}.gif`);
+    execFileSync(replay, ['--movie', movie, script], { cwd: path.dirname(replay), stdio: 'ignore' });
+    expect(fs.readFileSync(saved).equals(fs.readFileSync(movie)), 'the GIFs differ');
+    return { name: download.suggestedFilename(), size: fs.statSync(saved).size };
+  }
   // Draws a few strokes in a fresh session; the script and its file for keypaint-replay.
   async function draw(p, text, keys) {
     await openWaiting(p, fresh);
@@ -168,17 +188,29 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
 
   check('Save time-lapse downloads keypaint-YYYY-MM-DD-HHMMSS.gif, the bytes of keypaint-replay --movie', async () => {
     await draw(page, textA, strokesA);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#movie')]);
-    expect(/^keypaint-\d{4}-\d\d-\d\d-\d{6}\.gif$/.test(download.suggestedFilename()), `named ${download.suggestedFilename()}`);
-    const saved = path.join(work, 'saved.gif');
-    await download.saveAs(saved);
-    const script = path.join(work, 'session.keys');
-    fs.writeFileSync(script, (await kept(page)).text);
-    const movie = path.join(work, 'movie.gif');
-    execFileSync(replay, ['--movie', movie, script], { cwd: path.dirname(replay), stdio: 'ignore' });
-    expect(fs.readFileSync(saved).equals(fs.readFileSync(movie)), 'the GIFs differ');
+    const { name } = await saveFilm(page, 'session');
+    expect(/^keypaint-\d{4}-\d\d-\d\d-\d{6}\.gif$/.test(name), `named ${name}`);
     expect((await page.evaluate(() => KP.test.waiting)), 'the program goes on waiting for keys');
     await typeKept(page, ['ArrowUp']);
+  });
+
+  check('a film whose program sits in a window for minutes leaves the page its thread while it is encoded, and is still byte for byte the replay\'s', async () => {
+    // The help's stars for twenty minutes: tens of thousands of frames between two keys.
+    const text = 'Space F1 wait:1200000 Esc n Right*5\n';
+    await openWaiting(page, fresh);
+    const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    const visitor = await page.context().newPage();
+    try {
+      await watchLongTasks(visitor);
+      await openWaiting(visitor, link);
+      await visitor.evaluate(() => { window.longestTask = 0; });
+      const { size } = await saveFilm(visitor, 'held');
+      const longest = await visitor.evaluate(() => window.longestTask);
+      expect(longest < 200, `a task held the page's thread for ${longest} ms while the film was made`);
+      console.log(`    (the longest task ${longest} ms, a GIF of ${size} bytes)`);
+    } finally {
+      await visitor.close();
+    }
   });
 
   check('Play and Save time-lapse asked for together each give their own film: the link\'s keys, and the whole session', async () => {
@@ -291,12 +323,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
     const visitor = await page.context().newPage();
     try {
-      await visitor.addInitScript(() => {
-        window.longestTask = 0;
-        new PerformanceObserver((list) => {
-          for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
-        }).observe({ type: 'longtask', buffered: true });
-      });
+      await watchLongTasks(visitor);
       const started = Date.now();
       await visitor.goto(link);
       await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
