@@ -60,7 +60,7 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     await openWaiting(page, fresh);
     await typeKept(page, ['Space', 'r', 'r', 'ArrowRight']);
     await page.click('#pictures-open');
-    await page.waitForFunction(() => !document.getElementById('pictures').hidden &&
+    await page.waitForFunction(() => document.getElementById('pictures').open &&
       document.querySelectorAll('#picture-list li').length > 0);
     found.push(...await violations('Pictures'));
     await page.keyboard.press('Escape');
@@ -120,10 +120,10 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     // Pictures opens with Enter, takes the focus, and ESC gives it back to the canvas.
     await page.focus('#pictures-open');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.getElementById('pictures').hidden);
+    await page.waitForFunction(() => document.getElementById('pictures').open);
     expect(await focused() === 'pictures-close', `Pictures opened with ${await focused()} focused`);
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.getElementById('pictures').hidden);
+    await page.waitForFunction(() => !document.getElementById('pictures').open);
     expect(await focused() === 'screen', `ESC left ${await focused()} focused`);
     // Share with the space bar: the link to copy is reached with Tab and selected whole.
     await page.focus('#share');

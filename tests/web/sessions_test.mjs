@@ -142,8 +142,8 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     await typeKept(page, strokesB);
     await page.click('#pictures-open');
     await page.waitForSelector('#picture-list li');
-    const items = await page.$$eval('#picture-list li', (lis) => lis.map((li) => li.textContent));
-    expect(/open here/.test(items[0]) && / 56 keys/.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
+    const items = await page.$$eval('#picture-list li', (lis) => lis.map((li) => li.innerText));
+    expect(/open here/.test(items[0]) && /^56 keys · 0:\d\d$/m.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
     expect(await page.$eval('#picture-list li:nth-child(2) img', (img) => img.src.startsWith('blob:')),
       'the old picture has its small picture');
     expect(await page.$eval('#picture-list li img', (img) => img.src.startsWith('blob:')),
@@ -172,18 +172,77 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     const first = await page.$eval('#picture-list li', (li) => li.textContent);
     expect(/open here/.test(first), `the list begins with ${JSON.stringify(first)}`);
     await page.keyboard.press('Escape');
-    // Deleting the other one takes a yes to the question.
-    const count = (await listed(page)).length;
-    page.once('dialog', (d) => d.dismiss());
-    await page.click('#pictures-open');
-    const deleteB = page.locator('#picture-list li', { hasNotText: 'open here' }).first().getByText('Delete');
-    await deleteB.click();
-    await page.waitForTimeout(100);
-    expect((await listed(page)).length === count, 'a No deleted the picture');
-    page.once('dialog', (d) => d.accept());
-    await deleteB.click();
-    await page.waitForFunction((n) => KP.store.list().then((l) => l.length === n - 1), count);
-    await page.keyboard.press('Escape');
+  });
+
+  // What IndexedDB holds of session `id`: its record and its pieces.
+  const stored = (p, id) => p.evaluate((which) => new Promise((resolve, reject) => {
+    const r = indexedDB.open('keypaint');
+    r.onerror = () => reject(r.error);
+    r.onsuccess = () => {
+      const tx = r.result.transaction(['sessions', 'pieces'], 'readonly');
+      const meta = tx.objectStore('sessions').get(which);
+      const pieces = tx.objectStore('pieces').index('session').count(which);
+      tx.oncomplete = () => {
+        r.result.close();
+        resolve({ kept: meta.result !== undefined, pieces: pieces.result });
+      };
+    };
+  }), id);
+
+  check("Pictures' Delete takes a picture out of the list at once, Undo brings it back whole, and once its time is up it is forgotten, after a reload too", async () => {
+    const fileB = await draw(page, textB, strokesB);
+    const b = await kept(page);
+    await draw(page, textA, strokesA);
+    const a = await kept(page);
+    // A page that has neither open, with a short time to undo in.
+    const start = async () => {
+      await openWaiting(page, fresh);
+      await page.evaluate(() => { KP.test.undoDeleteMs = 2000; });
+      await page.keyboard.press('F3');
+      await page.waitForSelector('#picture-list li');
+    };
+    const listedIds = async () => (await listed(page)).map((s) => s.id);
+    const button = (s, what) => page.locator(`#picture-list li[data-session="${s.id}"]`)
+      .getByRole('button', { name: new RegExp(`^${what} the picture of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d`) });
+    await start();
+    await button(b, 'Delete').click();
+    await page.waitForSelector('#pictures-undo:not([hidden])');
+    expect(!(await listedIds()).includes(b.id), 'the deleted picture is still listed');
+    expect(await page.evaluate(() => document.activeElement.id) === 'pictures-undo-button', 'the focus is not on Undo');
+    expect((await page.evaluate(() => KP.test.said)).some((w) => / is deleted\. Undo brings it back\.$/.test(w)),
+      'nothing said the picture was deleted');
+    await page.keyboard.press('Enter');  // Undo
+    await page.waitForSelector('#pictures-undo', { state: 'hidden' });
+    expect((await listedIds()).includes(b.id), 'Undo did not bring the picture back');
+    await page.waitForTimeout(2500);  // past the first deletion's time
+    expect((await stored(page, b.id)).pieces > 0, 'the picture brought back was forgotten');
+    await button(b, 'Open').click();
+    await waitReady(page);
+    expect((await kept(page)).id === b.id, 'the picture brought back does not open');
+    expectSamePicture(await canvasRgb(page), [fileB]);
+
+    // Both deleted, and the page reloaded before their time is up: out of the list, still
+    // stored; the first page to start after their time forgets them.
+    await start();
+    await button(b, 'Delete').click();
+    await page.waitForSelector('#pictures-undo:not([hidden])');
+    await button(a, 'Delete').click();
+    await page.waitForFunction((ids) => KP.store.list().then((l) => !l.some((s) => ids.includes(s.id))), [a.id, b.id]);
+    await openWaiting(page, again);
+    const now = await listedIds();
+    expect(!now.includes(a.id) && !now.includes(b.id), 'a deleted picture came back after a reload');
+    expect((await stored(page, a.id)).kept, 'a deleted picture was forgotten before its time');
+    await page.waitForTimeout(2500);
+    await openWaiting(page, again);
+    await page.waitForFunction(() => KP.store.list().then(() => true));
+    for (const id of [a.id, b.id]) {
+      let left = await stored(page, id);
+      for (let tries = 0; tries < 20 && (left.kept || left.pieces > 0); tries++) {
+        await page.waitForTimeout(100);
+        left = await stored(page, id);
+      }
+      expect(!left.kept && left.pieces === 0, `a deleted picture is still stored: ${JSON.stringify(left)}`);
+    }
   });
 
   check('Save time-lapse downloads keypaint-YYYY-MM-DD-HHMMSS.gif, the bytes of keypaint-replay --movie', async () => {
