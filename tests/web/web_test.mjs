@@ -18,6 +18,7 @@ import { addAppChecks } from './app_test.mjs';
 import { addTouchChecks } from './touch_test.mjs';
 import { addGamepadChecks } from './gamepad_test.mjs';
 import { addA11yChecks, watchPolicy } from './a11y_test.mjs';
+import { addShareChecks } from './share_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -231,6 +232,7 @@ addAppChecks({ check, expect, expectSamePicture, scriptFile, server, page, launc
 const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile, server, page, inFirefox });
 addGamepadChecks({ check, expect, expectSamePicture, server, context: browser.context, work });
 addA11yChecks({ check, expect, server, page, inFirefox, pageErrors });
+addShareChecks({ check, expect, server });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).

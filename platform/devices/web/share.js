@@ -14,7 +14,7 @@
   const said = $('share-said');
   const send = $('share-send');
   const Copied = 'Link copied';
-  const NotCopied = 'Copy the link below: the browser did not let the page copy it.';
+  const NotCopied = 'Not copied (the browser did not let the page): copy the link by hand.';
   const NotSent = 'The link could not be sent: copy it instead.';
 
   function tell(words) {
@@ -54,7 +54,7 @@
   function place() {
     if (box.hidden) return;
     const bar = $('bar').getBoundingClientRect();
-    box.style.minWidth = bar.width + 'px';  // every control under it
+    box.style.minWidth = Math.min(bar.width, window.innerWidth - 16) + 'px';  // every control under it
     box.style.left = (bar.left + bar.width / 2) + 'px';  // the touch pad's sides may differ
     box.style.top = Math.max(0, bar.bottom - box.offsetHeight) + 'px';
   }
