@@ -133,7 +133,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     }
   });
 
-  check('New picture starts afresh and keeps the old one; Pictures lists both, opens and deletes', async () => {
+  check('New picture starts afresh and keeps the old one; Pictures lists both and opens the old one', async () => {
     const fileA = await draw(page, textA, strokesA);
     const old = await kept(page);
     await page.click('#new');

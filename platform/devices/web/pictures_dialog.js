@@ -108,12 +108,26 @@
     KP.say(`The picture of ${when} is back.`);
   }
 
+  // What names each picture of the list: the minute it was started; to the second where another
+  // started in that minute; and its place among them, "(2)", where another started in that second.
+  function namesOf(sessions) {
+    const count = (texts) => texts.map((t) => texts.filter((u) => u === t).length);
+    const minutes = sessions.map((s) => startedText(s.started));
+    const seconds = sessions.map((s, i) => `${minutes[i]}:${two(new Date(s.started).getSeconds())}`);
+    const sameMinute = count(minutes);
+    const sameSecond = count(seconds);
+    return sessions.map((s, i) => {
+      if (sameMinute[i] === 1) return minutes[i];
+      if (sameSecond[i] === 1) return seconds[i];
+      return `${seconds[i]} (${seconds.slice(0, i + 1).filter((t) => t === seconds[i]).length})`;
+    });
+  }
+
   async function fill() {
     const sessions = await KP.store.list().catch(() => []);
+    const names = namesOf(sessions);
     shownUrls.splice(0).forEach((u) => URL.revokeObjectURL(u));
-    const minutes = sessions.map((s) => startedText(s.started));
-    list.replaceChildren(...sessions.map((s, i) => item(s, i, minutes.indexOf(minutes[i]) === minutes.lastIndexOf(minutes[i])
-      ? minutes[i] : `${minutes[i]}:${two(new Date(s.started).getSeconds())}`)));
+    list.replaceChildren(...sessions.map((s, i) => item(s, i, names[i])));
     if (sessions.length === 0) {
       const li = document.createElement('li');
       li.textContent = KP.store.keeping() ? 'No pictures kept yet.' : 'This browser keeps no pictures.';
