@@ -1,6 +1,9 @@
 // A headless run the page waits for (a time-lapse being made, a picture's keys checked): between
 // the run's program and its headless device, it tells the page's device how far the run is
-// through its keys, so that the page has its turns while a long session is replayed.
+// through its keys, so that the page has its turns while a long session is replayed. A time-lapse's
+// frames are encoded as the run's clock moves, at its key reads and at the program's own delays
+// too: a window left open for minutes (the help's stars) makes thousands of frames between two
+// keys, so each delay is a report as well, of the keys read so far.
 #pragma once
 
 #include <algorithm>
@@ -22,14 +25,22 @@ class ReplayProgressFilter : public DeviceFilter {
 
     KeyUnit ReadUnit() override {
         const KeyUnit unit = DeviceFilter::ReadUnit();
-        if (page_ != nullptr && units_ > 0)
-            page_->ReplayProgress(std::min(++read_, units_ - 1), units_);
+        ++read_;
+        Report();
         return unit;
+    }
+    void Sleep(int milliseconds) override {
+        DeviceFilter::Sleep(milliseconds);
+        Report();
     }
     // Only the page's own replays give it turns: the run's undos are part of the run.
     void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) override {}
 
   private:
+    void Report() {
+        if (page_ != nullptr && units_ > 0) page_->ReplayProgress(std::min(read_, units_ - 1), units_);
+    }
+
     Device* page_;
     std::uint64_t units_;
     std::uint64_t read_ = 0;

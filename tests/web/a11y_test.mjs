@@ -60,9 +60,17 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     await openWaiting(page, fresh);
     await typeKept(page, ['Space', 'r', 'r', 'ArrowRight']);
     await page.click('#pictures-open');
-    await page.waitForFunction(() => !document.getElementById('pictures').hidden &&
+    await page.waitForFunction(() => document.getElementById('pictures').open &&
       document.querySelectorAll('#picture-list li').length > 0);
     found.push(...await violations('Pictures'));
+    const remove = page.getByRole('button', { name: /^Delete the picture of / }).first();
+    if (await remove.count()) {
+      await remove.click();
+      await page.waitForSelector('#pictures-undo:not([hidden])');
+      found.push(...await violations('Pictures with Undo'));
+      await page.click('#pictures-undo-button');
+      await page.waitForSelector('#pictures-undo', { state: 'hidden' });
+    }
     await page.keyboard.press('Escape');
     await page.click('#share');
     await page.waitForFunction(() => !document.getElementById('share-box').hidden);
@@ -120,10 +128,10 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     // Pictures opens with Enter, takes the focus, and ESC gives it back to the canvas.
     await page.focus('#pictures-open');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.getElementById('pictures').hidden);
+    await page.waitForFunction(() => document.getElementById('pictures').open);
     expect(await focused() === 'pictures-close', `Pictures opened with ${await focused()} focused`);
     await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.getElementById('pictures').hidden);
+    await page.waitForFunction(() => !document.getElementById('pictures').open);
     expect(await focused() === 'screen', `ESC left ${await focused()} focused`);
     // Share with the space bar: the link to copy is reached with Tab and selected whole.
     await page.focus('#share');
@@ -246,5 +254,74 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     for (const directive of ['script-src-elem', 'script-src', 'style-src-attr']) {
       expect(result.seen.some((v) => v.startsWith(directive + ' ')), `no ${directive} violation: ${result.seen}`);
     }
+  }, { firefox: true });
+
+  check('Pictures is a modal dialog: Tab stays in it, ESC closes it, the pad and the controls are inert under it; each button is named for its picture, with the times the window shows', async () => {
+    // Two pictures opened from links: one key, and two keys drawn over a minute and five seconds.
+    await openWaiting(page, fresh);
+    const link = async (text) => server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    const one = await link('Space');
+    const timed = await link('Space wait:65000 Right');
+    await openWaiting(page, one);
+    await openWaiting(page, timed);
+    await page.evaluate(() => {
+      const pad = document.getElementById('pad');
+      if (pad.hidden) document.getElementById('pad-toggle').click();
+    });
+    await page.waitForFunction(() => !document.getElementById('pad').hidden);
+    await page.click('#pictures-open');
+    await page.waitForFunction(() => document.getElementById('pictures').open && document.querySelectorAll('#picture-list li').length > 1);
+    const seen = await page.evaluate(() => {
+      const dialog = document.getElementById('pictures');
+      const name = (e) => e.getAttribute('aria-label') || e.textContent;
+      return {
+        modal: dialog.matches(':modal'),
+        buttons: [...dialog.querySelectorAll('#picture-list button')].map(name),
+        alts: [...dialog.querySelectorAll('#picture-list img')].map((i) => i.alt),
+        small: [...dialog.querySelectorAll('button')].filter((b) => b.offsetParent !== null).filter((b) => {
+          const r = b.getBoundingClientRect();
+          return r.width < 44 || r.height < 44;
+        }).map(name),
+        items: [...dialog.querySelectorAll('#picture-list li')].map((li) => li.innerText),
+        started: KP.store.current().started,
+      };
+    });
+    expect(seen.modal, 'the dialog is not modal');
+    const Named = /^(Open|Delete) the picture of \d{4}-\d\d-\d\d \d\d:\d\d(:\d\d( \(\d+\))?)?$/;
+    expect(seen.buttons.length > 0 && seen.buttons.every((b) => Named.test(b)) && new Set(seen.buttons).size === seen.buttons.length,
+      `the buttons are named ${JSON.stringify(seen.buttons)}`);
+    expect(seen.alts.every((a) => /^The picture of \d{4}-\d\d-\d\d \d\d:\d\d/.test(a)), `the small pictures are ${JSON.stringify(seen.alts)}`);
+    expect(seen.small.length === 0, `buttons smaller than 44 by 44 CSS pixels: ${seen.small}`);
+    // The window's list: the minute it was started, then its keys and its drawing time.
+    const d = new Date(seen.started);
+    const two = (n) => String(n).padStart(2, '0');
+    const minute = `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())} ${two(d.getHours())}:${two(d.getMinutes())}`;
+    expect(seen.items[0] === `${minute}\n2 keys · 1:05 · open here`, `the picture open here shows ${JSON.stringify(seen.items[0])}`);
+    expect(/^\d{4}-\d\d-\d\d \d\d:\d\d\n1 key · 0:00$/m.test(seen.items[1]), `the one-key picture shows ${JSON.stringify(seen.items[1])}`);
+
+    // Tab and Shift-Tab go round the dialog and never leave it.
+    const inside = () => page.evaluate(() => document.getElementById('pictures').contains(document.activeElement));
+    const stops = [];
+    for (const key of [...Array(12).fill('Tab'), ...Array(12).fill('Shift+Tab')]) {
+      await page.keyboard.press(key);
+      stops.push(await inside());
+    }
+    expect(stops.every(Boolean), `Tab left the dialog: ${stops}`);
+    // Under it the pad and the controls take no tap and no click; keys are the dialog's.
+    const bytes = await page.evaluate(() => KP.test.bytes.length);
+    for (const selector of ['#pad button[data-key="right"]', '#pad button[data-key="pen"]', '#share']) {
+      const box = await page.$eval(selector, (b) => { const r = b.getBoundingClientRect(); return { x: r.left + r.width / 2, y: r.top + r.height / 2 }; });
+      await page.mouse.click(box.x, box.y);
+    }
+    await page.waitForTimeout(200);
+    const under = await page.evaluate(() => ({ bytes: KP.test.bytes.length, open: document.getElementById('pictures').open,
+      share: !document.getElementById('share-box').hidden }));
+    expect(under.bytes === bytes && under.open && !under.share, `a tap went through the dialog: ${JSON.stringify(under)}`);
+    await page.keyboard.press('Escape');
+    expect(!(await page.evaluate(() => document.getElementById('pictures').open)) && await focused() === 'screen',
+      `ESC left the dialog open or ${await focused()} focused`);
+    await typeKept(page, ['F5']);
+    expect(await page.evaluate(() => KP.test.bytes.length) > bytes, 'the keys did not come back to the program');
+    await page.evaluate(() => document.getElementById('pad-toggle').click());
   }, { firefox: true });
 }

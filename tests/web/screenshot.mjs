@@ -23,7 +23,8 @@ try {
   await page.screenshot({ path: path.join(path.dirname(out), 'web.png') });
   await page.click('#share');
   await page.waitForSelector('#share-box:not([hidden])');
-  await page.click('#pictures-open');
+  // The share box lies over the controls: F3 opens the list.
+  await page.keyboard.press('F3');
   await page.waitForSelector('#picture-list li img[src]');
   await page.screenshot({ path: out });
   await phonePictures(server.url, docs, path.dirname(out));

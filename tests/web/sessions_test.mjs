@@ -20,6 +20,26 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
   const kept = (p) => p.evaluate(() => KP.store.current());
   const notes = (p) => p.evaluate(() => KP.test.notes);
   const listed = (p) => p.evaluate(() => KP.store.list().then((l) => l.map((s) => ({ id: s.id, keys: s.keys }))));
+  // window.longestTask: the longest task the page's thread ran, from the page's start on.
+  const watchLongTasks = (p) => p.addInitScript(() => {
+    window.longestTask = 0;
+    new PerformanceObserver((list) => {
+      for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
+    }).observe({ type: 'longtask', buffered: true });
+  });
+  // Save time-lapse on `p`, whose GIF must be byte for byte keypaint-replay --movie's of the
+  // session's script; its name and size.
+  async function saveFilm(p, name) {
+    const [download] = await Promise.all([p.waitForEvent('download', { timeout: 60000 }), p.click('#movie')]);
+    const saved = path.join(work, `${name}-saved.gif`);
+    await download.saveAs(saved);
+    const script = path.join(work, `${name}.keys`);
+    fs.writeFileSync(script, (await kept(p)).text);
+    const movie = path.join(work, `${name}.gif`);
+    execFileSync(replay, ['--movie', movie, script], { cwd: path.dirname(replay), stdio: 'ignore' });
+    expect(fs.readFileSync(saved).equals(fs.readFileSync(movie)), 'the GIFs differ');
+    return { name: download.suggestedFilename(), size: fs.statSync(saved).size };
+  }
   // Draws a few strokes in a fresh session; the script and its file for keypaint-replay.
   async function draw(p, text, keys) {
     await openWaiting(p, fresh);
@@ -113,7 +133,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     }
   });
 
-  check('New picture starts afresh and keeps the old one; Pictures lists both, opens and deletes', async () => {
+  check('New picture starts afresh and keeps the old one; Pictures lists both and opens the old one', async () => {
     const fileA = await draw(page, textA, strokesA);
     const old = await kept(page);
     await page.click('#new');
@@ -122,8 +142,8 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     await typeKept(page, strokesB);
     await page.click('#pictures-open');
     await page.waitForSelector('#picture-list li');
-    const items = await page.$$eval('#picture-list li', (lis) => lis.map((li) => li.textContent));
-    expect(/open here/.test(items[0]) && / 56 keys/.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
+    const items = await page.$$eval('#picture-list li', (lis) => lis.map((li) => li.innerText));
+    expect(/open here/.test(items[0]) && /^56 keys · 0:\d\d$/m.test(items[1]), `the list shows ${JSON.stringify(items.slice(0, 2))}`);
     expect(await page.$eval('#picture-list li:nth-child(2) img', (img) => img.src.startsWith('blob:')),
       'the old picture has its small picture');
     // It is the drawing beneath the help panel, not the panel's yellow.
@@ -166,33 +186,104 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     const first = await page.$eval('#picture-list li', (li) => li.textContent);
     expect(/open here/.test(first), `the list begins with ${JSON.stringify(first)}`);
     await page.keyboard.press('Escape');
-    // Deleting the other one takes a yes to the question.
-    const count = (await listed(page)).length;
-    page.once('dialog', (d) => d.dismiss());
-    await page.click('#pictures-open');
-    const deleteB = page.locator('#picture-list li', { hasNotText: 'open here' }).first().getByText('Delete');
-    await deleteB.click();
-    await page.waitForTimeout(100);
-    expect((await listed(page)).length === count, 'a No deleted the picture');
-    page.once('dialog', (d) => d.accept());
-    await deleteB.click();
-    await page.waitForFunction((n) => KP.store.list().then((l) => l.length === n - 1), count);
-    await page.keyboard.press('Escape');
+  });
+
+  // What IndexedDB holds of session `id`: its record and its pieces.
+  const stored = (p, id) => p.evaluate((which) => new Promise((resolve, reject) => {
+    const r = indexedDB.open('keypaint');
+    r.onerror = () => reject(r.error);
+    r.onsuccess = () => {
+      const tx = r.result.transaction(['sessions', 'pieces'], 'readonly');
+      const meta = tx.objectStore('sessions').get(which);
+      const pieces = tx.objectStore('pieces').index('session').count(which);
+      tx.oncomplete = () => {
+        r.result.close();
+        resolve({ kept: meta.result !== undefined, pieces: pieces.result });
+      };
+    };
+  }), id);
+
+  check("Pictures' Delete takes a picture out of the list at once, Undo brings it back whole, and once its time is up it is forgotten, after a reload too", async () => {
+    const fileB = await draw(page, textB, strokesB);
+    const b = await kept(page);
+    await draw(page, textA, strokesA);
+    const a = await kept(page);
+    // A page that has neither open, with a short time to undo in.
+    const start = async () => {
+      await openWaiting(page, fresh);
+      await page.evaluate(() => { KP.test.undoDeleteMs = 2000; });
+      await page.keyboard.press('F3');
+      await page.waitForSelector('#picture-list li');
+    };
+    const listedIds = async () => (await listed(page)).map((s) => s.id);
+    const button = (s, what) => page.locator(`#picture-list li[data-session="${s.id}"]`)
+      .getByRole('button', { name: new RegExp(`^${what} the picture of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d`) });
+    await start();
+    await button(b, 'Delete').click();
+    await page.waitForSelector('#pictures-undo:not([hidden])');
+    expect(!(await listedIds()).includes(b.id), 'the deleted picture is still listed');
+    expect(await page.evaluate(() => document.activeElement.id) === 'pictures-undo-button', 'the focus is not on Undo');
+    expect((await page.evaluate(() => KP.test.said)).some((w) => / is deleted\. Undo brings it back\.$/.test(w)),
+      'nothing said the picture was deleted');
+    await page.keyboard.press('Enter');  // Undo
+    await page.waitForSelector('#pictures-undo', { state: 'hidden' });
+    expect((await listedIds()).includes(b.id), 'Undo did not bring the picture back');
+    await page.waitForTimeout(2500);  // past the first deletion's time
+    expect((await stored(page, b.id)).pieces > 0, 'the picture brought back was forgotten');
+    await button(b, 'Open').click();
+    await waitReady(page);
+    expect((await kept(page)).id === b.id, 'the picture brought back does not open');
+    expectSamePicture(await canvasRgb(page), [fileB]);
+
+    // Both deleted, and the page reloaded before their time is up: out of the list, still
+    // stored; the first page to start after their time forgets them.
+    await start();
+    await button(b, 'Delete').click();
+    await page.waitForSelector('#pictures-undo:not([hidden])');
+    await button(a, 'Delete').click();
+    await page.waitForFunction((ids) => KP.store.list().then((l) => !l.some((s) => ids.includes(s.id))), [a.id, b.id]);
+    await openWaiting(page, again);
+    const now = await listedIds();
+    expect(!now.includes(a.id) && !now.includes(b.id), 'a deleted picture came back after a reload');
+    expect((await stored(page, a.id)).kept, 'a deleted picture was forgotten before its time');
+    await page.waitForTimeout(2500);
+    await openWaiting(page, again);
+    await page.waitForFunction(() => KP.store.list().then(() => true));
+    for (const id of [a.id, b.id]) {
+      let left = await stored(page, id);
+      for (let tries = 0; tries < 20 && (left.kept || left.pieces > 0); tries++) {
+        await page.waitForTimeout(100);
+        left = await stored(page, id);
+      }
+      expect(!left.kept && left.pieces === 0, `a deleted picture is still stored: ${JSON.stringify(left)}`);
+    }
   });
 
   check('Save time-lapse downloads keypaint-YYYY-MM-DD-HHMMSS.gif, the bytes of keypaint-replay --movie', async () => {
     await draw(page, textA, strokesA);
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#movie')]);
-    expect(/^keypaint-\d{4}-\d\d-\d\d-\d{6}\.gif$/.test(download.suggestedFilename()), `named ${download.suggestedFilename()}`);
-    const saved = path.join(work, 'saved.gif');
-    await download.saveAs(saved);
-    const script = path.join(work, 'session.keys');
-    fs.writeFileSync(script, (await kept(page)).text);
-    const movie = path.join(work, 'movie.gif');
-    execFileSync(replay, ['--movie', movie, script], { cwd: path.dirname(replay), stdio: 'ignore' });
-    expect(fs.readFileSync(saved).equals(fs.readFileSync(movie)), 'the GIFs differ');
+    const { name } = await saveFilm(page, 'session');
+    expect(/^keypaint-\d{4}-\d\d-\d\d-\d{6}\.gif$/.test(name), `named ${name}`);
     expect((await page.evaluate(() => KP.test.waiting)), 'the program goes on waiting for keys');
     await typeKept(page, ['ArrowUp']);
+  });
+
+  check('a film whose program sits in a window for minutes leaves the page its thread while it is encoded, and is still byte for byte the replay\'s', async () => {
+    // The help's stars for twenty minutes: tens of thousands of frames between two keys.
+    const text = 'Space F1 wait:1200000 Esc n Right*5\n';
+    await openWaiting(page, fresh);
+    const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
+    const visitor = await page.context().newPage();
+    try {
+      await watchLongTasks(visitor);
+      await openWaiting(visitor, link);
+      await visitor.evaluate(() => { window.longestTask = 0; });
+      const { size } = await saveFilm(visitor, 'held');
+      const longest = await visitor.evaluate(() => window.longestTask);
+      expect(longest < 200, `a task held the page's thread for ${longest} ms while the film was made`);
+      console.log(`    (the longest task ${longest} ms, a GIF of ${size} bytes)`);
+    } finally {
+      await visitor.close();
+    }
   });
 
   check('Play and Save time-lapse asked for together each give their own film: the link\'s keys, and the whole session', async () => {
@@ -305,12 +396,7 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
     const link = server.url + '?test#' + await page.evaluate((t) => KP.store.makeLink(t), text);
     const visitor = await page.context().newPage();
     try {
-      await visitor.addInitScript(() => {
-        window.longestTask = 0;
-        new PerformanceObserver((list) => {
-          for (const task of list.getEntries()) window.longestTask = Math.max(window.longestTask, task.duration);
-        }).observe({ type: 'longtask', buffered: true });
-      });
+      await watchLongTasks(visitor);
       const started = Date.now();
       await visitor.goto(link);
       await visitor.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),

@@ -20,6 +20,7 @@ import { addTouchChecks } from './touch_test.mjs';
 import { addGamepadChecks } from './gamepad_test.mjs';
 import { addA11yChecks, watchPolicy } from './a11y_test.mjs';
 import { addHistoryChecks } from './history_test.mjs';
+import { addShareChecks } from './share_test.mjs';
 import { launchFirefox } from './firefox.mjs';
 
 const [site, replay, docs] = process.argv.slice(2, 5).map((p) => path.resolve(p));
@@ -235,6 +236,7 @@ const closeTouch = addTouchChecks({ check, expect, expectSamePicture, scriptFile
 addGamepadChecks({ check, expect, expectSamePicture, server, context: browser.context, work });
 addA11yChecks({ check, expect, server, page, inFirefox, pageErrors });
 addHistoryChecks({ check, expect, server, page, replay, work, inFirefox });
+addShareChecks({ check, expect, server });
 
 // The PNG the page saves, decoded: 4-bit palette rows without filtering, as the page writes
 // them (anything else is a failure here).

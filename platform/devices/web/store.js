@@ -25,6 +25,7 @@ KP.store = (function () {
   const ThumbHeight = 120;
   const ThumbAfterMs = 1500;         // a new small picture once the screen has been still this long
   const HistoryEveryKeys = 1000;     // the undo history is kept again after this many new keys
+  const UndoDeleteMs = 30000;        // a deleted session can be brought back for this long
   const OpenPath = '/open.keys';     // the script the program opens on (kept_session.h)
   const HistoryPath = '/open.history';  // and the history kept for it
   const JournalPath = '/journal.keys';
@@ -72,7 +73,7 @@ KP.store = (function () {
     const now = Date.now();
     return {
       id: now.toString(36) + '-' + Math.random().toString(36).slice(2, 10),
-      started: now, updated: now, keys: 0, text: '', linkBytes: 0,
+      started: now, updated: now, keys: 0, drawingMs: 0, text: '', linkBytes: 0,
     };
   }
 
@@ -101,6 +102,18 @@ KP.store = (function () {
       }
     }
     return count;
+  }
+
+  // The script's pauses added up: the time it was drawn in, as the window's list gives it.
+  function pauses(text) {
+    let ms = 0;
+    for (const line of text.split('\n')) {
+      for (const word of line.replace(/#.*/, '').split(/\s+/)) {
+        const pause = /^wait:(\d+)(?:\*(\d+))?$/.exec(word);
+        if (pause) ms += Number(pause[1]) * (pause[2] ? Number(pause[2]) : 1);
+      }
+    }
+    return ms;
   }
 
   function cannotKeep() {
@@ -170,8 +183,8 @@ KP.store = (function () {
   }
 
   function metaOf(s) {
-    return { id: s.id, started: s.started, updated: s.updated, keys: s.keys, bytes: s.text.length,
-      linkBytes: s.linkBytes, from: s.from };
+    return { id: s.id, started: s.started, updated: s.updated, keys: s.keys, drawingMs: s.drawingMs,
+      bytes: s.text.length, linkBytes: s.linkBytes, from: s.from };
   }
   function validMeta(m) {
     return m && typeof m.id === 'string' && Number.isFinite(m.started) &&
@@ -330,9 +343,11 @@ KP.store = (function () {
     if (at === text.length) {
       current.text = text + piece;
       current.keys += keystrokes(piece);  // the journal writes whole words
+      current.drawingMs += pauses(piece);
     } else {
       current.text = text.slice(0, at) + piece;
       current.keys = keystrokes(current.text);
+      current.drawingMs = pauses(current.text);
     }
     current.updated = Date.now();
     typedHere = true;
@@ -394,8 +409,9 @@ KP.store = (function () {
     const [metas, ids, blobs, held] = await Promise.all([request(tx.objectStore('sessions').getAll()),
       request(thumbs.getAllKeys()), request(thumbs.getAll()), heldElsewhere()]);
     const thumbOf = new Map(ids.map((id, i) => [id, blobs[i]]));
-    return metas.filter(validMeta).map((m) => Object.assign({}, m, {
+    return metas.filter((m) => validMeta(m) && !m.deletedUntil).map((m) => Object.assign({}, m, {
       keys: Number(m.keys) || 0,
+      drawingMs: Number.isFinite(m.drawingMs) && m.drawingMs >= 0 ? m.drawingMs : -1,  // -1: not known
       // The one open here as it is now, not as it was when last kept.
       thumb: m.id === current.id ? thumbBlob(thumbNow()) : thumbOf.get(m.id) instanceof Blob ? thumbOf.get(m.id) : null,
       open: m.id === current.id,
@@ -418,10 +434,41 @@ KP.store = (function () {
     return s.id;
   }
 
+  // Deleting a session marks it deleted until a moment UndoDeleteMs on, which takes it out of
+  // the list at once; it is forgotten after that moment (by this page, or by the next one to
+  // start), and until then restore() brings it back as it was. One open in a tab is never
+  // forgotten. (A test may ask for a shorter time.)
+  const undoDeleteMs = () => (KP.test && KP.test.undoDeleteMs) || UndoDeleteMs;
+  function markDeleted(id, until) {
+    if (!db || id === current.id) return Promise.resolve();
+    const tx = db.transaction(['sessions'], 'readwrite');
+    const sessions = tx.objectStore('sessions');
+    sessions.get(id).onsuccess = (e) => {
+      const meta = e.target.result;
+      if (!validMeta(meta)) return;
+      if (until) meta.deletedUntil = until;
+      else delete meta.deletedUntil;
+      sessions.put(meta);
+    };
+    return done(tx);
+  }
   async function remove(id) {
-    if (!db || id === current.id) return;
+    const wait = undoDeleteMs();
+    await markDeleted(id, Date.now() + wait);
+    setTimeout(() => forgetDeleted().catch(() => {}), wait + 100);
+  }
+  const restore = (id) => markDeleted(id, 0);
+  async function forgetDeleted() {
+    if (!db) return;
+    const held = await heldElsewhere();
+    // Read and forgotten in one transaction: an undo just before is seen.
     const tx = db.transaction(['sessions', 'pieces', 'thumbs', 'histories'], 'readwrite');
-    forget(tx, id);
+    tx.objectStore('sessions').getAll().onsuccess = (e) => {
+      for (const m of e.target.result) {
+        if (validMeta(m) && m.deletedUntil && Date.now() >= m.deletedUntil && m.id !== current.id &&
+            !held.has(m.id)) forget(tx, m.id);
+      }
+    };
     await done(tx);
   }
 
@@ -444,8 +491,8 @@ KP.store = (function () {
       : { text: kept.text, used: 0, whole: false };
     if (!after.whole) KP.note(PartlyRead);
     const text = after.text;
-    current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
-      linkBytes: Math.min(meta.linkBytes, text.length), from: meta.from };
+    current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text),
+      drawingMs: pauses(text), text, linkBytes: Math.min(meta.linkBytes, text.length), from: meta.from };
     if (text !== '') source = 'kept';
     unconfirmed = after.used > 0 ? later.slice(0, after.used).map((p) => ({ at: p.at, text: p.text })) : [];
     // The program checks the history against the script's keys; bytes of any other kind are none.
@@ -453,7 +500,11 @@ KP.store = (function () {
       keptHistory = read.history.bytes;
       historyKeys = Number(read.history.keys) || 0;
     }
-    if (read.pieces.length > 1 || later !== null || !after.whole || meta !== read.meta) rewrite(!kept.whole);
+    // A session deleted in the moment before (by a page that had not seen it open) is brought
+    // back by the rewrite's record of it.
+    if (read.pieces.length > 1 || later !== null || !after.whole || meta !== read.meta || meta.deletedUntil) {
+      rewrite(!kept.whole);
+    }
   }
 
   // `bytes` through the transform `stream` (a DecompressionStream), or null when that gives more
@@ -574,6 +625,7 @@ KP.store = (function () {
         current.text = text;
         current.linkBytes = text.length;
         current.keys = keystrokes(text);
+        current.drawingMs = pauses(text);
         source = 'link';
       }
       await hold(current.id, false);
@@ -627,6 +679,7 @@ KP.store = (function () {
   async function start() {
     await chosen;
     tabSet(TabSession, current.id);
+    forgetDeleted().catch(() => {});
     if (source) FS.writeFile(OpenPath, toBytes(current.text));
     if (keptHistory) FS.writeFile(HistoryPath, keptHistory);
     keptHistory = null;
@@ -721,7 +774,8 @@ KP.store = (function () {
     list,
     add,
     remove,
-    add,
+    restore,
+    undoDeleteMs,
     makeLink,
     stripHash,
     keystrokes,
@@ -748,6 +802,7 @@ KP.store = (function () {
         current.text = toText(rewritten);
         current.linkBytes = Math.min(current.linkBytes, current.text.length);
         current.keys = keystrokes(current.text);
+        current.drawingMs = pauses(current.text);
       }
       if (rewritten || source === 'link') rewrite(source === 'link');
     },
