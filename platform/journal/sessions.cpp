@@ -288,6 +288,11 @@ std::string DrawingTimeText(std::int64_t ms) {
     return text;
 }
 
+std::string KeysText(std::int64_t keys) {
+    if (keys < 0) return "? keys";
+    return std::to_string(keys) + (keys == 1 ? " key" : " keys");
+}
+
 void PrintSessions(const std::vector<KeptSession>& sessions, std::ostream& out) {
     int number = 0;
     for (const KeptSession& s : sessions) {

@@ -56,6 +56,8 @@ std::string DrawnFromOf(std::string_view text);
 // "0:07", "12:05", "1:02:03": a drawing time in minutes and seconds, hours first when there
 // are any.
 std::string DrawingTimeText(std::int64_t ms);
+// "1 key", "84 keys", and "? keys" for a journal that could not be read (a count below 0).
+std::string KeysText(std::int64_t keys);
 
 // The list keypaint --sessions prints, one line a session:
 //   "  1  2026-12-25 10:08:03   1234 keys   12:05  /home/u/.local/state/keypaint/sessions/…"

@@ -192,4 +192,12 @@ TEST(DrawingTime, IsMinutesAndSecondsWithHoursWhenThereAreAny) {
     for (const auto& row : rows) EXPECT_EQ(DrawingTimeText(row.ms), row.text) << row.ms;
 }
 
+TEST(KeysText, OneKeyIsSingular) {
+    const struct {
+        std::int64_t keys;
+        const char* text;
+    } rows[] = {{-1, "? keys"}, {0, "0 keys"}, {1, "1 key"}, {2, "2 keys"}, {84, "84 keys"}};
+    for (const auto& row : rows) EXPECT_EQ(KeysText(row.keys), row.text) << row.keys;
+}
+
 }  // namespace
