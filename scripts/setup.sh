@@ -15,6 +15,8 @@ packages=(build-essential dpkg-dev cmake pkg-config libsdl2-dev libx11-dev libpn
 web=(emscripten librsvg2-bin dpkg-dev)
 if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
+    # The build bundles the NATS client for the page's rooms from npm.
+    command -v npm > /dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${web[@]}" chromium firefox-esr)

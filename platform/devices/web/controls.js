@@ -119,7 +119,7 @@
       shownUrls.push(img.src);
     }
     const what = document.createElement('div');
-    what.textContent = `${new Date(s.updated).toLocaleString()} · ${s.keys} keys` +
+    what.textContent = `${new Date(s.updated).toLocaleString()} · ${s.keys} keys` + (s.room ? ' · a room' : '') +
       (s.open ? ' · open here' : s.elsewhere ? ' · open in another tab' : '');
     li.append(img, what);
     if (!s.open && !s.elsewhere) {

@@ -170,8 +170,10 @@ KP.store = (function () {
   }
 
   function metaOf(s) {
-    return { id: s.id, started: s.started, updated: s.updated, keys: s.keys, bytes: s.text.length,
+    const meta = { id: s.id, started: s.started, updated: s.updated, keys: s.keys, bytes: s.text.length,
       linkBytes: s.linkBytes };
+    if (s.room) meta.room = s.room;
+    return meta;
   }
   function validMeta(m) {
     return m && typeof m.id === 'string' && Number.isFinite(m.started) &&
@@ -431,6 +433,7 @@ KP.store = (function () {
     const text = after.text;
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text), text,
       linkBytes: Math.min(meta.linkBytes, text.length) };
+    if (typeof meta.room === 'string' && /^[0-9a-f]{32}$/.test(meta.room)) current.room = meta.room;
     if (text !== '') source = 'kept';
     unconfirmed = after.used > 0 ? later.slice(0, after.used).map((p) => ({ at: p.at, text: p.text })) : [];
     // The program checks the history against the script's keys; bytes of any other kind are none.
@@ -526,6 +529,12 @@ KP.store = (function () {
       moveLastThumbs();
     } catch (e) {
       cannotKeep();
+    }
+    // A room's link (room.js) opens a new picture whose keys are the room's, every time: the
+    // room brings them all again.
+    if (hash.startsWith('r1.')) {
+      await hold(current.id, false);
+      return;
     }
     if (hash && !linkOpened) {
       tabSet(TabLink, location.hash);
@@ -723,6 +732,12 @@ KP.store = (function () {
     },
 
     saveHistory,
+    // The open session is room `room`'s picture (marked so in Pictures).
+    markRoom(room) {
+      if (current.room === room) return;
+      current.room = room;
+      rewrite(false);
+    },
     // The program's history bytes (from keypaint_keep_history), kept for the open session.
     keepHistory(bytes) {
       historyKeys = current.keys;
