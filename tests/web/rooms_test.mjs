@@ -1,0 +1,406 @@
+// The page's rooms against a real room server (Debian's nats-server, started here on free
+// ports and stopped whatever happens): pages in one room end on keypaint-replay's picture of the
+// room's keys; a watch page's keys, and messages made up and published straight to the server,
+// change nothing; the stored stream holds no readable keys; a server stopped and started again
+// loses and doubles nothing; the pen passes only by the rules; a full room says so; the end.
+//
+// rooms_test.mjs SITE_DIR KEYPAINT_REPLAY SOURCE_DIR
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { spawn, execFileSync } from 'node:child_process';
+import { connect } from '@nats-io/transport-node';
+import { jetstreamManager } from '@nats-io/jetstream';
+import { serve, launch, canvasRgb, replayRgb, compareRgb, waitReady, parseScript } from './harness.mjs';
+
+const [site, replay, source] = process.argv.slice(2, 5).map((p) => path.resolve(p));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-rooms-test-'));
+if (!fs.existsSync(path.join(site, 'room-client.js'))) {
+  console.log('SKIP: the page was built without the room client (scripts/build-web.sh bundles it)');
+  process.exit(77);
+}
+if (!fs.existsSync('/usr/sbin/nats-server') && !fs.existsSync('/usr/bin/nats-server')) {
+  console.log('SKIP: no nats-server (scripts/setup.sh --test installs it)');
+  process.exit(77);
+}
+
+// The room's rules and envelope, as the page runs them, for messages the test makes itself.
+const { KPRoomCrypto: C, KPRoom } = new Function(
+  fs.readFileSync(path.join(source, 'platform/devices/web/room_crypto.js'), 'utf8') + '\n' +
+  fs.readFileSync(path.join(source, 'platform/devices/web/room.js'), 'utf8') +
+  '\nreturn { KPRoomCrypto, KPRoom };')();
+
+function freePort() {
+  return new Promise((resolve) => {
+    const s = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// One nats-server with JetStream and a WebSocket listener on loopback, as scripts/room-server.sh
+// configures it (through that script where the tree has it), kept in `store` across restarts.
+const ports = { client: await freePort(), ws: await freePort() };
+const store = path.join(work, 'store');
+let serverProcess = null;
+async function startServer() {
+  const script = path.join(source, 'scripts/room-server.sh');
+  let child;
+  if (fs.existsSync(script)) {
+    child = spawn('bash', [script, '--store', store, '--port', String(ports.client), '--ws-port', String(ports.ws),
+      '--idle-days', '0'], { stdio: ['ignore', 'pipe', 'inherit'], detached: true });
+  } else {
+    fs.mkdirSync(store, { recursive: true });
+    const conf = path.join(work, 'server.conf');
+    fs.writeFileSync(conf, [`listen: "127.0.0.1:${ports.client}"`, 'max_payload: 65536',
+      `jetstream { store_dir: "${store}", max_file_store: 1G, max_memory_store: 64M }`,
+      `websocket { listen: "127.0.0.1:${ports.ws}", no_tls: true }`, ''].join('\n'));
+    child = spawn('nats-server', ['-c', conf], { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+  }
+  serverProcess = child;
+  let output = '';
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('the room server did not start: ' + output)), 30000);
+    const seen = (d) => {
+      output += d;
+      if (/room server ready|Server is ready/.test(output)) {
+        clearTimeout(timer);
+        resolve();
+      }
+    };
+    child.stdout.on('data', seen);
+    if (child.stderr) child.stderr.on('data', seen);
+    child.on('exit', () => reject(new Error('the room server stopped: ' + output)));
+  });
+}
+async function stopServer() {
+  const child = serverProcess;
+  serverProcess = null;
+  if (!child || child.exitCode !== null) return;
+  const gone = new Promise((resolve) => child.on('exit', resolve));
+  process.kill(-child.pid, 'SIGTERM');
+  await gone;
+}
+process.on('exit', () => { if (serverProcess) try { process.kill(-serverProcess.pid, 'SIGKILL'); } catch (e) { /* gone */ } });
+
+// The site, as built, with its room server at this test's ports.
+const served = path.join(work, 'site');
+fs.cpSync(site, served, { recursive: true });
+const index = path.join(served, 'index.html');
+fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
+  .replace(/connect-src 'self'[^;]*;/, `connect-src 'self' ws://127.0.0.1:${ports.ws};`)
+  .replace(/(<meta name="keypaint-room-servers" content=")[^"]*"/, `$1ws://127.0.0.1:${ports.ws} nats://127.0.0.1:${ports.client}"`));
+
+const checks = [];
+function check(name, run) { checks.push({ name, run }); }
+function expect(condition, message) { if (!condition) throw new Error(message); }
+function samePicture(a, b, what) {
+  const { differing, first } = compareRgb(a, b);
+  expect(differing === 0, `${what}: ${differing} pixels differ, the first at ${first ? `(${first.x}, ${first.y})` : '-'}`);
+}
+let scripts = 0;
+function replayOf(words) {
+  const file = path.join(work, `room-${++scripts}.keys`);
+  fs.writeFileSync(file, words.join('\n') + '\n');
+  return replayRgb(replay, [file], work);
+}
+
+await startServer();
+const nc = await connect({ servers: `127.0.0.1:${ports.client}`, reconnect: true, maxReconnectAttempts: -1, reconnectTimeWait: 200 });
+const httpServer = await serve(served);
+const browser = await launch();
+const pageErrors = [];
+async function newPage() {
+  const p = await browser.context.newPage();
+  p.on('pageerror', (e) => pageErrors.push(String(e)));
+  p.on('console', (m) => { if (m.type() === 'error') console.log('    console: ' + m.text()); });
+  return p;
+}
+
+const roomOf = (p) => p.evaluate(() => {
+  const r = KP.room;
+  return r && r.rules ? { sender: r.sender, holder: r.rules.holder, counted: r.rules.counted, state: r.state, full: r.full,
+    words: r.words, line: document.getElementById('room-line').textContent, title: document.title,
+    keys: r.rules.keystrokes, lastSeq: r.lastSeq, waiting: KP.test.waiting, hash: C_hex(r.rules.hash) } : null;
+  function C_hex(h) { return h ? [...h].map((b) => b.toString(16).padStart(2, '0')).join('') : ''; }
+});
+// Waits until every page has taken the same messages as `lead`, the stream's last one included,
+// and its program waits for a key.
+async function settled(pages, atLeast = 1) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    const info = await streamInfo();
+    const rooms = await Promise.all(pages.map(roomOf));
+    if (rooms.every((r) => r && r.lastSeq >= info.state.last_seq && r.lastSeq >= atLeast && r.waiting)) return rooms;
+    if (Date.now() > deadline) throw new Error(`the pages did not take the stream's ${info.state.last_seq} messages: ${JSON.stringify(rooms.map((r) => r && [r.lastSeq, r.waiting, r.state]))}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+let roomId = null;
+let drawLink = null;
+let watchLink = null;
+async function streamInfo() {
+  const jsm = await jetstreamManager(nc);
+  return jsm.streams.info('KEYPAINT_' + roomId);
+}
+async function storedMessages() {
+  const jsm = await jetstreamManager(nc);
+  const info = await jsm.streams.info('KEYPAINT_' + roomId);
+  const out = [];
+  for (let seq = info.state.first_seq; seq <= info.state.last_seq; seq++) {
+    out.push(await jsm.streams.getMessage('KEYPAINT_' + roomId, { seq }));
+  }
+  return out;
+}
+async function typeKeys(p, text) {
+  for (const key of parseScript(text).keys) await p.keyboard.press(key);
+}
+async function waitFor(p, fn, arg, ms = 30000) {
+  await p.waitForFunction(fn, arg, { timeout: ms });
+}
+const lineOf = (p) => p.$eval('#room-line', (e) => e.textContent);
+
+const maker = await newPage();
+const drawer = await newPage();
+const watcher = await newPage();
+const url = httpServer.url;
+let typedFirst = 'Space r r F5*3 Right*30';
+
+check('"Draw together" makes a room of the picture as it is, with its two links', async () => {
+  await maker.goto(url + '?test&new');
+  await waitReady(maker);
+  await typeKeys(maker, typedFirst);
+  await waitFor(maker, (n) => KP.store.current().keys >= n && KP.test.waiting, parseScript(typedFirst).keys.length);
+  await maker.click('#room-start');
+  await waitFor(maker, () => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.words.length > 0);
+  drawLink = await maker.$eval('#room-draw-link', (e) => e.value);
+  watchLink = await maker.$eval('#room-watch-link', (e) => e.value);
+  const parsed = await C.parseLink(drawLink);
+  expect(parsed && parsed.role === 'd' && drawLink.startsWith(url + '#r1.d.'), `the draw link ${drawLink}`);
+  expect((await C.parseLink(watchLink)).role === 'w', `the watch link ${watchLink}`);
+  roomId = parsed.room;
+  const r = (await settled([maker]))[0];
+  expect(r.line === 'In a room: 1 here · you hold the pen', `the room's line: ${r.line}`);
+  expect(r.title.includes('In a room: 1 here · you hold the pen'), `the title: ${r.title}`);
+  expect(await maker.evaluate(() => KP.store.current().room) === roomId, 'the picture is marked as a room');
+  await maker.click('#room-draw-link-copy');
+  await waitFor(maker, () => document.getElementById('room-copied').textContent === 'Copied');
+  expect((await maker.evaluate(() => KP.test.said)).includes('Copied'), '"Copied" is said');
+});
+
+check('two pages in one room end on the same pixels as keypaint-replay of the room\'s keys', async () => {
+  await drawer.goto(drawLink.replace('#', '?test#'));
+  await settled([maker, drawer]);
+  await maker.focus('#screen');
+  await typeKeys(maker, 'Down*20 g g Left*12');
+  const [a, b] = await settled([maker, drawer]);
+  expect(JSON.stringify(a.words) === JSON.stringify(b.words) && a.hash === b.hash, 'both pages took the same keys');
+  const expected = replayOf(a.words);
+  samePicture(await canvasRgb(maker), expected, "the maker's canvas against keypaint-replay");
+  samePicture(await canvasRgb(drawer), expected, "the joiner's canvas against keypaint-replay");
+  expect(b.line.startsWith('In a room: 2 here · the pen: ' + a.sender.slice(0, 4)) || b.line.startsWith('In a room: 1 here'),
+    `the joiner's line: ${b.line}`);
+  await waitFor(drawer, () => document.getElementById('room-line').textContent.startsWith('In a room: 2 here'), null, 15000);
+  expect(await drawer.evaluate(() => KP.store.current().room) === roomId, "the joiner's picture is marked as a room");
+  // The joiner does not hold the pen: its keys go nowhere.
+  const before = (await streamInfo()).state.messages;
+  await drawer.focus('#screen');
+  await typeKeys(drawer, 'Up*5');
+  await new Promise((r) => setTimeout(r, 500));
+  expect((await streamInfo()).state.messages === before, 'a page without the pen published its keys');
+  samePicture(await canvasRgb(drawer), expected, 'keys typed without the pen changed the picture');
+});
+
+check("a watch page's keys and messages made up or replayed change nothing", async () => {
+  await watcher.goto(watchLink.replace('#', '?test#'));
+  await settled([maker, drawer, watcher]);
+  expect(await watcher.$('#room-buttons').then((e) => e.isHidden()), 'a watch page offers the pen');
+  expect(await watcher.$eval('#room-draw-link', (e) => e.value) === '', 'a watch page shows a draw link');
+  const before = (await streamInfo()).state.messages;
+  await watcher.focus('#screen');
+  await typeKeys(watcher, 'Right*9 F2');
+  await watcher.evaluate(() => { KP.room.say('take'); KP.room.typed('Left Left'); });
+  await new Promise((r) => setTimeout(r, 500));
+  expect((await streamInfo()).state.messages === before, 'the watch page published');
+  const link = await C.parseLink(drawLink);
+  const watch = await C.parseLink(watchLink);
+  const holder = (await roomOf(maker)).sender;
+  const plain = (t) => new TextEncoder().encode(t);
+  const forged = [];
+  // Sealed with the read key but signed by another drawing key, or not signed at all.
+  const other = await C.newRoom();
+  const otherLink = await C.parseLink(C.writeLink('', 'd', roomId, link.readBytes, other.drawBytes, ['ws://127.0.0.1:1']));
+  forged.push(await C.seal(otherLink.keys, plain(`keys ${holder} 999999 Delete`)));
+  const unsigned = await C.seal(link.keys, plain(`keys ${holder} 999998 Delete`));
+  unsigned.fill(0, unsigned.length - 64);
+  forged.push(unsigned);
+  const flipped = await C.seal(link.keys, plain(`keys ${holder} 999997 Delete`));
+  flipped[20] ^= 1;
+  forged.push(flipped);
+  // A watch link's keys cannot sign at all; a message of another room; a stored one again.
+  expect(watch.keys.sign === null, 'a watch link carries a private key');
+  const elsewhere = await C.parseLink(C.writeLink('', 'd', 'ab'.repeat(16), link.readBytes, link.drawBytes, ['ws://127.0.0.1:1']));
+  forged.push(await C.seal(elsewhere.keys, plain(`keys ${holder} 999996 Delete`)));
+  const stored = await storedMessages();
+  forged.push(stored[stored.length - 1].data, new Uint8Array([1, 2, 3]), new Uint8Array(70000).fill(1));
+  for (const bytes of forged) {
+    try {
+      nc.publish('keypaint.room.' + roomId, bytes);
+    } catch (e) {
+      // the oversized one the client itself refuses
+    }
+  }
+  await nc.flush();
+  const rooms = await settled([maker, drawer, watcher]);
+  expect(rooms.every((r) => r.counted === rooms[0].counted && r.hash === rooms[0].hash), 'the pages differ after the forgeries');
+  const expected = replayOf(rooms[0].words);
+  for (const [p, who] of [[maker, 'maker'], [drawer, 'drawer'], [watcher, 'watcher']]) {
+    samePicture(await canvasRgb(p), expected, `the ${who}'s canvas after the forgeries`);
+  }
+});
+
+check('the stored stream holds no readable keys', async () => {
+  const stored = await storedMessages();
+  expect(stored.length > 3, `only ${stored.length} messages`);
+  const words = (await roomOf(maker)).words.join(' ').split(' ');
+  for (const m of stored) {
+    const text = Buffer.from(m.data).toString('latin1');
+    for (const w of ['keys ', 'open ', 'Right', 'Down', ...words.filter((x) => x.length > 3)]) {
+      expect(!text.includes(w), `a stored message shows '${w}'`);
+    }
+  }
+  // Its files on disk too.
+  const files = execFileSync('find', [store, '-type', 'f', '-name', '*.blk']).toString().trim().split('\n').filter(Boolean);
+  expect(files.length > 0, 'no stream files');
+  for (const f of files) expect(!fs.readFileSync(f).toString('latin1').includes('Right'), `${f} shows a key`);
+});
+
+check('a server stopped and started again loses nothing and doubles nothing', async () => {
+  await stopServer();
+  await waitFor(maker, () => document.getElementById('room-line').textContent === 'reconnecting…', null, 15000);
+  await maker.focus('#screen');
+  await typeKeys(maker, 'Up*7 y y Right*4');
+  await startServer();
+  await waitFor(maker, () => document.getElementById('room-line').textContent.startsWith('In a room'), null, 30000);
+  await waitFor(maker, () => KP.room.words.join(' ').endsWith('Right Right Right Right'), null, 30000);
+  const rooms = await settled([maker, drawer, watcher]);
+  const all = rooms[0].words.join(' ');
+  expect(all.endsWith('Up Up Up Up Up Up Up y y Right Right Right Right'), `the keys typed meanwhile, once each: ...${all.slice(-120)}`);
+  const stored = await storedMessages();
+  // (The messages made up by the check before carry no id.)
+  const ids = stored.map((m) => m.header && m.header.get('Nats-Msg-Id')).filter(Boolean);
+  expect(new Set(ids).size === ids.length, 'a message is stored twice');
+  expect(rooms.every((r) => r.hash === rooms[0].hash), 'the pages differ after the restart');
+  const expected = replayOf(rooms[0].words);
+  for (const p of [maker, drawer, watcher]) samePicture(await canvasRgb(p), expected, 'a canvas after the restart');
+});
+
+check('the pen passes only by the rules: a take counts 3 s after the last keys, the holder gives it up at once', async () => {
+  const link = await C.parseLink(drawLink);
+  const plain = (t) => new TextEncoder().encode(t);
+  const stranger = C.randomHex(8);
+  const holder = (await roomOf(maker)).sender;
+  await maker.focus('#screen');
+  await typeKeys(maker, 'Left Left Up');
+  await waitFor(maker, () => KP.room.words.join(' ').endsWith('Left Left Up'), null, 10000);
+  await settled([maker, drawer]);
+  // A signed take at once is too soon; the drawer's button is off.
+  const js = (await import('@nats-io/jetstream')).jetstream(nc);
+  await js.publish('keypaint.room.' + roomId, await C.seal(link.keys, plain(`take ${stranger} 1`)));
+  let [a] = await settled([maker, drawer]);
+  expect(a.holder === holder, 'a take within 3 s of the last keys counted');
+  expect(await drawer.$eval('#room-take', (e) => e.disabled), '"Take the pen" is on within 3 s');
+  // After 3 s the drawer's "Take the pen" comes on and takes it.
+  await waitFor(drawer, () => !document.getElementById('room-take').disabled, null, 6000);
+  await drawer.click('#room-take');
+  await waitFor(drawer, () => KP.room.holds(), null, 10000);
+  [a] = await settled([maker, drawer]);
+  const b = await roomOf(drawer);
+  expect(a.holder === b.sender && a.line.includes('the pen: ' + b.sender.slice(0, 4)), `the maker's line: ${a.line}`);
+  expect(b.line.endsWith('you hold the pen'), `the drawer's line: ${b.line}`);
+  // The maker's keys are dropped now; the drawer's count.
+  const before = a.words.length;
+  await maker.focus('#screen');
+  await typeKeys(maker, 'Down*3');
+  await drawer.focus('#screen');
+  await typeKeys(drawer, 'Right*6');
+  let rooms = await settled([maker, drawer, watcher]);
+  expect(rooms[0].words.slice(before).join(' ') === 'Right Right Right Right Right Right', `after the take: ${rooms[0].words.slice(before)}`);
+  await drawer.click('#room-give');
+  rooms = await settled([maker, drawer, watcher]);
+  expect(rooms.every((r) => r.holder === null), 'the pen was not given up');
+  expect(rooms[0].line.endsWith('nobody holds the pen'), `the line: ${rooms[0].line}`);
+  // Nobody holds it: a take counts at once.
+  await maker.click('#room-take');
+  await waitFor(maker, () => KP.room.holds(), null, 10000);
+  rooms = await settled([maker, drawer, watcher]);
+  const expected = replayOf(rooms[0].words);
+  for (const p of [maker, drawer, watcher]) samePicture(await canvasRgb(p), expected, 'a canvas after the pen passed');
+});
+
+check('a room at its limit says so and keeps its picture', async () => {
+  const jsm = await jetstreamManager(nc);
+  const info = await jsm.streams.info('KEYPAINT_' + roomId);
+  await jsm.streams.update('KEYPAINT_' + roomId, Object.assign({}, info.config, { max_msgs: info.state.messages }));
+  const before = await canvasRgb(maker);
+  await maker.focus('#screen');
+  await typeKeys(maker, 'Up*3');
+  await waitFor(maker, () => document.getElementById('room-line').textContent === 'This room is full', null, 20000);
+  samePicture(await canvasRgb(maker), before, 'the full room changed the picture');
+  expect((await maker.evaluate(() => KP.test.said)).includes('This room is full'), 'the full room is not said');
+  await jsm.streams.update('KEYPAINT_' + roomId, Object.assign({}, info.config));
+});
+
+check('the maker ends the room: everyone is told and keeps the picture', async () => {
+  const rooms = await settled([drawer, watcher]);
+  const expected = replayOf(rooms[0].words);
+  await maker.click('#room-end');
+  for (const p of [drawer, watcher]) {
+    await waitFor(p, () => document.getElementById('room-line').textContent === 'This room has ended', null, 15000);
+    samePicture(await canvasRgb(p), expected, 'a canvas after the end');
+  }
+  const jsm = await jetstreamManager(nc);
+  await waitFor(maker, () => KP.room.stopped, null, 15000);
+  const gone = await jsm.streams.info('KEYPAINT_' + roomId).then(() => false, () => true);
+  expect(gone, 'the stream is still there');
+  // Out of the room, the page's keys are its own again.
+  await drawer.focus('#screen');
+  const keys = await drawer.evaluate(() => KP.store.current().keys);
+  await typeKeys(drawer, 'Left');
+  await waitFor(drawer, (n) => KP.store.current().keys > n, keys);
+});
+
+check('a room link that is not one opens a new picture and says so', async () => {
+  const p = await newPage();
+  const bad = drawLink.slice(0, -3) + '!!!';
+  await p.goto(bad.replace('#', '?test#'));
+  await waitFor(p, () => KP.test && KP.test.notes.length > 0, null, 30000);
+  const notes = await p.evaluate(() => KP.test.notes);
+  expect(notes.includes('The room link could not be read: this is a new picture.'), `notes: ${notes}`);
+  await p.close();
+});
+
+let failed = 0;
+try {
+  for (const { name, run } of checks) {
+    const started = Date.now();
+    try {
+      expect(pageErrors.length === 0, `a page threw: ${pageErrors.join('; ')}`);
+      await run();
+      console.log(`ok - ${name} (${Date.now() - started} ms)`);
+    } catch (error) {
+      failed++;
+      console.log(`not ok - ${name}\n    ${error.message}`);
+    }
+  }
+} finally {
+  await browser.close().catch(() => {});
+  await httpServer.close().catch(() => {});
+  await nc.close().catch(() => {});
+  await stopServer().catch(() => {});
+  fs.rmSync(work, { recursive: true, force: true });
+}
+console.log(`${checks.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
