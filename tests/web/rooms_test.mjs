@@ -123,17 +123,19 @@ const roomOf = (p) => p.evaluate(() => {
   const r = KP.room;
   return r && r.rules ? { sender: r.sender, holder: r.rules.holder, counted: r.rules.counted, state: r.state, full: r.full,
     words: r.words, line: document.getElementById('room-line').textContent, title: document.title,
-    keys: r.rules.keystrokes, lastSeq: r.lastSeq, waiting: KP.test.waiting, hash: C_hex(r.rules.hash) } : null;
+    keys: r.rules.keystrokes, lastSeq: r.lastSeq, waiting: KP.test.waiting, pending: r.pending.length, hash: C_hex(r.rules.hash) } : null;
   function C_hex(h) { return h ? [...h].map((b) => b.toString(16).padStart(2, '0')).join('') : ''; }
 });
-// Waits until every page has taken the same messages as `lead`, the stream's last one included,
-// and its program waits for a key.
+// Waits until every page has published all it had to, has taken the stream's last message, and
+// its program waits for a key.
 async function settled(pages, atLeast = 1) {
   const deadline = Date.now() + 30000;
   for (;;) {
     const info = await streamInfo();
     const rooms = await Promise.all(pages.map(roomOf));
-    if (rooms.every((r) => r && r.lastSeq >= info.state.last_seq && r.lastSeq >= atLeast && r.waiting)) return rooms;
+    if (rooms.every((r) => r && r.lastSeq >= info.state.last_seq && r.lastSeq >= atLeast && r.waiting && r.pending === 0)) {
+      return rooms;
+    }
     if (Date.now() > deadline) throw new Error(`the pages did not take the stream's ${info.state.last_seq} messages: ${JSON.stringify(rooms.map((r) => r && [r.lastSeq, r.waiting, r.state]))}`);
     await new Promise((r) => setTimeout(r, 50));
   }
@@ -167,6 +169,64 @@ const drawer = await newPage();
 const watcher = await newPage();
 const url = httpServer.url;
 let typedFirst = 'Space r r F5*3 Right*30';
+
+// The test vectors the window's side is held to (tests/rooms/vectors.json; the copy beside this
+// file until both sides are in one tree): the page's links, envelope, rules and running hash,
+// with the program's own key script reader counting the keys, give the same answers.
+check('the shared test vectors: links, sealed messages, the rules and the running hash', async () => {
+  const shared = path.join(source, 'tests/rooms/vectors.json');
+  // The stored times are nanoseconds past 2^53, which a JSON number does not hold exactly in
+  // JavaScript: they are read as the digits they are.
+  const vectors = JSON.parse(fs.readFileSync(fs.existsSync(shared) ? shared : path.join(source, 'tests/web/room_vectors.json'), 'utf8')
+    .replace(/"storedNs": *([0-9]+)/g, '"storedNs": "$1"'));
+  const p = await newPage();
+  await p.goto(url + '?test&new');
+  await waitReady(p);
+  const wrong = await p.evaluate(async (v) => {
+    const C = KPRoomCrypto;
+    const wrong = [];
+    const countKeys = (t) => {
+      const n = lengthBytesUTF8(t);
+      stringToUTF8(t, _keypaint_room_words(n), n + 1);
+      return _keypaint_room_keys(0);
+    };
+    for (const l of v.links) {
+      const link = await C.parseLink(l.link);
+      if (!link || link.role !== l.role || link.room !== v.room || JSON.stringify(link.servers) !== JSON.stringify(v.servers)) {
+        wrong.push('link not read: ' + l.link);
+        continue;
+      }
+      const again = C.writeLink(l.page, l.role, link.room, link.readBytes, link.drawBytes, link.servers);
+      if (again !== l.link) wrong.push('link written as ' + again);
+    }
+    for (const b of v.badLinks) if (await C.parseLink(b.link)) wrong.push('bad link read: ' + b.why);
+    const keys = (await C.parseLink(v.links[0].link)).keys;
+    if (new TextDecoder().decode(keys.aad) !== v.aad) wrong.push('aad');
+    const rules = new KPRoom.Rules(v.room, countKeys);
+    await rules.start();
+    if (C.hex(rules.hash) !== v.hash0) wrong.push('hash0 ' + C.hex(rules.hash));
+    for (const m of v.messages) {
+      const payload = new Uint8Array(m.payload.match(/../g).map((h) => parseInt(h, 16)));
+      const plain = await C.open(keys, payload);
+      const what = `message ${m.seq} (${m.note})`;
+      if ((plain !== null) !== m.authentic) wrong.push(what + ': authentic ' + (plain !== null));
+      if (plain && new TextDecoder().decode(plain) !== m.plaintext) wrong.push(what + ': plaintext');
+      const done = plain ? await rules.apply(plain, BigInt(m.storedNs)) : null;
+      const counted = !!done && !done.refused && done.kind !== 'seal';
+      if (counted !== m.counted) wrong.push(what + ': counted ' + counted);
+      if ((rules.holder || '') !== m.holder) wrong.push(what + ': holder ' + rules.holder);
+      if (rules.keystrokes !== m.keystrokes) wrong.push(what + ': keystrokes ' + rules.keystrokes);
+      if (C.hex(rules.hash) !== m.hash) wrong.push(what + ': hash ' + C.hex(rules.hash));
+    }
+    // The page's own sealed messages open with the vectors' keys (the window checks the same).
+    const link = await C.parseLink(v.links[0].link);
+    const mine = await C.seal(link.keys, new TextEncoder().encode('give a1b2c3d4e5f60718 99'));
+    if (!(await C.open(link.keys, mine))) wrong.push('a sealed message of the page does not open');
+    return wrong;
+  }, vectors);
+  await p.close();
+  expect(wrong.length === 0, wrong.join('; '));
+});
 
 check('"Draw together" makes a room of the picture as it is, with its two links', async () => {
   await maker.goto(url + '?test&new');
@@ -215,7 +275,8 @@ check('two pages in one room end on the same pixels as keypaint-replay of the ro
 
 check("a watch page's keys and messages made up or replayed change nothing", async () => {
   await watcher.goto(watchLink.replace('#', '?test#'));
-  await settled([maker, drawer, watcher]);
+  const [was] = await settled([maker, drawer, watcher]);
+  const picture = await canvasRgb(maker);
   expect(await watcher.$('#room-buttons').then((e) => e.isHidden()), 'a watch page offers the pen');
   expect(await watcher.$eval('#room-draw-link', (e) => e.value) === '', 'a watch page shows a draw link');
   const before = (await streamInfo()).state.messages;
@@ -254,8 +315,9 @@ check("a watch page's keys and messages made up or replayed change nothing", asy
   }
   await nc.flush();
   const rooms = await settled([maker, drawer, watcher]);
-  expect(rooms.every((r) => r.counted === rooms[0].counted && r.hash === rooms[0].hash), 'the pages differ after the forgeries');
+  expect(rooms.every((r) => r.counted === was.counted && r.hash === was.hash), 'a forgery counted');
   const expected = replayOf(rooms[0].words);
+  samePicture(picture, expected, "the maker's canvas before the forgeries");
   for (const [p, who] of [[maker, 'maker'], [drawer, 'drawer'], [watcher, 'watcher']]) {
     samePicture(await canvasRgb(p), expected, `the ${who}'s canvas after the forgeries`);
   }

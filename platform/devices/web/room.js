@@ -118,6 +118,7 @@ var KPRoom = (function () {
       } else if (p.kind === 'end') {
         if (p.sender !== this.maker) return null;
         this.ended = true;
+        this.holder = null;
         counts = true;
       } else if (p.kind === 'seal') {
         return p;
