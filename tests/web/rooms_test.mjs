@@ -6,13 +6,13 @@
 //
 // rooms_test.mjs SITE_DIR KEYPAINT_REPLAY SOURCE_DIR
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import { spawn, execFileSync } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { connect } from '@nats-io/transport-node';
 import { jetstreamManager } from '@nats-io/jetstream';
 import { serve, launch, canvasRgb, replayRgb, compareRgb, waitReady, parseScript } from './harness.mjs';
+import { roomCode, roomServer, roomSite } from './room_server.mjs';
 
 const [site, replay, source] = process.argv.slice(2, 5).map((p) => path.resolve(p));
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-rooms-test-'));
@@ -25,73 +25,12 @@ if (!fs.existsSync('/usr/sbin/nats-server') && !fs.existsSync('/usr/bin/nats-ser
   process.exit(77);
 }
 
-// The room's rules and envelope, as the page runs them, for messages the test makes itself.
-const { KPRoomCrypto: C, KPRoom } = new Function(
-  fs.readFileSync(path.join(source, 'platform/devices/web/room_crypto.js'), 'utf8') + '\n' +
-  fs.readFileSync(path.join(source, 'platform/devices/web/room.js'), 'utf8') +
-  '\nreturn { KPRoomCrypto, KPRoom };')();
-
-function freePort() {
-  return new Promise((resolve) => {
-    const s = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
-
-// One nats-server with JetStream and a WebSocket listener on loopback, as scripts/room-server.sh
-// configures it (through that script where the tree has it), kept in `store` across restarts.
-const ports = { client: await freePort(), ws: await freePort() };
-const store = path.join(work, 'store');
-let serverProcess = null;
-async function startServer() {
-  const script = path.join(source, 'scripts/room-server.sh');
-  let child;
-  if (fs.existsSync(script)) {
-    child = spawn('bash', [script, '--store', store, '--port', String(ports.client), '--ws-port', String(ports.ws),
-      '--idle-days', '0'], { stdio: ['ignore', 'pipe', 'inherit'], detached: true });
-  } else {
-    fs.mkdirSync(store, { recursive: true });
-    const conf = path.join(work, 'server.conf');
-    fs.writeFileSync(conf, [`listen: "127.0.0.1:${ports.client}"`, 'max_payload: 65536',
-      `jetstream { store_dir: "${store}", max_file_store: 1G, max_memory_store: 64M }`,
-      `websocket { listen: "127.0.0.1:${ports.ws}", no_tls: true }`, ''].join('\n'));
-    child = spawn('nats-server', ['-c', conf], { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
-  }
-  serverProcess = child;
-  let output = '';
-  await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the room server did not start: ' + output)), 30000);
-    const seen = (d) => {
-      output += d;
-      if (/room server ready|Server is ready/.test(output)) {
-        clearTimeout(timer);
-        resolve();
-      }
-    };
-    child.stdout.on('data', seen);
-    if (child.stderr) child.stderr.on('data', seen);
-    child.on('exit', () => reject(new Error('the room server stopped: ' + output)));
-  });
-}
-async function stopServer() {
-  const child = serverProcess;
-  serverProcess = null;
-  if (!child || child.exitCode !== null) return;
-  const gone = new Promise((resolve) => child.on('exit', resolve));
-  process.kill(-child.pid, 'SIGTERM');
-  await gone;
-}
-process.on('exit', () => { if (serverProcess) try { process.kill(-serverProcess.pid, 'SIGKILL'); } catch (e) { /* gone */ } });
-
-// The site, as built, with its room server at this test's ports.
-const served = path.join(work, 'site');
-fs.cpSync(site, served, { recursive: true });
-const index = path.join(served, 'index.html');
-fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
-  .replace(/connect-src 'self'[^;]*;/, `connect-src 'self' ws://127.0.0.1:${ports.ws};`)
-  .replace(/(<meta name="keypaint-room-servers" content=")[^"]*"/, `$1ws://127.0.0.1:${ports.ws} nats://127.0.0.1:${ports.client}"`));
+const { KPRoomCrypto: C } = roomCode(source);
+const server = await roomServer(source, work);
+const { ports, store } = server;
+const startServer = server.start;
+const stopServer = server.stop;
+const served = roomSite(site, work, ports);
 
 const checks = [];
 function check(name, run) { checks.push({ name, run }); }
@@ -107,7 +46,6 @@ function replayOf(words) {
   return replayRgb(replay, [file], work);
 }
 
-await startServer();
 const nc = await connect({ servers: `127.0.0.1:${ports.client}`, reconnect: true, maxReconnectAttempts: -1, reconnectTimeWait: 200 });
 const httpServer = await serve(served);
 const browser = await launch();
