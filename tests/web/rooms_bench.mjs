@@ -40,8 +40,15 @@ async function opened(url) {
   await waitReady(p);
   return p;
 }
-const caughtUp = (p, seq) => p.waitForFunction((s) => KP.room && KP.room.lastSeq >= s && KP.test.waiting &&
-  KP.room.pending.length === 0, seq, { timeout: 600000 });
+async function caughtUp(p, seq) {
+  try {
+    await p.waitForFunction((s) => KP.room && KP.room.lastSeq >= s && KP.test.waiting &&
+      KP.room.pending.length === 0, seq, { timeout: 120000 });
+  } catch (e) {
+    const state = await p.evaluate(() => KP.room && [KP.room.lastSeq, KP.test.waiting, KP.room.pending.length, KP.room.state]);
+    throw new Error(`not caught up with ${seq}: ${JSON.stringify(state)}`);
+  }
+}
 async function lastSeq(room) {
   const jsm = await jetstreamManager(nc);
   return (await jsm.streams.info('KEYPAINT_' + room)).state.last_seq;
@@ -66,10 +73,12 @@ const figures = {};
 // The maker's page, a room made of it, and a second page at its draw link.
 const maker = await opened(http.url + '?test&new');
 await maker.keyboard.press('Space');
+await maker.waitForFunction(() => KP.store.current().keys >= 1 && KP.test.waiting);
 await maker.click('#room-start');
 await maker.waitForFunction(() => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.holds());
 const drawLink = await maker.$eval('#room-draw-link', (e) => e.value);
 const link = await C.parseLink(drawLink);
+console.log('room made');
 const other = await opened(drawLink.replace('#', '?test#'));
 await caughtUp(other, await lastSeq(link.room));
 await maker.focus('#screen');
