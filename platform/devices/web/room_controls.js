@@ -97,7 +97,10 @@
         takeTimer = setTimeout(changed, Math.max(50, room.penSeenAt + 3000 - performance.now()));
       }
       // Out of the room, what is typed here is the picture's own again.
-      if (room.stopped) _keypaint_room(0);
+      if (room.stopped) {
+        _keypaint_room(0);
+        KP.store.roomKeeps(false);
+      }
     }
     if (now === roomWords) return;
     roomWords = now;
@@ -148,6 +151,7 @@
     room = new KPRoom.Room(link, hooks, options);
     KP.room = room;
     KP.store.markRoom(link.room);
+    KP.store.roomKeeps(true);
     changed();
     try {
       await room.start();
@@ -157,6 +161,7 @@
       room.leave('failed');
       room = null;
       _keypaint_room(0);
+      KP.store.roomKeeps(false);
       line.hidden = true;
       buttons.hidden = true;
       links.hidden = true;

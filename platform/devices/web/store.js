@@ -66,6 +66,7 @@ KP.store = (function () {
   let retryTimer = 0;
   let retryMs = FirstRetryMs;
   let typedHere = false;   // keys were read since this page opened
+  let roomKeeps = false;   // the session's keys come from a room, which holds every one of them
   let persistAsked = false;
 
   function fresh() {
@@ -345,7 +346,10 @@ KP.store = (function () {
     } else {
       unconfirmed.push({ at, text: piece });
     }
-    saveUnconfirmed();
+    // A room's keys need no copy in localStorage for a reload in a burst: the room brings them
+    // all again. (A late joiner's burst of 100,000 keys spent half its time there.)
+    if (roomKeeps) localCopy = true;
+    else saveUnconfirmed();
     flush();
     askToPersist();
   }
@@ -732,6 +736,11 @@ KP.store = (function () {
     },
 
     saveHistory,
+    // While in a room (`keeps`), the room holds every key the session reads.
+    roomKeeps(keeps) {
+      roomKeeps = keeps;
+      if (!keeps) saveUnconfirmed();
+    },
     // The open session is room `room`'s picture (marked so in Pictures).
     markRoom(room) {
       if (current.room === room) return;
