@@ -445,7 +445,13 @@ var KPRoom = (function () {
           if (p[3]) {
             this.heard.delete(p[3]);
           } else if (this.heard.has(p[2]) || this.heard.size < MostSenders) {
-            this.heard.set(p[2], performance.now());
+            // Someone new hears of this page at once, not at its next 10 s (once a second at most).
+            const now = performance.now();
+            if (!this.heard.has(p[2]) && p[2] !== this.sender && !(now - this.answeredAt < 1000)) {
+              this.answeredAt = now;
+              this.sayHere('here');
+            }
+            this.heard.set(p[2], now);
           }
           this.hooks.changed();
         },

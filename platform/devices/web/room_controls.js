@@ -32,7 +32,8 @@
   const take = element('button', { id: 'room-take', textContent: 'Take the pen' });
   const give = element('button', { id: 'room-give', textContent: 'Give up the pen' });
   const end = element('button', { id: 'room-end', textContent: 'End the room' });
-  const buttons = element('div', { id: 'room-buttons', hidden: true }, take, ' · ', give, ' · ', end);
+  const endItem = element('span', {}, ' · ', end);
+  const buttons = element('div', { id: 'room-buttons', hidden: true }, take, ' · ', give, endItem);
   const copied = element('span', { id: 'room-copied', role: 'status' });
   function linkField(id, name) {
     const field = element('input', { id, readOnly: true });
@@ -53,7 +54,7 @@
       KP.say('Copied');
     });
     const label = element('label', { htmlFor: id, textContent: name + ' ' });
-    return { field, row: element('div', { className: 'room-link' }, label, field, ' ', copy) };
+    return { field, row: element('div', { className: 'room-link' }, label, field, copy) };
   }
   const draw = linkField('room-draw-link', 'Draw link');
   const watch = linkField('room-watch-link', 'Watch link');
@@ -90,7 +91,8 @@
     if (room) {
       take.disabled = !room.canTake();
       give.disabled = room.rules.holder !== room.sender;
-      end.hidden = !room.isMaker;
+      endItem.hidden = !room.isMaker;
+      if (together) together.disabled = !room.stopped;
       // "Take the pen" comes on by itself once the holder has rested long enough.
       clearTimeout(takeTimer);
       if (take.disabled && room.role === 'd' && !room.holds() && room.rules.holder !== null && !room.stopped) {
@@ -178,7 +180,7 @@
   if (together) {
     together.addEventListener('click', async (e) => {
       e.preventDefault();
-      if (room) return;
+      if (room && !room.stopped) return;
       together.disabled = true;
       const made = await KPRoomCrypto.newRoom();
       const link = KPRoomCrypto.writeLink(pageAddress(), 'd', made.room, made.readBytes, made.drawBytes, siteServers);
@@ -187,7 +189,7 @@
       links.hidden = false;
       const parsed = await KPRoomCrypto.parseLink(link);
       await enter(parsed, { maker: true, firstWords: KPRoom.scriptWords(KP.store.current().text) });
-      together.disabled = !!room;
+      together.disabled = !!room && !room.stopped;
       canvas.focus();
     });
   }
