@@ -6,7 +6,9 @@
 # stream is kept on all three. Prints one line when every server is ready:
 #     room server ready: nats://127.0.0.1:P ... ws://127.0.0.1:W ...
 # (the room servers' URLs, separated by single spaces), and stops the servers on Ctrl-C,
-# SIGTERM or SIGHUP. The logs go to DIR/server-i.log.
+# SIGTERM or SIGHUP. The logs go to DIR/server-i.log, each server's process id to
+# DIR/server-i.pid. A cluster goes on while one of its servers is down; the script ends when
+# all have stopped.
 set -euo pipefail
 
 usage() {
@@ -82,6 +84,7 @@ write_config() {
     mkdir -p "$dir"
     {
         echo "server_name: keypaint-$i"
+        echo "pid_file: \"$store/server-$i.pid\""
         echo "listen: \"$host:$((port + i))\""
         echo "max_payload: 65536"
         echo "max_pending: 67108864"
@@ -190,7 +193,10 @@ if ((idle_days > 0)); then
 fi
 
 echo "room server ready: ${urls[*]}"
-# Runs until a server stops or a signal comes.
-wait -n "${pids[@]}" || true
-echo "room-server.sh: a server stopped; stopping the others (logs in $store)" >&2
+# Runs until a signal comes, or until every server has stopped (a lone server that stops, or
+# the last of a cluster).
+for pid in "${pids[@]}"; do
+    wait "$pid" || true
+done
+echo "room-server.sh: the servers stopped (logs in $store)" >&2
 exit 1
