@@ -37,12 +37,13 @@ stop_server() {
 }
 
 # start_peer NAME ARGS...: a participant, its commands through $work/NAME.in, its answers in
-# $work/NAME.out; its sender in NAME_sender.
+# $work/NAME.out; its sender in NAME_sender, its process id in NAME_pid.
 start_peer() {
     local name=$1
     shift
     mkfifo "$work/$name.in"
     "$peer_tool" "$@" <"$work/$name.in" >"$work/$name.out" 2>"$work/$name.err" &
+    eval "${name}_pid=$!"
     eval "exec {${name}_fd}>\"\$work/\$name.in\""
     if ! wait_for 20 grep -q "^sender " "$work/$name.out"; then
         fail "the participant $name did not join: $(cat "$work/$name.err")"

@@ -207,7 +207,7 @@ tell w quit
 
 start_peer m --new-room "$server" --max-msgs 6
 draw=$(sed -n 's/^draw: //p' "$work/m.out")
-tell m "keys space"
+tell m "keys Space"
 tell m give
 (cd "$build" && exec env SDL_AUDIODRIVER=dummy ./keypaint --join "$draw" \
     >"$work/joiner.out" 2>"$work/joiner.err") &

@@ -64,6 +64,7 @@ struct Peer {
         std::cout << "state counted " << Rules.Counted() << " keystrokes " << Rules.Keystrokes()
                   << " holder " << (Rules.Holder().empty() ? "-" : Rules.Holder()) << " ended "
                   << Rules.Ended() << " full " << line.Full << " reconnecting " << line.Reconnecting
+                  << " queued " << Connection->Queued() << " problem [" << line.Problem << "]"
                   << " hash " << Rules.Hash() << std::endl;
     }
 };

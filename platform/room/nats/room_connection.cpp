@@ -13,7 +13,11 @@
 namespace {
 
 constexpr int ConnectTimeoutMs = 3000;
-constexpr std::int64_t PublishWaitMs = 3000;
+constexpr std::int64_t PublishWaitMs = 2000;
+constexpr std::int64_t ApiWaitMs = 2000;
+// How often the server tells an idle reader it is still there; two missed, and the reader is
+// started again.
+constexpr std::int64_t ReaderHeartbeatNs = 1'000'000'000;
 constexpr auto ShortestRetry = std::chrono::milliseconds(100);
 constexpr auto LongestRetry = std::chrono::milliseconds(2000);
 
@@ -59,6 +63,7 @@ struct RoomConnection::Parts {
     bool Stop = false;
     RoomLineState Line;
     std::thread Worker;
+    std::thread Keeper;
 
     ~Parts() {
         {
@@ -67,6 +72,7 @@ struct RoomConnection::Parts {
         }
         Work.notify_all();
         if (Worker.joinable()) Worker.join();
+        if (Keeper.joinable()) Keeper.join();
         if (Reader != nullptr) natsSubscription_Destroy(Reader);
         if (Presence != nullptr) natsSubscription_Destroy(Presence);
         if (Js != nullptr) jsCtx_Destroy(Js);
@@ -134,6 +140,18 @@ struct RoomConnection::Parts {
         p.WakeUp();
     }
 
+    // The server's heartbeats to the reader stopped: its consumer went with a server of the
+    // cluster (while this connection stayed up). Read on from the last message seen.
+    static void OnError(natsConnection*, natsSubscription*, natsStatus err, void* closure) {
+        auto& p = *static_cast<Parts*>(closure);
+        if (err != NATS_MISSED_HEARTBEAT) return;
+        {
+            std::lock_guard lock(p.Mutex);
+            if (p.Reading) p.ReadAgain = true;
+        }
+        p.Work.notify_all();
+    }
+
     // Starts the reader after the last message seen; false when the server would not.
     bool Subscribe() {
         std::uint64_t from = 0;
@@ -141,8 +159,9 @@ struct RoomConnection::Parts {
             std::lock_guard lock(Mutex);
             from = LastSeq + 1;
         }
+        // The old reader's consumer is left to the server, which forgets it once idle: asking
+        // to delete it would wait on a server that may be gone.
         if (Reader != nullptr) {
-            natsSubscription_Unsubscribe(Reader);
             natsSubscription_Destroy(Reader);
             Reader = nullptr;
         }
@@ -153,6 +172,7 @@ struct RoomConnection::Parts {
         so.Ordered = true;
         so.Config.DeliverPolicy = js_DeliverByStartSequence;
         so.Config.OptStartSeq = from;
+        so.Config.Heartbeat = ReaderHeartbeatNs;
         jsErrCode jerr = static_cast<jsErrCode>(0);
         const natsStatus s = js_Subscribe(&Reader, Js, RoomSubject(Room).c_str(), &Parts::OnStored,
                                           this, nullptr, &so, &jerr);
@@ -191,54 +211,66 @@ struct RoomConnection::Parts {
         if (ack != nullptr) jsPubAck_Destroy(ack);
         if (s == NATS_OK) return true;
         if (jerr == static_cast<jsErrCode>(0)) return false;  // no answer: send it again
-        // The server refused it: it would never take it.
         std::lock_guard lock(Mutex);
-        if (jerr == JSStreamStoreFailedErr || jerr == JSStreamMessageExceedsMaximumErr ||
-            jerr == JSInsufficientResourcesErr)
+        // Refused for the room's limits, or the room is gone: it would never be taken.
+        if (jerr == JSStreamStoreFailedErr || jerr == JSStreamMessageExceedsMaximumErr) {
             Line.Full = true;
-        else if (jerr == JSStreamNotFoundErr)
+            return true;
+        }
+        if (jerr == JSStreamNotFoundErr) {
             Line.Gone = true;
-        else
-            Line.Problem = "the room server refused a message: " + Text(s) + " (" +
-                           std::to_string(static_cast<int>(jerr)) + ")";
-        return true;
+            return true;
+        }
+        // Anything else (a cluster choosing its leader again, a server short of room for a
+        // while) passes: the same message, with the same id, goes again after a while.
+        Line.Problem = "the room server answered a message with: " + Text(s) + " (" +
+                       std::to_string(static_cast<int>(jerr)) + "); sending it again";
+        return false;
     }
 
+    // The publisher: the queue in order, each message until the server has it.
     void Run() {
         auto retry = ShortestRetry;
         std::unique_lock lock(Mutex);
         for (;;) {
-            Work.wait(lock, [&] { return Stop || ReadAgain || !Queue.empty(); });
+            Work.wait(lock, [&] { return Stop || !Queue.empty(); });
             if (Stop) return;
-            bool failed = false;
-            if (ReadAgain) {
-                ReadAgain = false;
-                lock.unlock();
-                failed = !Subscribe();
-                lock.lock();
-                if (failed && !Line.Gone) ReadAgain = true;
-            }
-            if (!failed && !Queue.empty()) {
-                const Outgoing out = Queue.front();
-                lock.unlock();
-                const bool sent = Send(out);
-                lock.lock();
-                if (sent) {
-                    Queue.pop_front();
-                } else {
-                    failed = true;
-                }
-            }
+            const Outgoing out = Queue.front();
             lock.unlock();
+            const bool sent = Send(out);
             WakeUp();
             lock.lock();
-            if (failed) {
-                // Back off, doubling, until the server answers again.
-                Work.wait_for(lock, retry, [&] { return Stop; });
-                retry = std::min(retry * 2, LongestRetry);
-            } else {
+            if (sent) {
+                Queue.pop_front();
                 retry = ShortestRetry;
+                continue;
             }
+            // Back off, doubling, until the server answers again.
+            Work.wait_for(lock, retry, [&] { return Stop; });
+            retry = std::min(retry * 2, LongestRetry);
+        }
+    }
+
+    // The reader's keeper: starts it again after a reconnect, apart from the publisher, so
+    // neither waits for the other while a cluster chooses its leaders again.
+    void RunReader() {
+        auto retry = ShortestRetry;
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Work.wait(lock, [&] { return Stop || ReadAgain; });
+            if (Stop) return;
+            ReadAgain = false;
+            lock.unlock();
+            const bool started = Subscribe();
+            WakeUp();
+            lock.lock();
+            if (started || Line.Gone) {
+                retry = ShortestRetry;
+                continue;
+            }
+            ReadAgain = true;
+            Work.wait_for(lock, retry, [&] { return Stop; });
+            retry = std::min(retry * 2, LongestRetry);
         }
     }
 };
@@ -268,8 +300,12 @@ std::unique_ptr<RoomConnection> RoomConnection::Connect(const std::vector<std::s
     if (s == NATS_OK)
         s = natsOptions_SetDisconnectedCB(p->Options, &Parts::OnDisconnected, p.get());
     if (s == NATS_OK) s = natsOptions_SetReconnectedCB(p->Options, &Parts::OnReconnected, p.get());
+    if (s == NATS_OK) s = natsOptions_SetErrorHandler(p->Options, &Parts::OnError, p.get());
     if (s == NATS_OK) s = natsConnection_Connect(&p->Nc, p->Options);
-    if (s == NATS_OK) s = natsConnection_JetStream(&p->Js, p->Nc, nullptr);
+    jsOptions jo;
+    jsOptions_Init(&jo);
+    jo.Wait = ApiWaitMs;
+    if (s == NATS_OK) s = natsConnection_JetStream(&p->Js, p->Nc, &jo);
     if (s == NATS_OK)
         s = natsConnection_Subscribe(&p->Presence, p->Nc, PresenceSubject(room).c_str(),
                                      &Parts::OnPresence, p.get());
@@ -279,6 +315,7 @@ std::unique_ptr<RoomConnection> RoomConnection::Connect(const std::vector<std::s
     }
     Parts* raw = p.get();
     p->Worker = std::thread([raw] { raw->Run(); });
+    p->Keeper = std::thread([raw] { raw->RunReader(); });
     return std::unique_ptr<RoomConnection>(new RoomConnection(std::move(p)));
 }
 
