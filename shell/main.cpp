@@ -26,6 +26,7 @@
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
+#include "platform/room/nats/room_device.h"
 #include "shell/end_picture.h"
 #include "shell/history_keeper.h"
 #include "shell/options.h"
@@ -33,6 +34,7 @@
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
+#include "shell/room_start.h"
 
 namespace {
 
@@ -138,6 +140,15 @@ int main(int argc, char** argv) {
     const std::string sessions = SessionsFolder(stateFolder);
     if (!stateFolder.empty()) MoveOldSessions(stateFolder, sessions, std::cerr);
     if (options.Sessions) return ListKeptSessions(sessions);
+    if (!options.EndIdleRooms.empty()) return SweepIdleRooms(options, std::cout, std::cerr);
+
+    // A room: connected (and, for a new one, made) before the window opens.
+    std::optional<RoomStart> room;
+    if (!options.NewRoom.empty() || !options.JoinRoom.empty()) {
+        int code = 0;
+        room = StartRoom(options, &SdlDevice::WakeFromAnyThread, std::cout, std::cerr, code);
+        if (!room) return code;
+    }
 
     std::optional<ResumedJournal> opened;
     std::string openedPath;
@@ -197,12 +208,17 @@ int main(int argc, char** argv) {
                 return OpenJournal(path, std::cerr);
             };
         } else {
-            journal = [sessions, started = Now()] {
-                return StartSessionJournal(sessions, started, std::cerr);
+            journal = [sessions, started = Now(), header = room ? room->Header : ""] {
+                return StartSessionJournal(sessions, started, std::cerr, header);
             };
         }
 
-        JournalingDevice journaling(window, std::move(journal));
+        // In a room, the program reads the room's keys, and the journal keeps them.
+        std::optional<RoomDevice> inRoom;
+        if (room && first)
+            inRoom.emplace(window, std::move(room->Link), std::move(room->Connection), room->Maker);
+        Device& keys = inRoom ? static_cast<Device&>(*inRoom) : window;
+        JournalingDevice journaling(keys, std::move(journal));
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
         Session session(end, "");
@@ -228,27 +244,29 @@ int main(int argc, char** argv) {
                 if (size) KeepSmallPicture(path, picture, size);
             };
         });
-        window.SetPicturesKey([&] {
-            journaling.SyncJournal();
-            PicturesPlace here = place(journalPath());
-            // The journal's idle work goes on trying the disk while the screen is up.
-            here.CannotLeave = [&journaling]() -> std::string {
-                if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
-                    return {};
-                return "The disk has not taken this picture's last keys, so it stays open.";
-            };
-            covered = end.Picture(session.screen());
-            if (!here.CurrentJournal.empty()) {
-                here.CurrentPicture = covered;
-                KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
-            }
-            PicturesChoice choice = ShowPictures(window, session.screen(), here);
-            covered.reset();
-            if (!choice.Open) return;
-            next = std::move(choice);
-            window.KeepWindowAtClose();
-            throw SwitchSession{};
-        });
+        // The Pictures screen would leave the room: in one, F3 does nothing.
+        if (!inRoom)
+            window.SetPicturesKey([&] {
+                journaling.SyncJournal();
+                PicturesPlace here = place(journalPath());
+                // The journal's idle work goes on trying the disk while the screen is up.
+                here.CannotLeave = [&journaling]() -> std::string {
+                    if (journaling.JournalPath().empty() || !journaling.WholeJournalPath().empty())
+                        return {};
+                    return "The disk has not taken this picture's last keys, so it stays open.";
+                };
+                covered = end.Picture(session.screen());
+                if (!here.CurrentJournal.empty()) {
+                    here.CurrentPicture = covered;
+                    KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
+                }
+                PicturesChoice choice = ShowPictures(window, session.screen(), here);
+                covered.reset();
+                if (!choice.Open) return;
+                next = std::move(choice);
+                window.KeepWindowAtClose();
+                throw SwitchSession{};
+            });
         int code = 0;
         try {
             code = RunKeypaint(session);

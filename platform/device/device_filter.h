@@ -30,6 +30,8 @@ class DeviceFilter : public Device {
     void ReplayProgress(std::uint64_t done, std::uint64_t total) override {
         inner_.ReplayProgress(done, total);
     }
+    bool CopyText(std::string_view text) override { return inner_.CopyText(text); }
+    void Notice(std::string_view text) override { inner_.Notice(text); }
 
   protected:
     Device& Inner() { return inner_; }

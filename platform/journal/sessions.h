@@ -22,9 +22,9 @@ std::string SessionFileName(const std::tm& local, int n = 1);
 
 // The journal of a new session started at `started`, in `folder` (made with mode 0700 if
 // missing), under the first of its names that is free. Null, with one line on `errors`, when
-// it cannot be written.
+// it cannot be written. `more` goes after the journal's first line (a room's mark).
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
-                                             std::ostream& errors);
+                                             std::ostream& errors, const std::string& more = {});
 
 // Moves the journals of the one-folder layout (session.keys, session.1.keys, session-PID.keys
 // in `journalFolder`) into `folder`, each named by the time its file was made (its birth time;

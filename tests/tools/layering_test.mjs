@@ -19,6 +19,7 @@ const platform = {
   'movie': ['device', 'devices/headless'],
   'devices/sdl': ['device', 'files'],
   'devices/web': ['device', 'script', 'journal'],  // the rooms' keys: read as a script, counted as a journal's
+  'room': ['device', 'script', 'journal'],
 };
 const folderOf = (file) => {
   const parts = file.split('/');
