@@ -108,14 +108,13 @@ const watcher = await newPage();
 const url = httpServer.url;
 let typedFirst = 'Space r r F5*3 Right*30';
 
-// The test vectors the window's side is held to (tests/rooms/vectors.json; the copy beside this
-// file until both sides are in one tree): the page's links, envelope, rules and running hash,
-// with the program's own key script reader counting the keys, give the same answers.
+// The test vectors the window's side is held to (tests/rooms/vectors.json): the page's links,
+// envelope, rules and running hash, with the program's own key script reader counting the keys,
+// give the same answers.
 check('the shared test vectors: links, sealed messages, the rules and the running hash', async () => {
-  const shared = path.join(source, 'tests/rooms/vectors.json');
   // The stored times are nanoseconds past 2^53, which a JSON number does not hold exactly in
   // JavaScript: they are read as the digits they are.
-  const vectors = JSON.parse(fs.readFileSync(fs.existsSync(shared) ? shared : path.join(source, 'tests/web/room_vectors.json'), 'utf8')
+  const vectors = JSON.parse(fs.readFileSync(path.join(source, 'tests/rooms/vectors.json'), 'utf8')
     .replace(/"storedNs": *([0-9]+)/g, '"storedNs": "$1"'));
   const p = await newPage();
   await p.goto(url + '?test&new');
