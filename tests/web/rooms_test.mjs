@@ -8,7 +8,7 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { connect } from '@nats-io/transport-node';
 import { jetstreamManager } from '@nats-io/jetstream';
 import { serve, launch, canvasRgb, replayRgb, compareRgb, waitReady, parseScript } from './harness.mjs';
@@ -337,6 +337,71 @@ check('the pen passes only by the rules: a take counts 3 s after the last keys, 
   rooms = await settled([maker, drawer, watcher]);
   const expected = replayOf(rooms[0].words);
   for (const p of [maker, drawer, watcher]) samePicture(await canvasRgb(p), expected, 'a canvas after the pen passed');
+});
+
+// The window in the same room, at the page's draw link (which names the server's client address
+// too), under an Xvfb of its own: it ends on the pixels the pages and keypaint-replay end on.
+const keypaint = path.join(path.dirname(replay), 'keypaint');
+const hasTool = (t) => { try { execFileSync('which', [t], { stdio: 'ignore' }); return true; } catch (e) { return false; } };
+const windowTools = ['Xvfb', 'xdotool', 'import', 'convert'].every(hasTool) && fs.existsSync(keypaint);
+check('two pages and a window in one room end on the same pixels as keypaint-replay', async () => {
+  if (!windowTools) {
+    console.log('    (the window part skipped: no Xvfb, xdotool, ImageMagick or keypaint window)');
+    return;
+  }
+  const displayFile = path.join(work, 'display');
+  const fd = fs.openSync(displayFile, 'w');
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-noreset', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'ignore', 'ignore', fd] });
+  fs.closeSync(fd);
+  let win = null;
+  let windowProcess = null;
+  try {
+    const until = Date.now() + 20000;
+    while (!fs.readFileSync(displayFile, 'utf8').trim() && Date.now() < until) await new Promise((r) => setTimeout(r, 100));
+    const env = Object.assign({}, process.env, { DISPLAY: ':' + fs.readFileSync(displayFile, 'utf8').trim(),
+      SDL_AUDIODRIVER: 'dummy', XDG_STATE_HOME: path.join(work, 'state'), XDG_CACHE_HOME: path.join(work, 'cache') });
+    delete env.WAYLAND_DISPLAY;
+    delete env.SDL_VIDEODRIVER;
+    windowProcess = spawn(keypaint, ['--join', drawLink], { cwd: path.dirname(keypaint), env, stdio: 'ignore' });
+    const x = (args) => execFileSync(args[0], args.slice(1), { env }).toString().trim();
+    for (const started = Date.now(); !win && Date.now() - started < 30000;) {
+      try {
+        win = x(['xdotool', 'search', '--all', '--onlyvisible', '--pid', String(windowProcess.pid), '--classname', '^keypaint']).split('\n')[0];
+      } catch (e) {
+        await new Promise((r) => setTimeout(r, 200));
+      }
+    }
+    expect(win, 'the window did not open');
+    await maker.focus('#screen');
+    await typeKeys(maker, 'Down*6 b b Right*9');
+    const [a] = await settled([maker, drawer, watcher]);
+    const expected = replayOf(a.words);
+    const geometry = Object.fromEntries(x(['xdotool', 'getwindowgeometry', '--shell', win]).split('\n').map((l) => l.split('=')));
+    const scale = Math.min(Math.floor(geometry.WIDTH / 640), Math.floor(geometry.HEIGHT / 480));
+    const left = (geometry.WIDTH - 640 * scale) / 2;
+    const top = (geometry.HEIGHT - 480 * scale) / 2;
+    const shot = path.join(work, 'window.ppm');
+    const unscaled = path.join(work, 'window-640.ppm');
+    let differing = -1;
+    for (const started = Date.now(); differing !== 0 && Date.now() - started < 30000;) {
+      try {
+        x(['import', '-window', win, '-depth', '8', 'ppm:' + shot]);
+        x(['convert', shot, '-crop', `${640 * scale}x${480 * scale}+${left}+${top}`, '+repage', '-sample', '640x480!', 'ppm:' + unscaled]);
+        const ppm = fs.readFileSync(unscaled);
+        const header = ppm.toString('latin1', 0, 20).match(/^P6\s+640\s+480\s+255\s/);
+        differing = header ? compareRgb(ppm.subarray(header[0].length), expected).differing : -1;
+      } catch (e) {
+        differing = -1;
+      }
+      if (differing !== 0) await new Promise((r) => setTimeout(r, 300));
+    }
+    expect(differing === 0, `the window differs from keypaint-replay's picture of the room's keys (${differing} pixels)`);
+    for (const p of [maker, drawer, watcher]) samePicture(await canvasRgb(p), expected, 'a page beside the window');
+  } finally {
+    if (windowProcess) windowProcess.kill('SIGKILL');
+    xvfb.kill('SIGKILL');
+  }
 });
 
 check('a room at its limit says so and keeps its picture', async () => {
