@@ -7,21 +7,25 @@ set -euo pipefail
 # Versioned names where Debian has several: clang-14 and its runtime and libFuzzer come from
 # one LLVM release, and scripts/test.sh and fuzz/run_fuzzers.sh call clang-14 by that name.
 # dpkg-dev's dpkg-shlibdeps works out the Debian package's dependencies (--target package).
+# libnats-dev (the NATS C client) and libssl-dev (its TLS, and the rooms' encryption and
+# signatures) for the window's rooms.
 packages=(build-essential dpkg-dev cmake pkg-config libsdl2-dev libx11-dev libpng-dev libgtest-dev libgmock-dev
-          libbenchmark-dev hershey-fonts-data libgif-dev)
+          libbenchmark-dev hershey-fonts-data libgif-dev libnats-dev libssl-dev)
 # The web page: Debian's emscripten (which brings node), rsvg-convert for the app's icons and
 # dpkg-dev to unpack giflib's source, which the page's build compiles with emscripten; its
 # browser test: Chromium, Firefox ESR and npm.
 web=(emscripten librsvg2-bin dpkg-dev)
 if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
+    # The build bundles the NATS client for the page's rooms from npm.
+    command -v npm > /dev/null || packages+=(npm)
 fi
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${web[@]}" chromium firefox-esr)
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
-               libfuzzer-14-dev valgrind desktop-file-utils appstream openbox lintian)
+               libfuzzer-14-dev valgrind desktop-file-utils appstream openbox lintian nats-server)
 fi
 
 # giflib's source comes from Debian's own source archive, beside the binary one.

@@ -15,10 +15,9 @@ DrawnSession WriteDrawnSession(const std::string& sessionsFolder, const std::tm&
                                std::size_t at) {
     const std::string name =
         origin.empty() ? "a session not kept" : origin.substr(origin.rfind('/') + 1);
-    const std::string header =
-        JournalHeader("started", started) + DrawnFromLine(name, at, moments.Last());
+    const std::string drawnFrom = DrawnFromLine(name, at, moments.Last());
     std::ostringstream errors;
-    std::unique_ptr<Journal> journal = StartSessionJournal(sessionsFolder, started, errors, header);
+    std::unique_ptr<Journal> journal = StartSessionJournal(sessionsFolder, started, errors, drawnFrom);
     DrawnSession drawn;
     if (!journal) {
         // The journal's line, without the program's name before it and the newline after it.

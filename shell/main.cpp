@@ -27,6 +27,7 @@
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
+#include "platform/room/nats/room_device.h"
 #include "shell/drawn_session.h"
 #include "shell/end_picture.h"
 #include "shell/history_keeper.h"
@@ -37,6 +38,7 @@
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
+#include "shell/room_start.h"
 #include "shell/session_trash.h"
 
 namespace {
@@ -145,6 +147,15 @@ int main(int argc, char** argv) {
     const std::string sessions = SessionsFolder(stateFolder);
     if (!stateFolder.empty()) MoveOldSessions(stateFolder, sessions, std::cerr);
     if (options.Sessions) return ListKeptSessions(sessions);
+    if (!options.EndIdleRooms.empty()) return SweepIdleRooms(options, std::cout, std::cerr);
+
+    // A room: connected (and, for a new one, made) before the window opens.
+    std::optional<RoomStart> room;
+    if (!options.NewRoom.empty() || !options.JoinRoom.empty()) {
+        int code = 0;
+        room = StartRoom(options, &SdlDevice::WakeFromAnyThread, std::cout, std::cerr, code);
+        if (!room) return code;
+    }
 
     std::optional<ResumedJournal> opened;
     std::string openedPath;
@@ -213,13 +224,18 @@ int main(int argc, char** argv) {
             };
         } else {
             fresh = true;
-            journal = [sessions, started = Now()] {
-                return StartSessionJournal(sessions, started, std::cerr);
+            journal = [sessions, started = Now(), header = room ? room->Header : ""] {
+                return StartSessionJournal(sessions, started, std::cerr, header);
             };
         }
 
-        JournalingDevice journaling(window, std::move(journal));
-        journaling.SetRoom(KeystrokeCount(resumed.Steps),
+        // In a room, the program reads the room's keys, and the journal keeps them.
+        std::optional<RoomDevice> inRoom;
+        if (room && first)
+            inRoom.emplace(window, std::move(room->Link), std::move(room->Connection), room->Maker);
+        Device& keys = inRoom ? static_cast<Device&>(*inRoom) : window;
+        JournalingDevice journaling(keys, std::move(journal));
+        journaling.SetKeystrokeBudget(KeystrokeCount(resumed.Steps),
                            "F3 opens another picture, closing the window ends");
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
@@ -252,62 +268,67 @@ int main(int argc, char** argv) {
                 return {};
             return "The disk has not taken this picture's last keys, so it stays open.";
         };
-        window.SetPicturesKey([&] {
-            journaling.SyncJournal();
-            PicturesPlace here = place(journalPath());
-            here.CannotLeave = cannotLeave;
-            covered = end.Picture(session);
-            if (!here.CurrentJournal.empty()) {
-                here.CurrentPicture = covered;
-                KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
-            }
-            PicturesChoice choice = ShowPictures(window, session.screen(), here);
-            covered.reset();
-            if (!choice.Open) return;
-            next = std::move(choice);
-            window.KeepWindowAtClose();
-            throw SwitchSession{};
-        });
         // F12's PNG holds the keys of a journal that holds them all.
         window.SetPictureKeys(
             [&] { return PictureKeysOfJournal(journaling.WholeJournalPathOr(resumedPath)); });
-        // A PNG dropped on the window opens as a new session, as --resume PICTURE.png does.
-        window.SetDropHandler([&](const std::string& file) -> std::string {
-            if (std::string problem = cannotLeave(); !problem.empty()) return problem;
-            journaling.SyncJournal();
-            OpenedPicture picture = OpenPicture(file, sessions, "", Now());
-            if (!picture.Journal.Error.empty()) return picture.Journal.Error;
-            next = PicturesChoice{true, std::move(picture.Path), std::move(picture.Journal)};
-            window.KeepWindowAtClose();
-            throw SwitchSession{};
-        });
-        // F8: the drawing's history. Drawing from a moment ends this session as F3's opening of
-        // another does, kept as it stands, and goes on in a new one that holds the keys up to it.
-        HistoryTitle historyTitle;
-        window.SetHistoryKey(
-            [&] {
+        // F3's Pictures screen, a dropped PNG and F8's drawing from a moment would leave the
+        // room: in one, they do nothing.
+        if (!inRoom) {
+            window.SetPicturesKey([&] {
                 journaling.SyncJournal();
-                const HistoryMoments moments(session.history().Record(), "");
-                const DrawFrom drawFrom = [&](std::size_t at) -> std::string {
-                    if (std::string problem = cannotLeave(); !problem.empty()) return problem;
-                    const DrawnSession drawn =
-                        WriteDrawnSession(sessions, Now(), journalPath(), moments, at);
-                    if (drawn.Path.empty()) return drawn.Problem;
-                    PicturesChoice choice{true, drawn.Path, OpenResumedJournal(drawn.Path, "")};
-                    if (!choice.Journal.Error.empty()) return choice.Journal.Error;
-                    next = std::move(choice);
-                    return {};
-                };
-                // The small picture kept meanwhile is the picture as F8 found it, not a moment.
+                PicturesPlace here = place(journalPath());
+                here.CannotLeave = cannotLeave;
                 covered = end.Picture(session);
-                const bool drawn =
-                    ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom);
+                if (!here.CurrentJournal.empty()) {
+                    here.CurrentPicture = covered;
+                    KeepSmallPicture(here.CurrentJournal, *here.CurrentPicture);
+                }
+                PicturesChoice choice = ShowPictures(window, session.screen(), here);
                 covered.reset();
-                if (!drawn) return;
+                if (!choice.Open) return;
+                next = std::move(choice);
                 window.KeepWindowAtClose();
                 throw SwitchSession{};
-            },
-            &historyTitle);
+            });
+            // A PNG dropped on the window opens as a new session, as --resume PICTURE.png does.
+            window.SetDropHandler([&](const std::string& file) -> std::string {
+                if (std::string problem = cannotLeave(); !problem.empty()) return problem;
+                journaling.SyncJournal();
+                OpenedPicture picture = OpenPicture(file, sessions, "", Now());
+                if (!picture.Journal.Error.empty()) return picture.Journal.Error;
+                next = PicturesChoice{true, std::move(picture.Path), std::move(picture.Journal)};
+                window.KeepWindowAtClose();
+                throw SwitchSession{};
+            });
+            // F8: the drawing's history. Drawing from a moment ends this session as F3's opening of
+            // another does, kept as it stands, and goes on in a new one that holds the keys up to
+            // it.
+            HistoryTitle historyTitle;
+            window.SetHistoryKey(
+                [&] {
+                    journaling.SyncJournal();
+                    const HistoryMoments moments(session.history().Record(), "");
+                    const DrawFrom drawFrom = [&](std::size_t at) -> std::string {
+                        if (std::string problem = cannotLeave(); !problem.empty()) return problem;
+                        const DrawnSession drawn =
+                            WriteDrawnSession(sessions, Now(), journalPath(), moments, at);
+                        if (drawn.Path.empty()) return drawn.Problem;
+                        PicturesChoice choice{true, drawn.Path, OpenResumedJournal(drawn.Path, "")};
+                        if (!choice.Journal.Error.empty()) return choice.Journal.Error;
+                        next = std::move(choice);
+                        return {};
+                    };
+                    // The small picture kept meanwhile is the picture as F8 found it, not a moment.
+                    covered = end.Picture(session);
+                    const bool drawn =
+                        ShowHistory(window, session.screen(), moments, "", historyTitle, drawFrom);
+                    covered.reset();
+                    if (!drawn) return;
+                    window.KeepWindowAtClose();
+                    throw SwitchSession{};
+                },
+                &historyTitle);
+        }
         int code = 0;
         try {
             code = RunKeypaint(session);

@@ -8,8 +8,9 @@
 #endif
 
 const char* const UsageLine =
-    "usage: keypaint [--record FILE | --resume [N | FILE] | --sessions | --pictures] [--help] "
-    "[--version]";
+    "usage: keypaint [--record FILE | --resume [N | FILE] | --sessions | --pictures |\n"
+    "                --new-room ADDRESS | --join LINK | --end-idle-rooms ADDRESS [--days N]]\n"
+    "                [--help] [--version]";
 
 namespace {
 
@@ -32,6 +33,11 @@ constexpr const char* Help =
     "  --resume FILE       the same for any journal (a file named 3 is given as ./3)\n"
     "  --resume FILE.png   a picture keypaint saved, as a new session from its keys\n"
     "  --record FILE       keep the session's journal in FILE instead\n"
+    "  --new-room ADDRESS  start a new picture in a new room on that room server\n"
+    "                      (nats://HOST:PORT, commas between several) and print its\n"
+    "                      draw and watch links; F9 copies the watch link\n"
+    "  --join LINK         draw (or watch) in the room of a room link\n"
+    "  --end-idle-rooms ADDRESS  end the rooms nobody touched for --days N (30)\n"
     "  --help              show this text and end\n"
     "  --version           show the version and end\n";
 
@@ -58,6 +64,23 @@ Options ParseOptions(int argc, const char* const* argv) {
         } else if (arg == "--resume") {
             options.Resume = true;
             if (hasValue) options.ResumeFile = argv[++i];
+        } else if (arg == "--new-room" || arg == "--join" || arg == "--end-idle-rooms") {
+            if (!hasValue) {
+                options.Error =
+                    std::string(arg) + (arg == "--join" ? " needs a LINK" : " needs an ADDRESS");
+            } else {
+                std::string& value = arg == "--new-room" ? options.NewRoom
+                                     : arg == "--join"   ? options.JoinRoom
+                                                         : options.EndIdleRooms;
+                value = argv[++i];
+            }
+        } else if (arg == "--days") {
+            const std::string_view days = hasValue ? argv[i + 1] : "";
+            if (days.empty() || days.size() > 5 ||
+                days.find_first_not_of("0123456789") != std::string_view::npos)
+                options.Error = "--days needs a number of days";
+            else
+                options.IdleDays = std::stoi(argv[++i]);
         } else if (arg.starts_with("-") && arg != "-") {
             options.Error = "unknown option '" + std::string(arg) + "'";
         } else {
@@ -72,6 +95,12 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (options.Error.empty() && options.Pictures &&
         (options.Sessions || options.Resume || !options.RecordFile.empty()))
         options.Error = "--pictures is used alone";
+    const int rooms =
+        !options.NewRoom.empty() + !options.JoinRoom.empty() + !options.EndIdleRooms.empty();
+    if (options.Error.empty() && rooms > 0 &&
+        (rooms > 1 || options.Sessions || options.Resume || options.Pictures ||
+         !options.RecordFile.empty()))
+        options.Error = "--new-room, --join and --end-idle-rooms are used alone";
     return options;
 }
 

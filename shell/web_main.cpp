@@ -139,7 +139,7 @@ int main() {
         }
         return std::make_unique<Journal>(fd, KeptJournalPath, std::cerr, JournalHeader(how, Now()));
     });
-    journaling.SetRoom(KeystrokeCount(kept.Steps), "New picture starts another");
+    journaling.SetKeystrokeBudget(KeystrokeCount(kept.Steps), "New picture starts another");
     ReplayingDevice replaying(journaling, kept.Tail);
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));

@@ -58,6 +58,9 @@ struct KeyUnit {
     std::uint8_t Byte = 0;
     HistoryEdit Edit = HistoryEdit::NoEdit;  // an undo or a redo, in place of a byte
     bool Close = false;  // the window's close button while drawing, in place of a byte
+    // No key: the wait was woken from outside for a device in front of this one (a room's
+    // message came). Only a device that was asked to wake so ever returns it.
+    bool Woken = false;
 };
 
 class Device {
@@ -114,6 +117,11 @@ class Device {
     // there; not when it has none to go to (it beeps) or is ignored (outside drawing), nor for
     // those of a replayed session. The page says it to a screen reader.
     virtual void Edited(HistoryEdit /*edit*/) {}
+    // Puts `text` on the desktop's clipboard; false where there is none.
+    virtual bool CopyText(std::string_view /*text*/) { return false; }
+    // A few words for the user for a moment, where the device shows such things (the window's
+    // title, for three seconds).
+    virtual void Notice(std::string_view /*text*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed

@@ -31,6 +31,8 @@ class DeviceFilter : public Device {
         inner_.ReplayProgress(done, total);
     }
     void Edited(HistoryEdit edit) override { inner_.Edited(edit); }
+    bool CopyText(std::string_view text) override { return inner_.CopyText(text); }
+    void Notice(std::string_view text) override { inner_.Notice(text); }
 
   protected:
     Device& Inner() { return inner_; }

@@ -49,8 +49,8 @@ void JournalingDevice::Close() {
     journal_->Sync();
 }
 
-void JournalingDevice::SetRoom(std::int64_t keystrokesBefore, std::string whatNext) {
-    room_ = KeystrokeRoom(keystrokesBefore);
+void JournalingDevice::SetKeystrokeBudget(std::int64_t keystrokesBefore, std::string whatNext) {
+    budget_ = KeystrokeBudget(keystrokesBefore);
     whatNext_ = std::move(whatNext);
 }
 
@@ -69,13 +69,13 @@ bool JournalingDevice::Admit(const KeyUnit& unit) {
     const bool inWindow = InWindow();
     // A journal that no key has started yet may be one that cannot be written, which needs no
     // room: a key that would be refused starts it, to know.
-    if (start_ && room_.Full(inWindow)) {
+    if (start_ && budget_.Full(inWindow)) {
         StartJournal();
         if (!Kept()) return true;
     }
     seenInWindow_ = false;
-    const bool taken = unit.Edit != HistoryEdit::NoEdit ? room_.TakeEdit(inWindow)
-                                                        : room_.TakeByte(unit.Byte, inWindow);
+    const bool taken = unit.Edit != HistoryEdit::NoEdit ? budget_.TakeEdit(inWindow)
+                                                        : budget_.TakeByte(unit.Byte, inWindow);
     if (!taken) {
         seenAt_.reset();  // the key seen waiting is gone
         TellTrouble();
@@ -95,7 +95,7 @@ bool JournalingDevice::KeyWaiting() {
             throw;
         }
         if (waiting && !seenAt_) seenAt_ = clock_();
-        if (!waiting || closeDialog_ || !Kept() || !room_.Full(InWindow())) {
+        if (!waiting || closeDialog_ || !Kept() || !budget_.Full(InWindow())) {
             if (waiting && InWindow()) seenInWindow_ = true;
             return waiting;
         }
@@ -172,7 +172,7 @@ void JournalingDevice::TellTrouble() {
                           : noJournal_        ? "no session journal is kept"
                                               : "";
     if (Kept()) {
-        const std::string room = room_.Words(whatNext_);
+        const std::string room = budget_.Words(whatNext_);
         if (!room.empty()) trouble += (trouble.empty() ? "" : "; ") + room;
     }
     if (trouble == toldTrouble_) return;

@@ -6,7 +6,7 @@
 // the device underneath. The window uses it; so could any device. While the device waits for
 // a key, it writes the keys the journal had to hold (a full disk) and tells the device when the
 // journal gets into trouble and out of it.
-// A kept session never grows past what a resume opens again (keystroke_room.h): at the cap the
+// A kept session never grows past what a resume opens again (keystroke_budget.h): at the cap the
 // device takes no more keys into the journal or the drawing, tells the device underneath with
 // the journal's trouble, and lets through only a close of the window and its dialog's answers,
 // which the journal leaves out.
@@ -19,7 +19,7 @@
 #include <string>
 
 #include "platform/device/device_filter.h"
-#include "platform/journal/keystroke_room.h"
+#include "platform/journal/keystroke_budget.h"
 
 class Journal;
 
@@ -42,7 +42,7 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
 
     // The journal goes on from `keystrokesBefore` keystrokes (a resumed one's), and a full
     // picture's words end with `whatNext` (what the person can do then).
-    void SetRoom(std::int64_t keystrokesBefore, std::string whatNext);
+    void SetKeystrokeBudget(std::int64_t keystrokesBefore, std::string whatNext);
 
     // The file the journal is written to; empty while none is.
     std::string JournalPath() const;
@@ -98,7 +98,7 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
     std::int64_t nextRetry_ = 0;
     std::uint64_t recorded_ = 0;
     bool noJournal_ = false;  // the journal could not be started
-    KeystrokeRoom room_;
+    KeystrokeBudget budget_;
     std::string whatNext_;
     ProgramPhase phase_ = ProgramPhase::Starting;
     // A key test in the help window or the quit dialog found the key the next read takes (the

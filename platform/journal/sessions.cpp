@@ -162,7 +162,7 @@ std::string SessionFileName(const std::tm& local, int n) {
 }
 
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
-                                             std::ostream& errors, const std::string& header) {
+                                             std::ostream& errors, const std::string& more) {
     if (folder.empty()) {
         ComplainNoJournal(errors, "no home folder");
         return nullptr;
@@ -177,8 +177,8 @@ std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const st
         const int fd = OpenJournalFile(path, true, error);
         if (fd >= 0) {
             SyncFolder(folder);
-            return std::make_unique<Journal>(
-                fd, path, errors, header.empty() ? JournalHeader("started", started) : header);
+            return std::make_unique<Journal>(fd, path, errors,
+                                             JournalHeader("started", started) + more);
         }
         if (error != EEXIST) {
             ComplainNoJournal(errors, "cannot make '" + path + "': " + Reason(error));

@@ -22,10 +22,10 @@ std::string SessionsFolder(const std::string& journalFolder);
 std::string SessionFileName(const std::tm& local, int n = 1);
 
 // The journal of a new session started at `started`, in `folder` (made with mode 0700 if
-// missing), under the first of its names that is free, beginning with `header` (empty: the line
-// that says when it started). Null, with one line on `errors`, when it cannot be written.
+// missing), under the first of its names that is free. Null, with one line on `errors`, when
+// it cannot be written. `more` goes after the journal's first line (a room's mark).
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
-                                             std::ostream& errors, const std::string& header = {});
+                                             std::ostream& errors, const std::string& more = {});
 
 // Moves the journals of the one-folder layout (session.keys, session.1.keys, session-PID.keys
 // in `journalFolder`) into `folder`, each named by the time its file was made (its birth time;

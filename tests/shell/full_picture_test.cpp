@@ -21,7 +21,7 @@
 #include "platform/journal/journal.h"
 #include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
-#include "platform/journal/keystroke_room.h"
+#include "platform/journal/keystroke_budget.h"
 #include "platform/journal/replaying_device.h"
 #include "shell/program.h"
 #include "shell/resume.h"
@@ -59,7 +59,7 @@ struct ResumedRun {
             return std::make_unique<Journal>(std::exchange(opened.Fd, -1), path, errors,
                                              "# resumed\n");
         });
-        journaling.SetRoom(KeystrokeCount(opened.Script.Steps), "");
+        journaling.SetKeystrokeBudget(KeystrokeCount(opened.Script.Steps), "");
         ReplayingDevice replaying(journaling, opened.Script.Tail);
         Session session(replaying, KEYPAINT_BUILD_DIR);
         session.history().Resume(std::move(opened.Script.History));

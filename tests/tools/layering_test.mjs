@@ -18,7 +18,8 @@ const platform = {
   'journal': ['device', 'script', 'files', 'devices/headless'],
   'movie': ['device', 'devices/headless'],
   'devices/sdl': ['device', 'files'],
-  'devices/web': ['device'],
+  'devices/web': ['device', 'script', 'journal'],  // the rooms' keys: read as a script, counted as a journal's
+  'room': ['device', 'script', 'journal'],
 };
 const folderOf = (file) => {
   const parts = file.split('/');

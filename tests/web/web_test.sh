@@ -4,12 +4,15 @@
 # or with --firefox into Debian's Firefox ESR. Skips only when the page has not been built
 # (scripts/build-web.sh writes it).
 #
-# web_test.sh SITE_DIR BUILD_DIR [--firefox | --measure | --screenshot OUT.png |
+# web_test.sh SITE_DIR BUILD_DIR [--firefox | --rooms | --rooms-bench | --measure |
+#                                  --screenshot OUT.png |
 #                                  --bench WASM_BUILD_DIR [--firefox] [BENCH_OPTIONS...]]
 # With --measure it prints the page's figures for the README instead (tests/web/measure.mjs);
 # with --screenshot it takes the README's pictures of the page's controls and of the page on a phone
 # (beside OUT.png: web-phone.png, web-phone-landscape.png); with --bench it runs
-# keypaint-bench's portable cases in the browser (tests/web/bench_browser.mjs).
+# keypaint-bench's portable cases in the browser (tests/web/bench_browser.mjs); with --rooms it
+# runs the rooms test against a room server of its own (tests/web/rooms_test.mjs), and with
+# --rooms-bench it prints the rooms' figures (tests/web/rooms_bench.mjs).
 set -euo pipefail
 site=$1
 build=$2
@@ -34,6 +37,12 @@ for file in "$here"/*.mjs; do
     cmp -s "$file" "$modules/${file##*/}" || cp "$file" "$modules/"
 done
 flock -u "$lock"
+if [[ "${3:-}" == "--rooms" ]]; then
+    exec node "$modules/rooms_test.mjs" "$site" "$build/keypaint-replay" "$here/../.."
+fi
+if [[ "${3:-}" == "--rooms-bench" ]]; then
+    exec node "$modules/rooms_bench.mjs" "$site" "$here/../.." "${@:4}"
+fi
 if [[ "${3:-}" == "--measure" ]]; then
     exec node "$modules/measure.mjs" "$site"
 fi

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -46,6 +47,10 @@ using Clock = std::chrono::steady_clock;
 // good to the millisecond.
 constexpr auto SleepMargin = std::chrono::milliseconds(2);
 constexpr auto PumpInterval = std::chrono::milliseconds(1);
+
+// Set by a wake from another thread until a key read takes it; one event is pushed for as many
+// wakes as come before it is taken.
+std::atomic<bool> wokenFromOutside{false};
 
 // Keeps what the libraries under SDL say while they look for a display or a sound card (the
 // Wayland client library and ALSA complain on standard error when they find none) away from
@@ -511,6 +516,7 @@ KeyUnit SdlDevice::ReadUnit() {
             p.closeButton.Took();
             return {.Byte = byte};
         }
+        if (wokenFromOutside.exchange(false)) return {.Woken = true};
         p.Wait(wake);
     }
 }
@@ -572,6 +578,21 @@ void SdlDevice::BeforeSuddenEnd(void (*hook)()) {
 
 void SdlDevice::JournalTrouble(std::string_view problem) {
     parts_->title.SetTrouble(std::string(problem));
+}
+
+bool SdlDevice::CopyText(std::string_view text) {
+    return parts_->open && SDL_SetClipboardText(std::string(text).c_str()) == 0;
+}
+
+void SdlDevice::Notice(std::string_view text) {
+    parts_->title.Notice(std::string(text), Clock::now());
+}
+
+void SdlDevice::WakeFromAnyThread() {
+    if (wokenFromOutside.exchange(true)) return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
 }
 
 void SdlDevice::PhaseChanged(ProgramPhase phase) {

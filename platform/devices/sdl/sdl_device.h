@@ -28,6 +28,12 @@ class SdlDevice : public Device {
     void AddIdleWork(IdleWork* work) override;
     void RemoveIdleWork(IdleWork* work) override;
     void JournalTrouble(std::string_view problem) override;
+    bool CopyText(std::string_view text) override;
+    void Notice(std::string_view text) override;
+
+    // Wakes the window's wait from any thread: the next key read with no key waiting returns a
+    // unit that is Woken (for the room's device in front of the window).
+    static void WakeFromAnyThread();
 
     // Called when the lost display ends the program at once, where nothing can be unwound (the
     // program's files are put on the disk there); any thread may call it.

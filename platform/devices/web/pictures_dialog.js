@@ -61,7 +61,7 @@
     started.textContent = when;
     const what = document.createElement('div');
     what.id = `picture-${index}`;
-    what.textContent = `${keysText(s.keys)} · ${drawingText(s.drawingMs)}` + drawnFrom(s.from) +
+    what.textContent = `${keysText(s.keys)} · ${drawingText(s.drawingMs)}` + drawnFrom(s.from) + (s.room ? ' · a room' : '') +
       (s.open ? ' · open here' : s.elsewhere ? ' · open in another tab' : '');
     li.append(img, started, what);
     if (!s.open && !s.elsewhere) {

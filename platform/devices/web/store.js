@@ -67,6 +67,7 @@ KP.store = (function () {
   let retryTimer = 0;
   let retryMs = FirstRetryMs;
   let typedHere = false;   // keys were read since this page opened
+  let roomKeeps = false;   // the session's keys come from a room, which holds every one of them
   let persistAsked = false;
 
   function fresh() {
@@ -183,8 +184,10 @@ KP.store = (function () {
   }
 
   function metaOf(s) {
-    return { id: s.id, started: s.started, updated: s.updated, keys: s.keys, drawingMs: s.drawingMs,
+    const meta = { id: s.id, started: s.started, updated: s.updated, keys: s.keys, drawingMs: s.drawingMs,
       bytes: s.text.length, linkBytes: s.linkBytes, from: s.from };
+    if (s.room) meta.room = s.room;
+    return meta;
   }
   function validMeta(m) {
     return m && typeof m.id === 'string' && Number.isFinite(m.started) &&
@@ -358,7 +361,10 @@ KP.store = (function () {
     } else {
       unconfirmed.push({ at, text: piece });
     }
-    saveUnconfirmed();
+    // A room's keys need no copy in localStorage for a reload in a burst: the room brings them
+    // all again. (A late joiner's burst of 100,000 keys spent half its time there.)
+    if (roomKeeps) localCopy = true;
+    else saveUnconfirmed();
     flush();
     askToPersist();
   }
@@ -493,6 +499,7 @@ KP.store = (function () {
     const text = after.text;
     current = { id, started: meta.started, updated: meta.updated, keys: keystrokes(text),
       drawingMs: pauses(text), text, linkBytes: Math.min(meta.linkBytes, text.length), from: meta.from };
+    if (typeof meta.room === 'string' && /^[0-9a-f]{32}$/.test(meta.room)) current.room = meta.room;
     if (text !== '') source = 'kept';
     unconfirmed = after.used > 0 ? later.slice(0, after.used).map((p) => ({ at: p.at, text: p.text })) : [];
     // The program checks the history against the script's keys; bytes of any other kind are none.
@@ -615,6 +622,12 @@ KP.store = (function () {
       moveLastThumbs();
     } catch (e) {
       cannotKeep();
+    }
+    // A room's link (room.js) opens a new picture whose keys are the room's, every time: the
+    // room brings them all again.
+    if (hash.startsWith('r1.')) {
+      await hold(current.id, false);
+      return;
     }
     if (hash && !linkOpened) {
       tabSet(TabLink, location.hash);
@@ -841,6 +854,17 @@ KP.store = (function () {
     },
 
     saveHistory,
+    // While in a room (`keeps`), the room holds every key the session reads.
+    roomKeeps(keeps) {
+      roomKeeps = keeps;
+      if (!keeps) saveUnconfirmed();
+    },
+    // The open session is room `room`'s picture (marked so in Pictures).
+    markRoom(room) {
+      if (current.room === room) return;
+      current.room = room;
+      rewrite(false);
+    },
     // The program's history bytes (from keypaint_keep_history), kept for the open session.
     keepHistory(bytes) {
       historyKeys = current.keys;

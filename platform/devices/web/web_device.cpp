@@ -336,9 +336,7 @@ void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {
 BrowserKeyResult WebDevice::KeyDown(const BrowserKeyEvent& event) {
     BrowserKeyResult result = TranslateBrowserKey(event);
     if (screen_ == nullptr && !pageTold_) return result;
-    if (result.Edit != HistoryEdit::NoEdit)
-        edits_.emplace_back(bytesTaken_ + bytes_.size(), result.Edit);
-    bytes_.insert(bytes_.end(), result.Bytes.begin(), result.Bytes.end());
+    Typed(result.Bytes, result.Edit);
     return result;
 }
 

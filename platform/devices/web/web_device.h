@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "platform/device/gamepad_keys.h"
 #include "platform/device/screen.h"
 #include "platform/devices/web/browser_keys.h"
+#include "platform/script/key_script.h"
 
 class WebDevice : public Device {
   public:
@@ -73,6 +75,11 @@ class WebDevice : public Device {
     // Tells the page that the time-lapse it asked for is made: its size, or -1.
     void TimeLapseMade(int size);
 
+    // In a room (web_room.cpp) the keys typed here, on the touch pad and on the gamepads go to
+    // the page as key script words, for the room, and the program reads only the room's keys.
+    void SetInRoom(bool inRoom) { inRoom_ = inRoom; }
+    // The room's keys, in the room's order, as if typed (pauses are the typist's, not keys).
+    void RoomKeys(std::span<const ScriptStep> steps);
     // The one device of the page, for the handlers the page calls.
     static WebDevice* Current() { return current_; }
 
@@ -110,6 +117,10 @@ class WebDevice : public Device {
     // when each was typed.
     std::optional<HistoryEdit> TakeEdit();
     void Queue(const PadKeystrokes& strokes);
+    // A keystroke typed here (its bytes, or an undo or a redo): for the program, or in a room
+    // for the page.
+    void Typed(std::span<const std::uint8_t> bytes, HistoryEdit edit);
+    bool inRoom_ = false;
     // The pads by the page's number for each (rarely more than one: a list is smallest).
     std::vector<std::pair<int, GamepadKeys>> pads_;
     ProgramPhase phase_ = ProgramPhase::Starting;

@@ -40,11 +40,10 @@ void WebDevice::SetStatusSource(const StatusSource* source) {
 void WebDevice::Queue(const PadKeystrokes& strokes) {
     for (const PadKeystroke& k : strokes) {
         const HistoryEdit edit = HistoryEditFor(k.key, k.mods);
-        if (edit != HistoryEdit::NoEdit) {
-            edits_.emplace_back(bytesTaken_ + bytes_.size(), edit);
-            continue;
-        }
-        for (const std::uint8_t b : KeystrokeBytes(k.key, k.mods)) bytes_.push_back(b);
+        if (edit != HistoryEdit::NoEdit)
+            Typed({}, edit);
+        else
+            Typed(KeystrokeBytes(k.key, k.mods), HistoryEdit::NoEdit);
     }
 }
 

@@ -1,6 +1,8 @@
 # Writes the page (index.html) into the site with its content security policy made whole: the
 # SHA-256 of each of its <style> elements, which is all the style the policy lets the page have.
-# cmake -DSOURCE=index.html -DOUTPUT=site/index.html -P write_page.cmake
+# With ROOM_SERVERS (build-web.sh --room-server's comma-separated list) the page names its room
+# server, and its policy lets it connect to that server's WebSocket addresses and no others.
+# cmake -DSOURCE=index.html -DOUTPUT=site/index.html [-DROOM_SERVERS=a,b] -P write_page.cmake
 file(READ ${SOURCE} page)
 
 # CSP wants base64; CMake's hashes are hex.
@@ -61,4 +63,22 @@ if(hashes STREQUAL "")
 endif()
 string(STRIP "${hashes}" hashes)
 string(REPLACE "@KEYPAINT_STYLE_HASHES@" "${hashes}" page "${page}")
+
+set(room_connect "")
+set(room_servers "")
+if(ROOM_SERVERS)
+  string(REPLACE "," ";" urls "${ROOM_SERVERS}")
+  foreach(url IN LISTS urls)
+    if(NOT url MATCHES "^(wss?|nats|tls)://[A-Za-z0-9.-]+(:[0-9]+)?/?$")
+      message(FATAL_ERROR "not a room server address: '${url}'")
+    endif()
+    if(url MATCHES "^wss?://")
+      string(APPEND room_connect " ${url}")
+    endif()
+    string(APPEND room_servers " ${url}")
+  endforeach()
+  string(STRIP "${room_servers}" room_servers)
+endif()
+string(REPLACE "@KEYPAINT_ROOM_CONNECT@" "${room_connect}" page "${page}")
+string(REPLACE "@KEYPAINT_ROOM_SERVERS@" "${room_servers}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")

@@ -1,15 +1,15 @@
 // The places are counted as KeystrokeCount counts a journal's steps: a byte is one, and so is
 // an extended key's 0 with the scan code after it, and an undo or a redo. The journal writes a
 // keystroke's bytes as one word, so what it wrote never counts more than was taken here.
-#include "platform/journal/keystroke_room.h"
+#include "platform/journal/keystroke_budget.h"
 
 #include <algorithm>
 
-bool KeystrokeRoom::Fits(bool inWindow) const {
+bool KeystrokeBudget::Fits(bool inWindow) const {
     return used_ < (inWindow ? MaxReplayedKeystrokes : DrawingKeystrokes);
 }
 
-bool KeystrokeRoom::TakeByte(std::uint8_t byte, bool inWindow) {
+bool KeystrokeBudget::TakeByte(std::uint8_t byte, bool inWindow) {
     if (afterZero_) {
         afterZero_ = false;
         return true;
@@ -27,7 +27,7 @@ bool KeystrokeRoom::TakeByte(std::uint8_t byte, bool inWindow) {
     return true;
 }
 
-bool KeystrokeRoom::TakeEdit(bool inWindow) {
+bool KeystrokeBudget::TakeEdit(bool inWindow) {
     // A 0 with no scan code after it is a keystroke of its own, counted already.
     afterZero_ = false;
     droppingScan_ = false;
@@ -36,15 +36,15 @@ bool KeystrokeRoom::TakeEdit(bool inWindow) {
     return true;
 }
 
-bool KeystrokeRoom::Full(bool inWindow) const {
+bool KeystrokeBudget::Full(bool inWindow) const {
     return droppingScan_ || (!afterZero_ && !Fits(inWindow));
 }
 
-std::int64_t KeystrokeRoom::Left() const {
+std::int64_t KeystrokeBudget::Left() const {
     return std::max<std::int64_t>(0, DrawingKeystrokes - used_);
 }
 
-std::string KeystrokeRoom::Words(std::string_view whatNext) const {
+std::string KeystrokeBudget::Words(std::string_view whatNext) const {
     const std::int64_t left = Left();
     if (left > NearlyFullKeystrokes) return {};
     if (left > 0)

@@ -2,7 +2,7 @@
 // again, whatever reads it (a key read, a key test, an undo), keeps the last places for the help
 // window and the quit dialog, lets a close and its dialog through, and says how full the
 // picture is with the journal's trouble.
-#include "platform/journal/keystroke_room.h"
+#include "platform/journal/keystroke_budget.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ struct RoomRun {
                 return journal ? OpenJournal(path, errors) : nullptr;
             },
             [this] { return headless.Now(); });
-        journaling->SetRoom(before, WhatNext);
+        journaling->SetKeystrokeBudget(before, WhatNext);
         journaling->Open(*screen);
     }
 
@@ -96,7 +96,7 @@ struct RoomRun {
     std::unique_ptr<Screen> screen = std::make_unique<Screen>();
 };
 
-TEST(KeystrokeRoom, TheJournalNeverHoldsMoreThanAResumeOpens) {
+TEST(KeystrokeBudget, TheJournalNeverHoldsMoreThanAResumeOpens) {
     const std::string full = "This picture is full: it takes no more keys; F3 opens another";
     const struct {
         const char* name;
@@ -135,7 +135,7 @@ TEST(KeystrokeRoom, TheJournalNeverHoldsMoreThanAResumeOpens) {
     }
 }
 
-TEST(KeystrokeRoom, FarFromFullOrWithoutAJournalNothingStopsOrIsSaid) {
+TEST(KeystrokeBudget, FarFromFullOrWithoutAJournalNothingStopsOrIsSaid) {
     RoomRun roomy(0);
     ASSERT_TRUE(roomy.headless.Type("a Down"));
     EXPECT_EQ(roomy.ReadAll(), "a Down ");
@@ -154,7 +154,7 @@ TEST(KeystrokeRoom, FarFromFullOrWithoutAJournalNothingStopsOrIsSaid) {
     EXPECT_EQ(tested.ReadAll(), "a ");
 }
 
-TEST(KeystrokeRoom, AKeyTestOfAFullPictureFindsNoKeyButACloseAndItsDialogGoThrough) {
+TEST(KeystrokeBudget, AKeyTestOfAFullPictureFindsNoKeyButACloseAndItsDialogGoThrough) {
     RoomRun run(DrawingKeystrokes);
     run.journaling->PhaseChanged(ProgramPhase::Drawing);
     // The pause keeps the headless device from ending at the test that finds no key.

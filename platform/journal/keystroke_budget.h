@@ -16,10 +16,10 @@ constexpr std::int64_t DrawingKeystrokes = MaxReplayedKeystrokes - KeystrokesFor
 // From this many keys left, the title says how many.
 constexpr std::int64_t NearlyFullKeystrokes = 10000;
 
-class KeystrokeRoom {
+class KeystrokeBudget {
   public:
     // `used`: the keystrokes the journal holds already (KeystrokeCount of its steps).
-    explicit KeystrokeRoom(std::int64_t used = 0) : used_(used) {}
+    explicit KeystrokeBudget(std::int64_t used = 0) : used_(used) {}
 
     // Whether the next byte read is taken. A keystroke's first byte takes a place, an extended
     // key's scan code goes where its 0 went. `inWindow`: the help window or the quit dialog

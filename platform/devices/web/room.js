@@ -1,0 +1,509 @@
+// Drawing together (KPRoom): a room is one JetStream stream of sealed, signed messages on the
+// room server, and every participant draws the same keys in the stream's order. This file holds
+// the rules every participant applies alike (Rules: the first open, the pen, the cap, the end,
+// the running hash) and the page's side of one room (Room: the connection, the stream read from
+// its start, what this page publishes, presence). The program reads only the room's counted keys,
+// handed to it as key script words (web_room.cpp); what is typed here goes to the room through
+// Room.typed, published while this page holds the pen and dropped otherwise. room_controls.js
+// shows it.
+'use strict';
+
+var KPRoom = (function () {
+  const C = KPRoomCrypto;
+  const MostKeystrokes = 4000000;       // as a session's replay takes (KeystrokeCount)
+  // A take counts this long after the pen's last activity (BigInt of nanoseconds, as the stream's
+  // times are; written as calls, which the page's minifier reads).
+  const PenIdleMs = 3000;
+  const PenIdleNs = BigInt(PenIdleMs) * BigInt(1000000);
+  const Zero = BigInt(0);
+  const MostWordsBytes = 48 * 1024;     // one keys message's words
+  const SealEvery = 500;                // counted messages between the pen holder's seals
+  const HereEveryMs = 10000;
+  const HereForMs = 25000;
+  const MostSenders = 1000;
+  const FirstRetryMs = 250;
+  const LastRetryMs = 8000;
+  const PublishWaitMs = 5000;
+  const Kinds = new Set(['open', 'keys', 'take', 'give', 'end', 'seal']);
+  const Plain = /^([a-z]+) ([0-9a-f]{16}) ([1-9][0-9]{0,15})(?: ([\s\S]*))?$/;
+  const SealRest = /^([1-9][0-9]{0,15}) ([0-9a-f]{64})$/;
+
+  const encoder = new TextEncoder();
+  const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+
+  // A plaintext's fields, or null when it is not of the form every participant reads.
+  function parsePlain(bytes) {
+    let text;
+    try {
+      text = strictUtf8.decode(bytes);
+    } catch (e) {
+      return null;
+    }
+    const m = Plain.exec(text);
+    if (!m || !Kinds.has(m[1])) return null;
+    const n = Number(m[3]);
+    if (!Number.isSafeInteger(n)) return null;
+    const kind = m[1];
+    const rest = m[4];
+    if (kind === 'keys') {
+      if (rest === undefined || rest === '') return null;
+    } else if (kind === 'seal') {
+      const s = rest === undefined ? null : SealRest.exec(rest);
+      if (!s || !Number.isSafeInteger(Number(s[1]))) return null;
+      return { kind, sender: m[2], n, seq: Number(s[1]), hash: s[2] };
+    } else if (rest !== undefined) {
+      return null;
+    }
+    return { kind, sender: m[2], n, words: rest };
+  }
+
+  // The room's state as the stream's authentic messages make it, the same for everyone.
+  // `countKeys(words)` is the keystrokes of a keys message's words, or -1 when they do not read
+  // as a key script (the program's own reader says).
+  class Rules {
+    constructor(room, countKeys) {
+      this.room = room;
+      this.countKeys = countKeys;
+      this.opened = false;
+      this.maker = null;
+      this.holder = null;
+      this.penAt = Zero;       // the stream time (ns) of the pen's last activity
+      this.lastN = new Map();
+      this.keystrokes = 0;
+      this.ended = false;
+      this.counted = 0;      // messages that counted
+      this.hash = null;
+    }
+
+    async start() {
+      this.hash = await C.hashStart(this.room);
+    }
+
+    // One message's plaintext, stored at `stampNs`: what it did, or null when it was ignored.
+    // `{ kind, sender, n, words?, seal? }`: words for counted keys, seal for a seal (which never
+    // counts). `refused` names keys from the holder that the room did not take (the cap, words
+    // that do not read).
+    async apply(plaintext, stampNs) {
+      const p = parsePlain(plaintext);
+      if (!p) return null;
+      const last = this.lastN.get(p.sender);
+      if (last !== undefined && p.n <= last) return null;
+      this.lastN.set(p.sender, p.n);
+      if (this.ended) return null;
+      let counts = false;
+      if (!this.opened) {
+        if (p.kind !== 'open') return null;
+        this.opened = true;
+        this.maker = p.sender;
+        this.holder = p.sender;
+        this.penAt = stampNs;
+        counts = true;
+      } else if (p.kind === 'keys') {
+        if (p.sender !== this.holder) return null;
+        const count = this.countKeys(p.words);
+        if (count < 0 || this.keystrokes + count > MostKeystrokes) return Object.assign(p, { refused: true });
+        this.keystrokes += count;
+        this.penAt = stampNs;
+        counts = true;
+      } else if (p.kind === 'take') {
+        if (p.sender === this.holder) return null;
+        if (this.holder !== null && stampNs - this.penAt < PenIdleNs) return null;
+        this.holder = p.sender;
+        this.penAt = stampNs;
+        counts = true;
+      } else if (p.kind === 'give') {
+        if (p.sender !== this.holder) return null;
+        this.holder = null;
+        counts = true;
+      } else if (p.kind === 'end') {
+        if (p.sender !== this.maker) return null;
+        this.ended = true;
+        this.holder = null;
+        counts = true;
+      } else if (p.kind === 'seal') {
+        return p;
+      } else {
+        return null;  // a later open
+      }
+      if (counts) {
+        this.hash = await C.hashNext(this.hash, plaintext);
+        this.counted++;
+      }
+      return p;
+    }
+  }
+
+  // The words of a key script (a kept session's text), as one line of words for the room: no
+  // comments, no pauses, one space between words.
+  function scriptWords(text) {
+    const words = [];
+    for (const line of text.split('\n')) {
+      for (const word of line.replace(/#.*/, '').split(/\s+/)) {
+        if (word && !word.startsWith('wait:')) words.push(word);
+      }
+    }
+    return words;
+  }
+  // Words in runs of at most MostWordsBytes (the words are ASCII).
+  function chunkWords(words) {
+    const chunks = [];
+    let chunk = '';
+    for (const w of words) {
+      if (chunk && chunk.length + 1 + w.length > MostWordsBytes) {
+        chunks.push(chunk);
+        chunk = '';
+      }
+      chunk = chunk ? chunk + ' ' + w : w;
+    }
+    if (chunk) chunks.push(chunk);
+    return chunks;
+  }
+
+  // The stream time of a JetStream message, in nanoseconds, exactly as its reply subject gives
+  // it ($JS.ACK.[domain.hash.]stream.consumer.delivered.sequence.deliveredSequence.time.pending).
+  function stampOf(m) {
+    const t = m.reply ? m.reply.split('.') : [];
+    if (t.length === 9) t.splice(2, 0, '_', '');
+    return /^[0-9]{1,20}$/.test(t[9] || '') ? BigInt(t[9]) : Zero;
+  }
+
+  let clientLoaded = null;
+  // The NATS client, a file of the site, loaded when a room is first entered.
+  function loadClient() {
+    if (window.KPNats) return Promise.resolve(window.KPNats);
+    if (!clientLoaded) {
+      clientLoaded = new Promise((resolve, reject) => {
+        const s = document.createElement('script');
+        s.src = 'room-client.js';
+        s.onload = () => (window.KPNats ? resolve(window.KPNats) : reject(new Error('no client')));
+        s.onerror = () => reject(new Error('the room client could not be loaded'));
+        document.head.append(s);
+      });
+      clientLoaded.catch(() => { clientLoaded = null; });
+    }
+    return clientLoaded;
+  }
+
+  // (The page's minifier reads no `for await`: the iterators are stepped by hand.)
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  // A wait that ends early when `wake` is called (the connection is back).
+  function wakeableSleep(ms, holder) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(resolve, ms);
+      holder.wake = () => { clearTimeout(timer); resolve(); };
+    });
+  }
+
+  // One room as this page takes part in it. `link` is KPRoomCrypto.parseLink's; `hooks` are the
+  // page's: countKeys(words), keys(words) for the program, changed() when anything shown changed.
+  class Room {
+    constructor(link, hooks, { maker = false, firstWords = [] } = {}) {
+      this.link = link;
+      this.keys = link.keys;
+      this.hooks = hooks;
+      this.role = link.role;
+      this.sender = C.randomHex(8);
+      this.n = 0;
+      this.isMaker = maker;
+      this.firstChunks = maker ? chunkWords(firstWords) : [];
+      this.ownFirst = new Set();  // the n of the maker's own first keys: its program has them
+      this.rules = new Rules(link.room, hooks.countKeys);
+      this.stream = 'KEYPAINT_' + link.room;
+      this.subject = 'keypaint.room.' + link.room;
+      this.hereSubject = 'keypaint.here.' + link.room;
+      this.state = 'connecting';  // connecting, in, reconnecting, ended, full, failed
+      this.full = false;
+      this.heard = new Map();     // sender -> when last heard (presence)
+      this.pending = [];          // what this page is to publish: { kind, rest }, in order
+      this.sealed = null;         // the first of them, sealed once (resent as it is)
+      this.pumping = false;
+      this.retry = {};            // wakes the publisher's wait between tries
+      this.lastSeq = 0;
+      this.penSeenAt = 0;         // performance.now() of the pen's last activity, for the take button
+      this.words = [];            // every counted keys message's words, in order (for the tests)
+      this.sinceSeal = 0;
+      this.nc = null;
+      this.stopped = false;
+      this.ending = false;        // the maker is ending the room
+    }
+
+    holds() {
+      return this.rules.holder === this.sender || (this.isMaker && !this.rules.opened);
+    }
+    here() {
+      const now = performance.now();
+      let n = 1;
+      this.heard.forEach((at, s) => { if (s !== this.sender && now - at < HereForMs) n++; });
+      return n;
+    }
+    canTake() {
+      if (this.role !== 'd' || this.rules.ended || !this.rules.opened || this.holds()) return false;
+      return this.rules.holder === null || performance.now() - this.penSeenAt >= PenIdleMs;
+    }
+
+    async start() {
+      await this.rules.start();
+      const nats = await loadClient();
+      const servers = this.link.servers.filter((u) => /^wss?:/.test(u));
+      if (servers.length === 0) throw new Error('the link names no WebSocket address');
+      let retryMs = FirstRetryMs;
+      this.nc = await nats.wsconnect({
+        servers, reconnect: true, maxReconnectAttempts: -1, waitOnFirstConnect: true,
+        pingInterval: 10000, maxPingOut: 2,
+        // Tried again soon, then less and less often.
+        reconnectDelayHandler: () => {
+          const ms = retryMs;
+          retryMs = Math.min(retryMs * 2, LastRetryMs);
+          return ms * (0.75 + Math.random() / 2);
+        },
+      });
+      this.watchStatus(() => { retryMs = FirstRetryMs; });
+      this.js = nats.jetstream(this.nc, { timeout: PublishWaitMs });
+      this.nats = nats;
+      if (this.isMaker) await this.makeStream();
+      this.presence();
+      this.state = 'in';
+      this.hooks.changed();
+      if (this.isMaker) {
+        this.say('open');
+        for (const words of this.firstChunks) this.ownFirst.add(this.say('keys', words));
+      }
+      this.read();
+    }
+
+    async makeStream() {
+      const jsm = await this.nats.jetstreamManager(this.nc);
+      const config = (replicas) => ({
+        name: this.stream, subjects: [this.subject], storage: this.nats.StorageType.File,
+        num_replicas: replicas, max_msg_size: 65536, max_bytes: 256 * 1024 * 1024, max_msgs: 4200000,
+        discard: this.nats.DiscardPolicy.New, duplicate_window: 120 * 1e9,
+      });
+      try {
+        await jsm.streams.add(config(3));
+      } catch (e) {
+        await jsm.streams.add(config(1));
+      }
+    }
+
+    async watchStatus(reconnected) {
+      const statuses = this.nc.status()[Symbol.asyncIterator]();
+      for (;;) {
+        const step = await statuses.next();
+        if (step.done || this.stopped) return;
+        const s = step.value;
+        if (s.type === 'disconnect' || s.type === 'reconnecting') {
+          if (this.state === 'in') {
+            this.state = 'reconnecting';
+            this.hooks.changed();
+          }
+        } else if (s.type === 'reconnect') {
+          reconnected();
+          if (this.retry.wake) this.retry.wake();
+          if (this.state === 'reconnecting') {
+            this.state = 'in';
+            this.hooks.changed();
+          }
+          this.sayHere('here');
+          this.pump();
+        }
+      }
+    }
+
+    // The stream from its first message, in order, picked up after the last one seen when the
+    // connection comes back (the ordered consumer's own work).
+    async read() {
+      for (;;) {
+        if (this.stopped) return;
+        try {
+          const consumer = await this.js.consumers.get(this.stream,
+            { deliver_policy: this.nats.DeliverPolicy.StartSequence, opt_start_seq: this.lastSeq + 1 });
+          this.consumer = await consumer.consume();
+          const messages = this.consumer[Symbol.asyncIterator]();
+          for (;;) {
+            const step = await messages.next();
+            if (step.done) break;
+            const m = step.value;
+            if (m.seq <= this.lastSeq) continue;
+            this.lastSeq = m.seq;
+            await this.take(m.data, stampOf(m), m.seq);
+            if (this.stopped) return;
+          }
+        } catch (e) {
+          if (this.stopped) return;
+          if (/stream not found/i.test(String(e && e.message))) {
+            this.leave('ended');
+            return;
+          }
+        }
+        await sleep(FirstRetryMs);
+      }
+    }
+
+    // One message of the stream, as everyone takes it.
+    async take(bytes, stamp, seq) {
+      const plain = await C.open(this.keys, bytes);
+      if (!plain) return;
+      const p = await this.rules.apply(plain, stamp);
+      if (!p) return;
+      if (p.refused) {
+        if (p.sender === this.sender) this.roomFull();
+        return;
+      }
+      if (p.kind === 'seal') return;
+      if (p.kind === 'keys') {
+        this.words.push(p.words);
+        if (!(p.sender === this.sender && this.ownFirst.has(p.n))) this.hooks.keys(p.words);
+      }
+      if (p.kind === 'keys' || p.kind === 'take' || p.kind === 'open') this.penSeenAt = performance.now();
+      if (this.rules.holder === this.sender && ++this.sinceSeal >= SealEvery) {
+        this.sinceSeal = 0;
+        this.say('seal', `${seq} ${C.hex(this.rules.hash)}`);
+      }
+      if (p.kind === 'give' && p.sender === this.sender) this.say('seal', `${seq} ${C.hex(this.rules.hash)}`);
+      if (p.kind === 'end') {
+        // The maker leaves once it has deleted the stream (end).
+        if (!this.ending) this.leave('ended');
+        else this.hooks.changed();
+        return;
+      }
+      this.hooks.changed();
+    }
+
+    // Queues a message of this page's for the stream; its n.
+    say(kind, rest) {
+      if (this.role !== 'd' || this.rules.ended || this.stopped) return 0;
+      const n = ++this.n;
+      this.pending.push({ kind, rest, n });
+      this.pump();
+      return n;
+    }
+
+    // What is typed here: to the room while this page holds the pen (joined to keys not yet
+    // sealed), else nowhere.
+    typed(text) {
+      if (this.role !== 'd' || !this.holds() || this.full || this.rules.ended || this.stopped) return;
+      const words = text.trim().split(/\s+/).join(' ');
+      if (!words) return;
+      const last = this.pending[this.pending.length - 1];
+      if (last && last.kind === 'keys' && last !== this.sealedFor && last.rest.length + 1 + words.length <= MostWordsBytes &&
+          !this.ownFirst.has(last.n)) {
+        last.rest += ' ' + words;
+      } else {
+        this.say('keys', words);
+      }
+    }
+
+    // Publishes what is pending, one message at a time and in order, each until the server has
+    // it: a message sent again after a lost answer carries the same id, which the server drops.
+    async pump() {
+      if (this.pumping || !this.js) return;
+      this.pumping = true;
+      let retryMs = FirstRetryMs;
+      try {
+        while (this.pending.length && !this.stopped) {
+          const head = this.pending[0];
+          if (this.sealedFor !== head) {
+            const text = `${head.kind} ${this.sender} ${head.n}${head.rest !== undefined ? ' ' + head.rest : ''}`;
+            this.sealedFor = head;
+            this.sealed = await C.seal(this.keys, encoder.encode(text));
+          }
+          try {
+            await this.js.publish(this.subject, this.sealed, { msgID: `${this.sender}-${head.n}`, timeout: PublishWaitMs });
+            this.pending.shift();
+            retryMs = FirstRetryMs;
+          } catch (e) {
+            const why = String(e && e.message);
+            if (/maximum|exceed|resource/i.test(why)) {
+              this.pending.shift();
+              this.roomFull();
+              continue;
+            }
+            await wakeableSleep(retryMs, this.retry);
+            retryMs = Math.min(retryMs * 2, LastRetryMs);
+          }
+        }
+      } finally {
+        this.pumping = false;
+      }
+    }
+
+    // The server refused a message for the room's limits: this page's keys not yet sent are
+    // dropped (the picture stays as the room has it), and nothing more typed here is sent.
+    roomFull() {
+      this.full = true;
+      this.pending = this.pending.filter((m) => m.kind !== 'keys');
+      this.hooks.changed();
+    }
+
+    presence() {
+      this.nc.subscribe(this.hereSubject, {
+        callback: async (error, m) => {
+          if (error) return;
+          const text = await C.openPresence(this.keys, m.data);
+          const p = text && /^(here ([0-9a-f]{16}) [dw]|bye ([0-9a-f]{16}))$/.exec(text);
+          if (!p) return;
+          if (p[3]) {
+            this.heard.delete(p[3]);
+          } else if (this.heard.has(p[2]) || this.heard.size < MostSenders) {
+            // Someone new hears of this page at once, not at its next 10 s (once a second at most).
+            const now = performance.now();
+            if (!this.heard.has(p[2]) && p[2] !== this.sender && !(now - this.answeredAt < 1000)) {
+              this.answeredAt = now;
+              this.sayHere('here');
+            }
+            this.heard.set(p[2], now);
+          }
+          this.hooks.changed();
+        },
+      });
+      this.sayHere('here');
+      this.hereTimer = setInterval(() => {
+        this.sayHere('here');
+        const now = performance.now();
+        this.heard.forEach((at, s) => { if (now - at >= HereForMs) this.heard.delete(s); });
+        this.hooks.changed();
+      }, HereEveryMs);
+    }
+    async sayHere(what) {
+      if (!this.nc || this.nc.isClosed()) return;
+      const text = what === 'bye' ? `bye ${this.sender}` : `here ${this.sender} ${this.role}`;
+      try {
+        this.nc.publish(this.hereSubject, await C.sealPresence(this.keys, text));
+      } catch (e) {
+        // presence only counts
+      }
+    }
+
+    // Takes the pen (when the rules may allow it), gives it up, or ends the room (its maker).
+    takePen() { if (this.canTake()) this.say('take'); }
+    givePen() { if (this.rules.holder === this.sender) this.say('give'); }
+    async end() {
+      if (!this.isMaker || this.rules.ended || this.ending) return;
+      this.ending = true;
+      this.say('end');
+      while (this.pending.length && !this.stopped) await sleep(50);
+      try {
+        const jsm = await this.nats.jetstreamManager(this.nc);
+        await jsm.streams.delete(this.stream);
+      } catch (e) {
+        // everyone has read the end; an idle sweep takes what is left
+      }
+      this.leave('ended');
+    }
+
+    // Leaves the room (`state`: ended), keeping the picture.
+    leave(state) {
+      if (this.stopped) return;
+      this.stopped = true;
+      this.state = state;
+      clearInterval(this.hereTimer);
+      const nc = this.nc;
+      if (nc && !nc.isClosed()) {
+        this.sayHere('bye').finally(() => nc.drain().catch(() => nc.close()));
+      }
+      this.hooks.changed();
+    }
+  }
+
+  return { Rules, Room, parsePlain, scriptWords, chunkWords, MostKeystrokes };
+})();
