@@ -271,6 +271,7 @@ int main(int argc, char** argv) {
         // F12's PNG holds the keys of a journal that holds them all.
         window.SetPictureKeys(
             [&] { return PictureKeysOfJournal(journaling.WholeJournalPathOr(resumedPath)); });
+        HistoryTitle historyTitle;  // F8's title, which the window shows while F8's screen is up
         // F3's Pictures screen, a dropped PNG and F8's drawing from a moment would leave the
         // room: in one, they do nothing.
         if (!inRoom) {
@@ -303,7 +304,6 @@ int main(int argc, char** argv) {
             // F8: the drawing's history. Drawing from a moment ends this session as F3's opening of
             // another does, kept as it stands, and goes on in a new one that holds the keys up to
             // it.
-            HistoryTitle historyTitle;
             window.SetHistoryKey(
                 [&] {
                     journaling.SyncJournal();
