@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Journal;
@@ -23,6 +24,9 @@ std::string SessionFileName(const std::tm& local, int n = 1);
 // The journal of a new session started at `started`, in `folder` (made with mode 0700 if
 // missing), under the first of its names that is free. Null, with one line on `errors`, when
 // it cannot be written. `more` goes after the journal's first line (a room's mark).
+// The line after a journal's first that marks it as a room's keys (the room's id follows).
+constexpr std::string_view RoomJournalMark = "# keypaint room ";
+
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
                                              std::ostream& errors, const std::string& more = {});
 
@@ -39,11 +43,12 @@ struct KeptSession {
     std::string Started;          // local time, "2026-12-25 10:08:03"
     std::int64_t Keys = -1;       // keystrokes in the journal; -1: it cannot be read
     std::int64_t DrawingMs = -1;  // its pauses added up
+    bool Room = false;            // the keys of a room (a line of its journal marks it)
 };
 
 // The sessions in `folder`, newest first: by the start time in the name (the file's last
 // change for a file named otherwise), then by the number after it. With `summarize`, each
-// journal is read for its keys and drawing time.
+// journal is read for its keys and drawing time, and whether it is a room's.
 std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize);
 
 // "0:07", "12:05", "1:02:03": a drawing time in minutes and seconds, hours first when there
