@@ -15,6 +15,7 @@
 
 #include "platform/room/nats/room_connection.h"
 #include "platform/room/room_link.h"
+#include "platform/room/room_reader.h"
 #include "platform/room/room_rules.h"
 #include "platform/room/room_text.h"
 
@@ -74,25 +75,44 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// Makes a room, publishes `messages` (after the open), and times a newcomer's join.
-double Join(const std::vector<std::string>& servers, const std::vector<std::string>& words) {
+// Makes a room, publishes `messages` (after the open; with `seals`, a seal every 500 as the
+// pen holder does), and times a newcomer's join as the window reads it (RoomReader).
+double Join(const std::vector<std::string>& servers, const std::vector<std::string>& words,
+            bool seals) {
     Room room;
     Waker w;
     std::string problem;
     auto maker = RoomConnection::Connect(servers, LowerHex(room.Link.Room), w.Function(), problem);
     if (!maker || !maker->CreateStream().empty()) return -1;
-    maker->Publish(room.Seal(RoomKind::Open), "m-0");
-    for (std::size_t i = 0; i < words.size(); ++i)
-        maker->Publish(room.Seal(RoomKind::Keys, words[i]), "m-" + std::to_string(i + 1));
+    RoomRules sealer(room.Link.Room);
+    std::uint64_t seq = 0;
+    const auto publish = [&](std::vector<std::uint8_t> payload) {
+        ++seq;
+        sealer.Apply(*OpenStored(room.Link.Room, room.Link.Read, *room.Link.Key, payload), seq, 0);
+        maker->Publish(std::move(payload), "m-" + std::to_string(seq));
+    };
+    publish(room.Seal(RoomKind::Open));
+    for (const std::string& keys : words) {
+        publish(room.Seal(RoomKind::Keys, keys));
+        if (seals && sealer.Counted() % SealEvery == 0)
+            publish(SealStored(
+                room.Link.Room, room.Link.Read, *room.Link.Key,
+                WriteRoomMessage({RoomKind::Seal, room.Sender, ++room.N, {}, seq, sealer.Hash()})));
+    }
     while (maker->Queued() > 0) w.Wait();
     Waker jw;
     const Clock::time_point start = Clock::now();
     auto joiner =
         RoomConnection::Connect(servers, LowerHex(room.Link.Room), jw.Function(), problem);
     joiner->StartReading();
-    RoomRules rules(room.Link.Room);
-    ReadUntil(*joiner, jw, room, rules, words.size() + 1);
+    RoomReader reader(room.Link);
+    while (reader.Rules().Counted() < words.size() + 1) {
+        for (StoredMessage& m : joiner->TakeStored())
+            reader.Take({m.Seq, m.StoredNs, std::move(m.Payload), m.Pending});
+        if (reader.Rules().Counted() < words.size() + 1) jw.Wait();
+    }
     const double ms = Ms(Clock::now() - start);
+    const RoomRules& rules = reader.Rules();
     if (rules.Keystrokes() != 100'000)
         std::fprintf(stderr, "joined %lld keys\n", static_cast<long long>(rules.Keystrokes()));
     maker->DeleteStreamWhenSent();
@@ -161,8 +181,11 @@ int main(int argc, char** argv) {
     }
     if (!words.empty()) first.push_back(words);
     std::printf("join of 100,000 keys in %zu messages: %.0f ms\n", first.size(),
-                Join(servers, first));
+                Join(servers, first, false));
     std::vector<std::string> typed(100'000, "Right");
-    std::printf("join of 100,000 keys in 100,000 messages: %.0f ms\n", Join(servers, typed));
+    std::printf("join of 100,000 keys in 100,000 messages, no seals: %.0f ms\n",
+                Join(servers, typed, false));
+    std::printf("join of 100,000 keys in 100,000 messages, sealed every 500: %.0f ms\n",
+                Join(servers, typed, true));
     return 0;
 }

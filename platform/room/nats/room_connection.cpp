@@ -96,7 +96,8 @@ struct RoomConnection::Parts {
                 if (meta->Sequence.Stream > p.LastSeq) {
                     p.LastSeq = meta->Sequence.Stream;
                     p.Stored.push_back({meta->Sequence.Stream, meta->Timestamp,
-                                        std::vector<std::uint8_t>(data, data + size)});
+                                        std::vector<std::uint8_t>(data, data + size),
+                                        meta->NumPending});
                     fresh = true;
                 }
             }
