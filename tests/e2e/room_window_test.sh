@@ -242,6 +242,20 @@ fi
 kill "$joiner" 2>/dev/null
 wait "$joiner"
 tell m quit
+
+# --- The idle rooms' sweep: a room touched lately stays; past its days it is ended.
+
+rooms() { find "$work/store/jetstream" -type d -name 'KEYPAINT_*' | wc -l; }
+before=$(rooms)
+"$build/keypaint" --end-idle-rooms "$server" --days 30 >"$work/sweep.out" 2>&1
+kept=$(rooms)
+"$build/keypaint" --end-idle-rooms "$server" --days 0 >>"$work/sweep.out" 2>&1
+if [ "$before" -ge 1 ] && [ "$kept" = "$before" ] && [ "$(rooms)" = 0 ] &&
+    grep -q "^ended idle room KEYPAINT_" "$work/sweep.out"; then
+    pass "--end-idle-rooms ends the rooms idle past its days, and only those"
+else
+    fail "the sweep: $before rooms, $kept after --days 30, $(rooms) after --days 0: $(cat "$work/sweep.out")"
+fi
 # Nothing the sanitizers found, in any program here.
 if grep -l "Sanitizer\|runtime error" "$work"/*.err 2>/dev/null; then
     fail "a sanitizer report: $(grep -h -A5 "Sanitizer\|runtime error" "$work"/*.err | head -20)"

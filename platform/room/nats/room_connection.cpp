@@ -419,7 +419,9 @@ bool EndIdleRooms(const std::vector<std::string>& servers, int days, std::string
     if (s == NATS_OK) s = js_Streams(&list, js, nullptr, &jerr);
     bool ok = s == NATS_OK || s == NATS_NOT_FOUND;
     if (!ok) report = "cannot list the rooms: " + Text(s) + "\n";
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) * 1'000'000'000;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
     const std::int64_t idle = std::int64_t{days} * 86'400 * 1'000'000'000;
     for (int i = 0; list != nullptr && i < list->Count; ++i) {
         const jsStreamInfo* info = list->List[i];
