@@ -149,14 +149,6 @@ int main(int argc, char** argv) {
     if (options.Sessions) return ListKeptSessions(sessions);
     if (!options.EndIdleRooms.empty()) return SweepIdleRooms(options, std::cout, std::cerr);
 
-    // A room: connected (and, for a new one, made) before the window opens.
-    std::optional<RoomStart> room;
-    if (!options.NewRoom.empty() || !options.JoinRoom.empty()) {
-        int code = 0;
-        room = StartRoom(options, &SdlDevice::WakeFromAnyThread, std::cout, std::cerr, code);
-        if (!room) return code;
-    }
-
     std::optional<ResumedJournal> opened;
     std::string openedPath;
     if (options.Resume) {
@@ -177,6 +169,14 @@ int main(int argc, char** argv) {
 
     SdlDevice window;
     SdlDevice::BeforeSuddenEnd(&SyncOpenJournal);
+    // A room: connected (and, for a new one, made) before the window opens, and after the
+    // window's device is made, whose stop signals the connection's threads must not take.
+    std::optional<RoomStart> room;
+    if (!options.NewRoom.empty() || !options.JoinRoom.empty()) {
+        int code = 0;
+        room = StartRoom(options, &SdlDevice::WakeFromAnyThread, std::cout, std::cerr, code);
+        if (!room) return code;
+    }
     const auto place = [&](std::string current) {
         return PicturesPlace{"", sessions, HomeTrashFolder(), std::move(current), std::nullopt, {}};
     };

@@ -150,7 +150,8 @@ void DrawCell(Graph& g, int slot, const PictureEntry& e, bool chosen) {
     Text(g, x, y + TextTop, e.Session.Started.substr(0, 16), chosen ? White : LightGray);
     // The keys and the drawing time on one line when they fit beside the picture's width and
     // its margin, else one under the other.
-    const std::string keys = KeysText(e.Session.Keys);
+    // A room's keys say so, before their count.
+    const std::string keys = (e.Session.Room ? "room, " : "") + KeysText(e.Session.Keys);
     const std::string time = e.Session.DrawingMs < 0 ? "?" : DrawingTimeText(e.Session.DrawingMs);
     int line = 1;
     if (keys.size() + 2 + time.size() <= CellChars) {

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "platform/journal/sessions.h"
 #include "platform/room/room_text.h"
 #include "shell/options.h"
 
@@ -55,7 +56,7 @@ std::optional<RoomStart> StartRoom(const Options& options, RoomConnection::Wake 
             << "watch: " << WriteRoomLink(start.Link, false, start.Link.Page) << "\n"
             << std::flush;
     }
-    start.Header = "# keypaint room " + room + "\n";
+    start.Header = std::string(RoomJournalMark) + room + "\n";
     code = 0;
     return start;
 }

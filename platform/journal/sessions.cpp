@@ -269,6 +269,9 @@ std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize)
                 f.session.DrawingMs = PauseTotalMs(journal.Script.Steps);
                 f.session.DrawnFrom = DrawnFromOf(file.Text);
             }
+            const std::string_view text = file.Text;
+            f.session.Room = text.starts_with(RoomJournalMark) ||
+                             text.find("\n" + std::string(RoomJournalMark)) != std::string::npos;
         }
         sessions.push_back(std::move(f.session));
     }

@@ -24,6 +24,9 @@ std::string SessionFileName(const std::tm& local, int n = 1);
 // The journal of a new session started at `started`, in `folder` (made with mode 0700 if
 // missing), under the first of its names that is free. Null, with one line on `errors`, when
 // it cannot be written. `more` goes after the journal's first line (a room's mark).
+// The line after a journal's first that marks it as a room's keys (the room's id follows).
+constexpr std::string_view RoomJournalMark = "# keypaint room ";
+
 std::unique_ptr<Journal> StartSessionJournal(const std::string& folder, const std::tm& started,
                                              std::ostream& errors, const std::string& more = {});
 
@@ -43,11 +46,12 @@ struct KeptSession {
     // For a session drawn from a moment of another (summarized only): the other's start, as
     // Started says it, or what its journal's line names when that is no kept session's name.
     std::string DrawnFrom;
+    bool Room = false;            // the keys of a room (a line of its journal marks it)
 };
 
 // The sessions in `folder`, newest first: by the start time in the name (the file's last
 // change for a file named otherwise), then by the number after it. With `summarize`, each
-// journal is read for its keys and drawing time.
+// journal is read for its keys and drawing time, and whether it is a room's.
 std::vector<KeptSession> ListSessions(const std::string& folder, bool summarize);
 // KeptSession::DrawnFrom of a journal's text: where a drawn session came from, as its line after
 // the header names it; empty for any other session.

@@ -42,6 +42,7 @@ struct RoomEvent {
     RoomKind Kind = RoomKind::Open;
     std::string Sender;
     std::vector<ScriptStep> Steps;  // a counted keys message's keystrokes
+    std::uint64_t Seq = 0;          // its stream sequence (set by the reader)
 };
 
 class RoomRules {

@@ -73,4 +73,8 @@ fi
 
 tell m quit
 tell b quit
+wait "$m_pid" "$b_pid"
+if grep -l "Sanitizer\|runtime error" "$work"/*.err 2>/dev/null; then
+    fail "a sanitizer report: $(grep -h -A5 "Sanitizer\|runtime error" "$work"/*.err | head -20)"
+fi
 [ "$failures" -eq 0 ] || exit 1

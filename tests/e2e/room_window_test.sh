@@ -80,6 +80,20 @@ peer_has() {  # peer_has NAME KEYSTROKES
 peer_words() { ask "$1" words && sed 's/^words //' <<<"$answer"; }
 keys() { xdotool key --delay 30 "$@"; }
 
+# --- What cannot be a room is said before any window opens.
+
+run_alone() { (cd "$build" && exec env SDL_AUDIODRIVER=dummy timeout 30 ./keypaint "$@" >"$work/alone.out" 2>"$work/alone.err"); }
+run_alone --join "#r1.d.not-a-room"
+code=$?
+[ "$code" = 2 ] && grep -q "^keypaint: --join: " "$work/alone.err" && pass "--join refuses a bad link with 2" ||
+    fail "--join of a bad link: $code: $(cat "$work/alone.err")"
+closed=$(free_ports 1)
+run_alone --new-room "nats://127.0.0.1:$closed"
+code=$?
+[ "$code" = 1 ] && grep -q "cannot reach the room server" "$work/alone.err" && [ ! -s "$work/alone.out" ] &&
+    pass "--new-room on a server that does not answer says so with 1" ||
+    fail "--new-room on no server: $code: $(cat "$work/alone.err")"
+
 # --- A new room: its links, the window holding the pen, a participant of each link.
 
 (cd "$build" && exec env SDL_AUDIODRIVER=dummy ./keypaint --new-room "$server" \
@@ -197,9 +211,11 @@ else
 fi
 gone() { ! find "$work/store/jetstream" -type d -name 'KEYPAINT_*' | grep -q .; }
 wait_for 10 gone && pass "the ended room's stream is deleted" || fail "the stream is still stored"
-xdotool key --window "$window" Escape 2>/dev/null
 kill "$maker" 2>/dev/null
-wait "$maker" 2>/dev/null
+wait "$maker"
+code=$?
+[ "$code" = 0 ] && pass "the maker's window ends cleanly on SIGTERM after the room" ||
+    fail "the maker's window ended with $code: $(cat "$work/maker.err")"
 tell a quit
 tell w quit
 
@@ -223,4 +239,25 @@ else
     fail "at the limit: title '$(title)', maker: $answer"
 fi
 
+kill "$joiner" 2>/dev/null
+wait "$joiner"
+tell m quit
+
+# --- The idle rooms' sweep: a room touched lately stays; past its days it is ended.
+
+rooms() { find "$work/store/jetstream" -type d -name 'KEYPAINT_*' | wc -l; }
+before=$(rooms)
+"$build/keypaint" --end-idle-rooms "$server" --days 30 >"$work/sweep.out" 2>&1
+kept=$(rooms)
+"$build/keypaint" --end-idle-rooms "$server" --days 0 >>"$work/sweep.out" 2>&1
+if [ "$before" -ge 1 ] && [ "$kept" = "$before" ] && [ "$(rooms)" = 0 ] &&
+    grep -q "^ended idle room KEYPAINT_" "$work/sweep.out"; then
+    pass "--end-idle-rooms ends the rooms idle past its days, and only those"
+else
+    fail "the sweep: $before rooms, $kept after --days 30, $(rooms) after --days 0: $(cat "$work/sweep.out")"
+fi
+# Nothing the sanitizers found, in any program here.
+if grep -l "Sanitizer\|runtime error" "$work"/*.err 2>/dev/null; then
+    fail "a sanitizer report: $(grep -h -A5 "Sanitizer\|runtime error" "$work"/*.err | head -20)"
+fi
 [ "$failures" -eq 0 ] || exit 1

@@ -15,8 +15,10 @@
 
 #include "platform/room/nats/room_connection.h"
 #include "platform/room/room_link.h"
+#include "platform/room/room_reader.h"
 #include "platform/room/room_rules.h"
 #include "platform/room/room_text.h"
+#include "platform/script/key_script_writer.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ bool wake = false;
 struct Peer {
     RoomLink Link;
     std::unique_ptr<RoomConnection> Connection;
-    RoomRules Rules{RoomId{}};
+    std::optional<RoomReader> Reader;
     std::string Sender;
     std::uint64_t N = 0;
     std::uint64_t Ids = 0;
@@ -36,13 +38,16 @@ struct Peer {
     DrawingKey Own = DrawingKey::Generate();
 
     void Drain() {
-        for (const StoredMessage& m : Connection->TakeStored()) {
-            const std::optional<std::string> plain =
-                OpenStored(Link.Room, Link.Read, *Link.Key, m.Payload);
-            if (!plain) continue;
-            const RoomEvent event = Rules.Apply(*plain, m.Seq, m.StoredNs);
-            if (event.Counted && event.Kind == RoomKind::Keys)
-                Words += (Words.empty() ? "" : " ") + ReadRoomMessage(*plain)->Words;
+        for (StoredMessage& m : Connection->TakeStored()) {
+            for (const RoomEvent& event :
+                 Reader->Take({m.Seq, m.StoredNs, std::move(m.Payload), m.Pending})) {
+                if (!event.Counted || event.Kind != RoomKind::Keys) continue;
+                std::string words = WriteKeyScript(event.Steps);
+                for (char& c : words)
+                    if (c == '\n') c = ' ';
+                while (!words.empty() && words.back() == ' ') words.pop_back();
+                Words += (Words.empty() ? "" : " ") + words;
+            }
         }
     }
 
@@ -61,11 +66,13 @@ struct Peer {
     void State() {
         Drain();
         const RoomLineState line = Connection->State();
-        std::cout << "state counted " << Rules.Counted() << " keystrokes " << Rules.Keystrokes()
-                  << " holder " << (Rules.Holder().empty() ? "-" : Rules.Holder()) << " ended "
-                  << Rules.Ended() << " full " << line.Full << " reconnecting " << line.Reconnecting
-                  << " queued " << Connection->Queued() << " problem [" << line.Problem << "]"
-                  << " hash " << Rules.Hash() << std::endl;
+        std::cout << "state counted " << Reader->Rules().Counted() << " keystrokes "
+                  << Reader->Rules().Keystrokes() << " holder "
+                  << (Reader->Rules().Holder().empty() ? "-" : Reader->Rules().Holder())
+                  << " ended " << Reader->Rules().Ended() << " full " << line.Full
+                  << " reconnecting " << line.Reconnecting << " queued " << Connection->Queued()
+                  << " problem [" << line.Problem << "]"
+                  << " hash " << Reader->Rules().Hash() << std::endl;
     }
 };
 
@@ -98,7 +105,7 @@ int main(int argc, char** argv) {
         std::cerr << "usage: keypaint_room_peer LINK | --new-room ADDRESS [--max-msgs N]\n";
         return 2;
     }
-    peer.Rules = RoomRules(peer.Link.Room);
+    peer.Reader.emplace(peer.Link);
     std::array<std::uint8_t, 8> sender{};
     RandomBytes(sender);
     peer.Sender = LowerHex(sender);
@@ -148,7 +155,7 @@ int main(int argc, char** argv) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             for (;;) {
                 peer.Drain();
-                if (peer.Rules.Keystrokes() >= want) break;
+                if (peer.Reader->Rules().Keystrokes() >= want) break;
                 std::unique_lock lock(mutex);
                 if (!woken.wait_until(lock, until, [] { return wake; })) break;
                 wake = false;

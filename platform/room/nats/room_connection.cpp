@@ -61,6 +61,8 @@ struct RoomConnection::Parts {
     bool Reading = false;
     bool ReadAgain = false;  // the reader must start again after the last one seen
     bool Stop = false;
+    bool Closed = false;  // the connection's last call back came
+    int LiveSubs = 0;     // subscriptions that may still call back
     RoomLineState Line;
     std::thread Worker;
     std::thread Keeper;
@@ -73,14 +75,39 @@ struct RoomConnection::Parts {
         Work.notify_all();
         if (Worker.joinable()) Worker.join();
         if (Keeper.joinable()) Keeper.join();
+        // libnats calls back on threads of its own until the connection is closed and every
+        // subscription is done: these parts must outlive the last call.
+        if (Nc != nullptr) {
+            natsConnection_Close(Nc);
+            std::unique_lock lock(Mutex);
+            Work.wait_for(lock, std::chrono::seconds(5), [&] { return Closed && LiveSubs == 0; });
+        }
         if (Reader != nullptr) natsSubscription_Destroy(Reader);
         if (Presence != nullptr) natsSubscription_Destroy(Presence);
         if (Js != nullptr) jsCtx_Destroy(Js);
-        if (Nc != nullptr) {
-            natsConnection_Close(Nc);
-            natsConnection_Destroy(Nc);
-        }
+        if (Nc != nullptr) natsConnection_Destroy(Nc);
         if (Options != nullptr) natsOptions_Destroy(Options);
+    }
+
+    static void OnClosed(natsConnection*, void* closure) {
+        auto& p = *static_cast<Parts*>(closure);
+        std::lock_guard lock(p.Mutex);
+        p.Closed = true;
+        p.Work.notify_all();
+    }
+
+    // A subscription will call back no more.
+    static void OnSubscriptionDone(void* closure) {
+        auto& p = *static_cast<Parts*>(closure);
+        std::lock_guard lock(p.Mutex);
+        --p.LiveSubs;
+        p.Work.notify_all();
+    }
+    void Track(natsSubscription* sub) {
+        if (natsSubscription_SetOnCompleteCB(sub, &Parts::OnSubscriptionDone, this) != NATS_OK)
+            return;
+        std::lock_guard lock(Mutex);
+        ++LiveSubs;
     }
 
     static void OnStored(natsConnection*, natsSubscription*, natsMsg* msg, void* closure) {
@@ -96,7 +123,8 @@ struct RoomConnection::Parts {
                 if (meta->Sequence.Stream > p.LastSeq) {
                     p.LastSeq = meta->Sequence.Stream;
                     p.Stored.push_back({meta->Sequence.Stream, meta->Timestamp,
-                                        std::vector<std::uint8_t>(data, data + size)});
+                                        std::vector<std::uint8_t>(data, data + size),
+                                        meta->NumPending});
                     fresh = true;
                 }
             }
@@ -177,6 +205,7 @@ struct RoomConnection::Parts {
         const natsStatus s = js_Subscribe(&Reader, Js, RoomSubject(Room).c_str(), &Parts::OnStored,
                                           this, nullptr, &so, &jerr);
         if (s == NATS_OK) {
+            Track(Reader);
             // The most a reader holds before the server waits: a room's worth of keys.
             natsSubscription_SetPendingLimits(Reader, 1'000'000, 1 << 30);
             return true;
@@ -301,6 +330,7 @@ std::unique_ptr<RoomConnection> RoomConnection::Connect(const std::vector<std::s
         s = natsOptions_SetDisconnectedCB(p->Options, &Parts::OnDisconnected, p.get());
     if (s == NATS_OK) s = natsOptions_SetReconnectedCB(p->Options, &Parts::OnReconnected, p.get());
     if (s == NATS_OK) s = natsOptions_SetErrorHandler(p->Options, &Parts::OnError, p.get());
+    if (s == NATS_OK) s = natsOptions_SetClosedCB(p->Options, &Parts::OnClosed, p.get());
     if (s == NATS_OK) s = natsConnection_Connect(&p->Nc, p->Options);
     jsOptions jo;
     jsOptions_Init(&jo);
@@ -311,8 +341,10 @@ std::unique_ptr<RoomConnection> RoomConnection::Connect(const std::vector<std::s
                                      &Parts::OnPresence, p.get());
     if (s != NATS_OK) {
         problem = "cannot reach the room server: " + Text(s);
+        if (p->Nc == nullptr) p->Closed = true;  // nothing of it will call back
         return nullptr;
     }
+    p->Track(p->Presence);
     Parts* raw = p.get();
     p->Worker = std::thread([raw] { raw->Run(); });
     p->Keeper = std::thread([raw] { raw->RunReader(); });
@@ -418,7 +450,9 @@ bool EndIdleRooms(const std::vector<std::string>& servers, int days, std::string
     if (s == NATS_OK) s = js_Streams(&list, js, nullptr, &jerr);
     bool ok = s == NATS_OK || s == NATS_NOT_FOUND;
     if (!ok) report = "cannot list the rooms: " + Text(s) + "\n";
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr)) * 1'000'000'000;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
     const std::int64_t idle = std::int64_t{days} * 86'400 * 1'000'000'000;
     for (int i = 0; list != nullptr && i < list->Count; ++i) {
         const jsStreamInfo* info = list->List[i];

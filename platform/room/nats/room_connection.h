@@ -15,6 +15,7 @@ struct StoredMessage {
     std::uint64_t Seq = 0;
     std::int64_t StoredNs = 0;  // when the server stored it (nanoseconds since 1970)
     std::vector<std::uint8_t> Payload;
+    std::uint64_t Pending = 0;  // how many more the stream held for this reader
 };
 
 // How the connection stands, for the status.

@@ -31,7 +31,8 @@ RoomDevice::RoomDevice(Device& inner, RoomLink link, std::unique_ptr<RoomConnect
       connection_(std::move(connection)),
       clock_(clock ? std::move(clock) : Clock(SteadyMs)),
       sender_(NewSender()),
-      rules_(link_.Room),
+      reader_(link_),
+      rules_(reader_.Rules()),
       maker_(maker) {
     if (maker) Send({RoomKind::Open, sender_, 0, {}, 0, {}});
     connection_->StartReading();
@@ -86,13 +87,13 @@ int RoomDevice::RunIdle() {
     return static_cast<int>(std::max<std::int64_t>(nextHereMs_ - now, 1));
 }
 
-void RoomDevice::TakeStored(const StoredMessage& message) {
-    const std::optional<std::string> plain =
-        OpenStored(link_.Room, link_.Read, *link_.Key, message.Payload);
-    if (!plain) return;
-    const std::string holder = rules_.Holder();
-    const RoomEvent event = rules_.Apply(*plain, message.Seq, message.StoredNs);
+void RoomDevice::TakeEvent(const RoomEvent& event) {
     if (!event.Counted) return;
+    // The pen holder seals the room now and then, and when it gives the pen up, so that a late
+    // joiner need not verify every signature.
+    if (reader_.CaughtUp() && ((Holding() && rules_.Counted() % SealEvery == 0) ||
+                               (event.Kind == RoomKind::Give && event.Sender == sender_)))
+        Send({RoomKind::Seal, {}, 0, {}, event.Seq, rules_.Hash()});
     for (const ScriptStep& step : event.Steps) {
         if (step.IsWait()) continue;
         for (int r = 0; r < step.Repeat; ++r) {
@@ -103,9 +104,7 @@ void RoomDevice::TakeStored(const StoredMessage& message) {
             for (const std::uint8_t b : step.Bytes) units_.push_back({.Byte = b});
         }
     }
-    if (rules_.Holder() != holder) {
-        if (rules_.Holder() == sender_) Inner().Notice("You hold the pen");
-    }
+    if (event.Kind == RoomKind::Take && event.Sender == sender_) Inner().Notice("You hold the pen");
     if (rules_.Ended()) {
         left_ = true;
         Inner().Notice("This room has ended");
@@ -115,8 +114,12 @@ void RoomDevice::TakeStored(const StoredMessage& message) {
 }
 
 void RoomDevice::Drain() {
-    for (const StoredMessage& m : connection_->TakeStored())
-        if (!left_) TakeStored(m);
+    for (StoredMessage& m : connection_->TakeStored()) {
+        if (left_) break;
+        for (const RoomEvent& event :
+             reader_.Take({m.Seq, m.StoredNs, std::move(m.Payload), m.Pending}))
+            if (!left_) TakeEvent(event);
+    }
     for (const std::vector<std::uint8_t>& p : connection_->TakePresence()) {
         const std::optional<std::string> plain = OpenPresence(link_.Room, link_.Read, p);
         if (!plain) continue;

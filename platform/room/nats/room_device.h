@@ -15,6 +15,7 @@
 #include "platform/device/device_filter.h"
 #include "platform/room/nats/room_connection.h"
 #include "platform/room/room_link.h"
+#include "platform/room/room_reader.h"
 #include "platform/room/room_rules.h"
 #include "platform/script/key_script_writer.h"
 
@@ -38,7 +39,7 @@ class RoomDevice : public DeviceFilter, private StatusSource, private IdleWork {
     // The room's words as they stand: "In a room: 2 here · you hold the pen", ...
     std::string RoomStatus() const;
     const std::string& Sender() const { return sender_; }
-    const RoomRules& Rules() const { return rules_; }
+    const RoomRules& Rules() const { return reader_.Rules(); }
 
   private:
     std::string Status() const override;
@@ -47,7 +48,7 @@ class RoomDevice : public DeviceFilter, private StatusSource, private IdleWork {
 
     // Takes in what the connection brought: the counted keys join those for the program.
     void Drain();
-    void TakeStored(const StoredMessage& message);
+    void TakeEvent(const RoomEvent& event);
     // One local keystroke (read from the window): published, dropped, or a room key of ours.
     void Local(KeyUnit unit);
     // Takes a local keystroke if one is waiting, without waiting; false when none is.
@@ -63,7 +64,8 @@ class RoomDevice : public DeviceFilter, private StatusSource, private IdleWork {
     Clock clock_;
     std::string sender_;
     std::uint64_t n_ = 0;
-    RoomRules rules_;
+    RoomReader reader_;
+    const RoomRules& rules_;  // the reader's
     RoomPresence presence_;
     std::deque<KeyUnit> units_;  // counted keys the program has yet to read
     KeyScriptWriter writer_;

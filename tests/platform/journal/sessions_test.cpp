@@ -83,7 +83,8 @@ TEST_F(SessionsTest, TheListIsNewestFirstWithItsKeysAndDrawingTime) {
               "# keypaint session started 2026-12-25 10:08:03\nwait:61000 Space F1 F1 wait:"
               "3600000 F10 F");  // cut by a kill
     WriteFile(folder + "/2026-12-25-100803-2.keys",
-              "Space g Alt-Backspace*2 Shift-Alt-Backspace\n");
+              "# keypaint session started 2026-12-25 10:08:03\n# keypaint room "
+              "6b657970616e742d726f6f6d2d303031\nSpace g Alt-Backspace*2 Shift-Alt-Backspace\n");
     WriteFile(folder + "/2026-12-25-100803-10.keys", "Space Foo\n");  // not a key script
     WriteFile(folder + "/notes.txt", "not a journal");
     std::filesystem::create_directory(folder + "/folder.keys");
@@ -92,6 +93,11 @@ TEST_F(SessionsTest, TheListIsNewestFirstWithItsKeysAndDrawingTime) {
     ::utime((folder + "/copied.keys").c_str(), &old);
 
     const std::vector<KeptSession> sessions = ListSessions(folder, true);
+    // A room's journal is marked so by its second line; the others are no room's.
+    EXPECT_EQ(std::count_if(sessions.begin(), sessions.end(),
+                            [](const KeptSession& k) { return k.Room; }),
+              1);
+    EXPECT_TRUE(sessions[1].Room);
     EXPECT_EQ(Names(sessions),
               (std::vector<std::string>{"2026-12-25-100803-10.keys", "2026-12-25-100803-2.keys",
                                         "2026-12-25-100803.keys", "2026-12-24-235959.keys",
