@@ -51,7 +51,7 @@ export function addHistoryChecks({ check, expect, server, page, replay, work, in
     await shownAt(page, 33);
     expectSame(await momentRgb(page), replayOf(33), 'the moment after 33 keys');
     await page.waitForFunction(() => KP.test.said.includes('key 33 of 70'), null, { timeout: 5000 });
-    expect(await page.$eval('#history-moment', (e) => e.textContent) === 'key 33 of 70', 'the moment beside the slider');
+    expect(await page.$eval('#history-moment', (e) => e.textContent) === 'key 33 of 70', 'the moment in the state line');
     // By pointer: the moments follow the drag, and each one shown is its keys' picture.
     const box = await (await page.$('#history')).boundingBox();
     const y = box.y + box.height / 2;

@@ -8,10 +8,12 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { ChromiumBinary, canvasRgb, compareRgb, expandRepeats, openWaiting, parseScript, typeKept } from './harness.mjs';
 
-// A phone upright and on its side, a small and a large phone, a tablet.
+// A phone upright and on its side, a small and a large phone, a tablet; on the small phones, the
+// least width the canvas is given with every line under it (the state, the controls and the
+// history) and the pad.
 export const TouchSizes = [
-  { name: 'a 320x568 phone', width: 320, height: 568, scale: 2 },
-  { name: 'a 360x640 phone', width: 360, height: 640, scale: 3 },
+  { name: 'a 320x568 phone', width: 320, height: 568, scale: 2, canvas: 240 },
+  { name: 'a 360x640 phone', width: 360, height: 640, scale: 3, canvas: 336 },
   { name: 'a 412x915 phone', width: 412, height: 915, scale: 2.625 },
   { name: 'a 915x412 phone on its side', width: 915, height: 412, scale: 2.625 },
   { name: 'a 768x1024 tablet', width: 768, height: 1024, scale: 2 },
@@ -20,8 +22,10 @@ const TouchTarget = 44;
 
 // Everything on the page that a person could not reach or see whole: a pad button or a control
 // outside the window, smaller than a fingertip's target, over the canvas or over another
-// button; the page scrolling sideways; a canvas whose size is not a whole number of device
-// pixels in the picture's shape. Run in the page.
+// button; a line under the canvas outside the window or under the pad; the history's slider and
+// button smaller than a fingertip's target or not on one line with its label; the page
+// scrolling; a canvas whose size is not a whole number of device pixels in the picture's shape.
+// Run in the page.
 export function layoutProblems() {
   const problems = [];
   const box = (e) => e.getBoundingClientRect();
@@ -37,14 +41,40 @@ export function layoutProblems() {
     problems.push(`the canvas is ${c.width}x${c.height} CSS pixels at ${devicePixelRatio} device pixels each`);
   }
   if (document.documentElement.scrollWidth > innerWidth) problems.push(`the page is ${document.documentElement.scrollWidth} pixels wide`);
+  if (document.documentElement.scrollHeight > innerHeight) problems.push(`the page is ${document.documentElement.scrollHeight} pixels high`);
   // Laid out and seen: not hidden, nor kept in its place unseen.
   const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
   const pad = [...document.querySelectorAll('#pad button')].filter(shown);
-  const controls = [...document.querySelectorAll('#bar button, #bar a')].filter(shown);
+  const history = [...document.querySelectorAll('#history-bar button, #history-bar input')].filter(shown);
+  const controls = [...document.querySelectorAll('#bar button, #bar a'), ...history].filter(shown);
   for (const b of [...pad, ...controls]) {
     const r = box(b);
     if (!inside(r)) problems.push(`"${name(b)}" is cut off: ${JSON.stringify(r)}`);
     if (overlap(r, c)) problems.push(`"${name(b)}" covers the canvas`);
+  }
+  for (const b of history) {
+    const r = box(b);
+    if (r.width < 44 || r.height < 44) problems.push(`"${name(b)}" is ${r.width}x${r.height}`);
+    for (const other of controls) {
+      if (other !== b && overlap(r, box(other))) problems.push(`"${name(b)}" and "${name(other)}" overlap`);
+    }
+  }
+  const bar = document.getElementById('history-bar');
+  if (shown(bar)) {
+    const middle = (e) => { const r = box(e); return r.top + r.height / 2; };
+    const parts = [bar.querySelector('label'), ...history];
+    if (parts.some((e) => Math.abs(middle(e) - middle(parts[0])) > 1)) {
+      problems.push(`the history's label, slider and button are not on one line: ${parts.map((e) => JSON.stringify(box(e))).join(' ')}`);
+    }
+  }
+  // The lines under the canvas, each whole in the window and clear of the pad.
+  const lines = [...document.getElementById('stage').children].filter((e) => e.id !== 'frame' && shown(e) &&
+    !['absolute', 'fixed'].includes(getComputedStyle(e).position) && box(e).height > 0);
+  for (const line of lines) {
+    const r = box(line);
+    if (!inside(r)) problems.push(`the line #${line.id} is cut off: ${JSON.stringify(r)}`);
+    if (overlap(r, c)) problems.push(`the line #${line.id} covers the canvas`);
+    for (const b of pad) if (overlap(r, box(b))) problems.push(`the line #${line.id} and "${name(b)}" overlap`);
   }
   pad.forEach((b, i) => {
     const r = box(b);
@@ -138,6 +168,8 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
         await t.page.waitForFunction(() => !document.getElementById('pad').hidden, null, { timeout: 10000 });
         const problems = await t.page.evaluate(layoutProblems);
         expect(problems.length === 0, problems.join('; '));
+        const width = await t.page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width);
+        expect(!size.canvas || width >= size.canvas, `the canvas is ${width} CSS pixels wide, not ${size.canvas}`);
         expect(t.errors.length === 0, t.errors.join('; '));
       } finally {
         await t.context.close();
@@ -353,6 +385,56 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
       for (const b of await t.page.evaluate(seenPadButtons)) rows.set(Math.round(b.top), (rows.get(Math.round(b.top)) || 0) + 1);
       const counts = [...rows.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]);
       expect(counts.length <= 6 && counts.at(-1) === counts[0], `the pad's rows hold ${counts.join(', ')} buttons`);
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  // The history slider under a finger on the smallest phone: a slide shows the moments over the
+  // canvas and says each in the state line's place, with nothing moved nor covered meanwhile;
+  // a tap on Draw from here opens the keys up to the moment as a new session.
+  check('touch pad on a 320x568 phone: the history slider follows a finger, and Draw from here opens the moment', async () => {
+    const t = await drawingOn(TouchSizes[0]);
+    try {
+      for (let i = 0; i < 12; i++) await tap(t, button('right'));
+      await settled(t.page);
+      const typed = await t.page.evaluate(() => KP.store.current().keys);
+      const layout = () => t.page.evaluate(() => JSON.stringify(['screen', 'state-line', 'bar', 'history-bar']
+        .map((id) => document.getElementById(id).getBoundingClientRect())));
+      const before = await layout();
+      const slider = await t.page.locator('#history').boundingBox();
+      const y = slider.y + slider.height / 2;
+      const x = (share) => slider.x + 8 + (slider.width - 16) * share;
+      await t.finger.down([x(1), y]);
+      const seen = new Set();
+      for (let share = 0.9; share > 0.25; share -= 0.1) {
+        await t.finger.move([x(share), y]);
+        // Shown once it moved off the end.
+        await t.page.waitForFunction(() => {
+          const s = document.getElementById('history');
+          return KP.test.moment === Number(s.value) || (KP.test.moment == null && s.value === s.max);
+        }, null, { timeout: 5000 });
+        seen.add(await t.page.evaluate(() => KP.test.moment));
+      }
+      await t.finger.up();
+      const held = await t.page.evaluate(() => ({
+        at: KP.test.moment, moment: document.getElementById('history-moment').textContent,
+        status: getComputedStyle(document.getElementById('status')).visibility,
+      }));
+      seen.delete(undefined);
+      seen.delete(null);
+      expect(seen.size >= 4 && held.at > 0 && held.at < typed, `the slide showed the moments ${[...seen]} of ${typed}`);
+      expect(held.moment === `key ${held.at} of ${typed}` && held.status === 'hidden',
+        `while held the state line shows "${held.moment}", the pen's state ${held.status}`);
+      expect(await layout() === before, 'the lines or the canvas moved while the slider was held');
+      const problems = await t.page.evaluate(layoutProblems);
+      expect(problems.length === 0, problems.join('; '));
+      const id = await t.page.evaluate(() => KP.store.current().id);
+      await tap(t, '#draw-from');
+      await t.page.waitForFunction((old) => window.KP && KP.store && KP.store.current().id !== old && KP.test.waiting,
+        id, { timeout: 30000 });
+      const drawn = await t.page.evaluate(() => KP.store.current().keys);
+      expect(drawn === held.at, `the new session holds ${drawn} keys, not ${held.at}`);
     } finally {
       await t.context.close();
     }

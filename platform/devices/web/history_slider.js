@@ -1,7 +1,7 @@
 // The history slider under the canvas: a range over every key of the session, which shows the
 // picture at that moment over the canvas, live as it is dragged (one moment a display frame,
-// made by the program from the checkpoints undo uses), and says the moment beside it and to a
-// screen reader. "Draw from here" keeps the keys up to the moment as a new session and opens
+// made by the program from the checkpoints undo uses), and says the moment in the state line's
+// place (the pen's state is not what the canvas shows then) and to a screen reader. "Draw from here" keeps the keys up to the moment as a new session and opens
 // it; the session drawn here stays kept whole. Letting go anywhere else puts the picture back.
 'use strict';
 
@@ -13,6 +13,7 @@ KP.history = (function () {
   const bar = $('history-bar');
   const slider = $('history');
   const moment = $('history-moment');
+  const stateLine = $('state-line');
   const drawFrom = $('draw-from');
   const view = $('moment-view');
   const context = view.getContext('2d', { alpha: false });
@@ -42,6 +43,7 @@ KP.history = (function () {
     const text = words(at);
     slider.setAttribute('aria-valuetext', text);
     moment.textContent = text;
+    stateLine.classList.add('moment');
     clearTimeout(sayTimer);
     sayTimer = setTimeout(() => KP.say(text), SayAfterMs);
   }
@@ -64,6 +66,7 @@ KP.history = (function () {
     _keypaint_history_end();
     clearTimeout(sayTimer);
     moment.textContent = '';
+    stateLine.classList.remove('moment');
     slider.setAttribute('aria-valuetext', AsItStands);
     slider.value = slider.max;
     drawFrom.disabled = true;

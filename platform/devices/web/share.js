@@ -1,9 +1,9 @@
 // Share: a link to the session in the address bar and on the clipboard, in a box that says
 // whether it was copied, shows the link to copy by hand, offers the system's share sheet where
 // the browser has one, and closes with its Close or ESC. The box lies over the lines under the
-// canvas (the state and the controls), its foot on the controls' foot: out of the flow, so the
-// canvas keeps its size, and clear of the picture and of the touch pad wherever they leave it
-// the room.
+// canvas (the state and the controls, and the history bar where those two are too short for
+// it), its foot on the controls' foot where that keeps it clear of the picture: out of the flow,
+// so the canvas keeps its size, and clear of the touch pad wherever they leave it the room.
 'use strict';
 
 (function () {
@@ -56,7 +56,10 @@
     const bar = $('bar').getBoundingClientRect();
     box.style.minWidth = Math.min(bar.width, window.innerWidth - 16) + 'px';  // every control under it
     box.style.left = (bar.left + bar.width / 2) + 'px';  // the touch pad's sides may differ
-    box.style.top = Math.max(0, bar.bottom - box.offsetHeight) + 'px';
+    // Its foot on the controls' foot, or lower (over the history bar) where the state's line
+    // above them is too short to hold it clear of the picture.
+    const picture = canvas.getBoundingClientRect();
+    box.style.top = Math.max(0, bar.bottom - box.offsetHeight, canvas.hidden ? 0 : picture.bottom) + 'px';
   }
   window.addEventListener('resize', place);
   if (window.ResizeObserver) new ResizeObserver(place).observe(canvas);
