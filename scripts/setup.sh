@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what keypaint needs to build and run on Debian 12 (with --web, what its web page
-# needs; with --test, what its tests need too, the web page's included). Uses apt-get directly
-# as root, through sudo otherwise.
+# needs; with --windows, what its Windows build needs; with --test, what its tests need too, the
+# web page's included). Uses apt-get directly as root, through sudo otherwise.
 set -euo pipefail
 
 # Versioned names where Debian has several: clang-14 and its runtime and libFuzzer come from
@@ -16,6 +16,12 @@ web=(emscripten librsvg2-bin dpkg-dev)
 if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
 fi
+# The Windows build (scripts/build-windows.sh): Debian's mingw-w64 with its posix-thread
+# compilers, and dpkg-dev to unpack the libraries' source packages.
+if [[ "${1:-}" == "--windows" ]]; then
+    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+               mingw-w64-x86-64-dev dpkg-dev)
+fi
 if [[ "${1:-}" == "--test" ]]; then
     packages+=("${web[@]}" chromium firefox-esr)
     # The machine's node may come with its own npm, outside Debian's packages.
@@ -27,7 +33,7 @@ fi
 # giflib's source comes from Debian's own source archive, beside the binary one.
 sources=/etc/apt/sources.list.d/keypaint-deb-src.sources
 need_sources=false
-if [[ "${1:-}" == "--web" || "${1:-}" == "--test" ]] && [[ ! -f $sources ]]; then
+if [[ "${1:-}" == "--web" || "${1:-}" == "--test" || "${1:-}" == "--windows" ]] && [[ ! -f $sources ]]; then
     need_sources=true
 fi
 
