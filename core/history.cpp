@@ -300,6 +300,7 @@ void History::HandleEdit(HistoryEdit edit) {
         redo_.push_back(present_);
     else
         redo_.pop_back();
+    Inner().Edited(edit);
     GoTo(*target);
 }
 

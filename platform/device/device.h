@@ -110,6 +110,10 @@ class Device {
     // with the person (the web page) gives the person a turn now and then, and may say how far
     // the replay is; the others do nothing. It never changes what the program reads.
     virtual void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+    // Told when an undo or a redo typed now takes the program to another step, before it gets
+    // there; not when it has none to go to (it beeps) or is ignored (outside drawing), nor for
+    // those of a replayed session. The page says it to a screen reader.
+    virtual void Edited(HistoryEdit /*edit*/) {}
 };
 
 // Thrown by a device when the program must end now with this exit code: the window was closed

@@ -30,6 +30,7 @@ class DeviceFilter : public Device {
     void ReplayProgress(std::uint64_t done, std::uint64_t total) override {
         inner_.ReplayProgress(done, total);
     }
+    void Edited(HistoryEdit edit) override { inner_.Edited(edit); }
 
   protected:
     Device& Inner() { return inner_; }

@@ -62,6 +62,10 @@ void ReplayingDevice::Sleep(int milliseconds) {
         Inner().Sleep(milliseconds);
 }
 
+void ReplayingDevice::Edited(HistoryEdit edit) {
+    if (!replaying_) Inner().Edited(edit);
+}
+
 void ReplayingDevice::Tone(int hertz) {
     if (!replaying_ || hertz == 0) Inner().Tone(hertz);
 }

@@ -21,6 +21,8 @@ class ReplayingDevice : public DeviceFilter {
     KeyUnit ReadUnit() override;
     void Sleep(int milliseconds) override;
     void Tone(int hertz) override;
+    // The script's own undos and redos were typed long ago: only the live ones are told.
+    void Edited(HistoryEdit edit) override;
 
     bool Replaying() const { return replaying_; }
 

@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "core/session.h"
+#include "platform/device/device_filter.h"
+#include "platform/journal/replaying_device.h"
 #include "platform/kernel/graph.h"
+#include "platform/script/key_script.h"
 #include "shell/program.h"
 #include "tests/headless.h"
 #include "tests/same_program.h"
@@ -138,6 +141,44 @@ struct KeyModel {
         return script;
     }
 };
+
+// Hears the undos and redos the device is told of, in order: "u" and "r".
+class EditsHeard : public DeviceFilter {
+  public:
+    using DeviceFilter::DeviceFilter;
+    void Edited(HistoryEdit edit) override { heard += edit == HistoryEdit::Undo ? 'u' : 'r'; }
+    std::string heard;
+};
+
+struct EditsCase {
+    const char* kind;
+    const char* replayed;  // a resumed session's keys, before the typed ones
+    const char* typed;
+    const char* heard;
+};
+
+const EditsCase EditsCases[] = {
+    {"an undo and its redo", "", "Space Right*3 Alt-Backspace Shift-Alt-Backspace", "ur"},
+    {"nothing to take back", "", "Space Alt-Backspace", ""},
+    {"nothing to put back", "", "Space Right Shift-Alt-Backspace", ""},
+    {"back to the first key, and no further", "", "Space Right Alt-Backspace Alt-Backspace", "u"},
+    {"ignored in the help window", "", "Space F1 Alt-Backspace w", ""},
+    {"ignored in the quit dialog", "", "Space Esc Alt-Backspace n", ""},
+    {"a resumed session's own are not told", "Space Right*3 Alt-Backspace Down", "Alt-Backspace",
+     "u"},
+};
+
+TEST(Undo, TellsTheDeviceOfEachUndoAndRedoThatMoves) {
+    for (const EditsCase& c : EditsCases) {
+        HeadlessDevice device;
+        ASSERT_TRUE(device.Type(c.typed)) << c.kind;
+        EditsHeard ears(device);
+        ReplayingDevice replaying(ears, ParseKeyScript(c.replayed).Steps);
+        Session session(replaying, KEYPAINT_BUILD_DIR);
+        EXPECT_THROW(RunKeypaint(session), ScriptEnded) << c.kind;
+        EXPECT_EQ(ears.heard, c.heard) << c.kind;
+    }
+}
 
 TEST(Undo, RandomSessionsLeaveTheKeysAModelOfStepsSays) {
     const char* words[] = {"Right", "Left", "Down",     "PgUp",      "Home", "r",  "g",

@@ -144,7 +144,7 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     expect(after.id === id && after.bytes === 5, `the keys reached the program: ${JSON.stringify(after)}`);
   });
 
-  check('the live region says each window, the state once the keys pause and the cursor once it rests', async () => {
+  check('the live region says each window, the state once the keys pause, the cursor once it rests, and undo and redo', async () => {
     await page.goto(fresh);
     await untilSaid(1);
     const region = () => page.evaluate(() => {
@@ -156,11 +156,15 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
     expect(first.live === 'polite' && !first.focusable, 'the region is not a polite one that takes no keys');
     const rows = [
       { keys: ['Space'], says: [`${Start}. x 319, y 200`], state: Start },
+      // Nothing to take back yet: it beeps, and says nothing.
+      { keys: ['Alt+Backspace'], says: [] },
       { keys: ['r', 'r'], says: ['red · width 2 · solid · step 1 · pen down'] },
       { keys: ['F5'], says: ['red · width 3 · solid · step 1 · pen down'] },
       { keys: ['F7'], says: ['red · width 3 · solid · step 1 · pen up'], state: 'red · width 3 · solid · step 1 · pen up' },
       // Held down: said once, where the cursor came to rest.
       { keys: Array(25).fill('ArrowRight'), says: ['x 344, y 200'] },
+      { keys: ['Alt+Backspace'], says: ['Undone. x 319, y 200'] },
+      { keys: ['Shift+Alt+Backspace'], says: ['Redone. x 344, y 200'] },
       { keys: ['F1'], says: [HelpWords] },
       { keys: ['Escape'], says: ['Really Quit? (Y/N)'] },
       { keys: ['n'], says: ['red · width 3 · solid · step 1 · pen up. x 344, y 200'] },
@@ -174,7 +178,8 @@ export function addA11yChecks({ check, expect, server, page, inFirefox, pageErro
       const ok = now.length === row.says.length && now.every((s, i) => s.startsWith(row.says[i]));
       expect(ok, `after ${row.keys.join(' ')} the region said ${JSON.stringify(now)}`);
       const { text, elements } = await region();
-      expect(text === now[now.length - 1] && elements === 0, `the region holds "${text}" and ${elements} elements`);
+      const last = now.length ? now[now.length - 1] : text;
+      expect(text === last && elements === 0, `the region holds "${text}" and ${elements} elements`);
       if (row.state) {
         const shown = await page.evaluate(() => [document.getElementById('status').textContent, document.title]);
         expect(shown[0] === row.state && shown[1] === `keypaint — ${row.state}`, `the status line and title: ${shown}`);

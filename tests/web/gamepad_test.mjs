@@ -9,8 +9,10 @@ import { canvasRgb } from './harness.mjs';
 function standIn() {
   const pads = [];
   let hidden = false;
+  let focused = true;
   Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => pads.slice() });
   Object.defineProperty(Document.prototype, 'hidden', { configurable: true, get: () => hidden });
+  Object.defineProperty(Document.prototype, 'hasFocus', { configurable: true, value: () => focused });
   Object.defineProperty(Document.prototype, 'visibilityState', {
     configurable: true, get: () => (hidden ? 'hidden' : 'visible'),
   });
@@ -46,6 +48,11 @@ function standIn() {
       hidden = yes;
       document.dispatchEvent(new Event('visibilitychange'));
     },
+    // Another window took the keyboard (the tab is still shown), or gave it back.
+    focus(yes) {
+      focused = yes;
+      window.dispatchEvent(new Event(yes ? 'focus' : 'blur'));
+    },
   };
 }
 
@@ -59,10 +66,10 @@ const Down = 13;
 const Right = 15;
 
 export function addGamepadChecks({ check, expect, expectSamePicture, server, context, work }) {
-  async function openWithPads() {
+  async function openWithPads(address = server.url + '?test&new') {
     const page = await context.newPage();
     await page.addInitScript(standIn);
-    await page.goto(server.url + '?test&new');
+    await page.goto(address);
     // After the splash's beep, when the splash reads the first key at once.
     await page.waitForFunction(() => window.KP && KP.test.tones.length >= 2, null, { timeout: 5000 });
     return page;
@@ -155,6 +162,68 @@ export function addGamepadChecks({ check, expect, expectSamePicture, server, con
       const frames = await page.evaluate(() => testPads.frames);
       await pause(page, 500);
       expect(await page.evaluate(() => testPads.frames) === frames, 'an idle page without pads asks for frames');
+    } finally {
+      await page.close();
+    }
+  });
+
+  // As the keyboard does: a window that loses the keyboard stops a held direction at once, and
+  // types nothing until it has it back and a button is pressed again.
+  check('a gamepad types only while the page has the focus: a held direction stops at a blur', async () => {
+    const page = await openWithPads();
+    try {
+      await page.evaluate(() => testPads.plug(0));
+      await pause(page, 100);
+      await press(page, 0, Right);  // passes the splash
+      await page.evaluate(() => testPads.button(0, 15, true));
+      await pause(page, 700);
+      await page.evaluate(() => testPads.focus(false));
+      const atBlur = await bytes(page);
+      await pause(page, 400);
+      const afterBlur = await bytes(page);
+      await press(page, 0, A, 200);
+      await press(page, 0, Down, 700);
+      const pressedUnfocused = await bytes(page);
+      await page.evaluate(() => testPads.focus(true));
+      await pause(page, 400);
+      const backStillHeld = await bytes(page);
+      await page.evaluate(() => testPads.button(0, 15, false));
+      await pause(page, 100);
+      await press(page, 0, Up);
+      await page.waitForFunction(() => KP.test.waiting && KP.test.bytes.at(-1) === 0x48);
+      expect(afterBlur - atBlur <= 2, `${afterBlur - atBlur} bytes read after the blur`);
+      expect(pressedUnfocused === afterBlur, `${pressedUnfocused - afterBlur} bytes typed by presses without the focus`);
+      expect(backStillHeld === pressedUnfocused, `${backStillHeld - pressedUnfocused} bytes typed by a direction held since the blur`);
+      const typed = words(await page.evaluate(() => KP.store.current().text));
+      expect(count(typed, 'F7') === 0 && count(typed, 'Down') === 0 && typed.at(-1) === 'Up', `the journal: ${typed.join(' ')}`);
+    } finally {
+      await page.close();
+    }
+  });
+
+  // While a long link is read, before the program opens on it, the keyboard's keys are kept for
+  // after it: so are the pad's.
+  check("a gamepad's presses while a long link opens are kept for after it, as keys typed then are", async () => {
+    const text = 'Space F1 Space F7 F5*3 Right*40 Down*30 Delete*40000 F1 Space r r Left*25\n';
+    const first = await openWithPads();
+    const link = server.url + '?test#' + await first.evaluate((s) => KP.store.makeLink(s), text);
+    await first.close();
+    const page = await context.newPage();
+    await page.addInitScript(standIn);
+    try {
+      await page.goto(link);
+      await page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
+        null, { timeout: 30000 });
+      await page.evaluate(() => testPads.plug(0));
+      await pause(page, 100);
+      await press(page, 0, A);
+      await press(page, 0, Down);
+      const during = await page.evaluate(() => document.getElementById('progress').textContent !== '');
+      expect(during, 'the link was read before the presses: nothing was tried');
+      await page.waitForFunction(() => KP.test.waiting && KP.store.current().text.length > 0, null, { timeout: 30000 });
+      await page.waitForFunction(() => KP.test.bytes.length >= 4, null, { timeout: 5000 }).catch(() => {});
+      const typed = words(await page.evaluate(() => KP.store.current().text));
+      expect(typed.slice(-2).join(' ') === 'F7 Down', `the journal ends ${typed.slice(-6).join(' ')}`);
     } finally {
       await page.close();
     }

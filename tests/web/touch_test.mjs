@@ -6,7 +6,7 @@
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
-import { ChromiumBinary, canvasRgb, expandRepeats, openWaiting, parseScript, typeKept } from './harness.mjs';
+import { ChromiumBinary, canvasRgb, compareRgb, expandRepeats, openWaiting, parseScript, typeKept } from './harness.mjs';
 
 // A phone upright and on its side, a small and a large phone, a tablet.
 export const TouchSizes = [
@@ -37,7 +37,8 @@ export function layoutProblems() {
     problems.push(`the canvas is ${c.width}x${c.height} CSS pixels at ${devicePixelRatio} device pixels each`);
   }
   if (document.documentElement.scrollWidth > innerWidth) problems.push(`the page is ${document.documentElement.scrollWidth} pixels wide`);
-  const shown = (e) => e.offsetParent !== null || getComputedStyle(e).position === 'fixed';
+  // Laid out and seen: not hidden, nor kept in its place unseen.
+  const shown = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
   const pad = [...document.querySelectorAll('#pad button')].filter(shown);
   const controls = [...document.querySelectorAll('#bar button, #bar a')].filter(shown);
   for (const b of [...pad, ...controls]) {
@@ -54,6 +55,17 @@ export function layoutProblems() {
     }
   });
   return problems;
+}
+
+// The pad's buttons a person sees now (laid out, and not kept in place unseen), by key, with
+// their boxes. Run in the page.
+export function seenPadButtons() {
+  return [...document.querySelectorAll('#pad button')]
+    .filter((b) => b.getClientRects().length > 0 && getComputedStyle(b).visibility !== 'hidden')
+    .map((b) => {
+      const r = b.getBoundingClientRect();
+      return { key: b.dataset.key, top: r.top, width: r.width, height: r.height };
+    });
 }
 
 // A finger on the page through the browser's own touch input.
@@ -145,7 +157,7 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
         await t.page.waitForFunction(() => KP.test.presents.length > 0 && !document.getElementById('pad').hidden);
         await tap(t, '#screen');
         await settled(t.page);
-        for (const key of ['colour4', 'wider', 'wider', 'wider', 'stepup']) await tap(t, button(key));
+        for (const key of ['colour4', 'wider', 'wider', 'wider', 'stepup4']) await tap(t, button(key));
         await settled(t.page);
         // Held on Right, then slid over PgDn onto Down, a few steps a cell as a thumb slides.
         const path = [];
@@ -219,6 +231,177 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
       await tap(t, button('yes'));
       await t.page.waitForFunction(() => KP.test.ended === 0, null, { timeout: 5000 });
       expect(await t.page.evaluate(() => document.getElementById('pad').hidden), 'the pad is still shown after the program ended');
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  // A fresh page on `size` with the splash passed by a tap: the program draws.
+  const drawingOn = async (size) => {
+    const t = await open(size);
+    await t.page.goto(fresh);
+    await t.page.waitForFunction(() => KP.test.presents.length > 0 && !document.getElementById('pad').hidden);
+    await tap(t, '#screen');
+    await settled(t.page);
+    return t;
+  };
+  const journal = async (t) => words(await t.page.evaluate(() => KP.store.current().text)).join(' ');
+
+  // The step buttons, by what each says it does: the status line's step after each tap, and the
+  // keys they typed (character keys, twice). Step −4 from 1 is refused, and from 2 goes to 0.
+  check('touch pad: each step button changes the step by what its label says', async () => {
+    const t = await drawingOn(TouchSizes[1]);
+    try {
+      const rows = [
+        ['stepup4', 'Step +4', 5], ['stepup1', 'Step +1', 6], ['stepdown1', 'Step −1', 5],
+        ['stepdown4', 'Step −4', 1], ['stepdown4', 'Step −4', 1], ['stepup1', 'Step +1', 2],
+        ['stepdown4', 'Step −4', 0], ['stepup4', 'Step +4', 4], ['stepdown1', 'Step −1', 3],
+      ];
+      for (const [key, label, step] of rows) {
+        const seen = await t.page.evaluate((s) => document.querySelector(s).textContent.trim(), button(key));
+        expect(seen === label, `the button ${key} says "${seen}"`);
+        await tap(t, button(key));
+        await settled(t.page, `of ${label}`);
+        const status = await t.page.evaluate(() => document.getElementById('status').textContent);
+        expect(status.includes(`· step ${step} ·`), `after ${label} the status line says "${status}"`);
+      }
+      const typed = await journal(t);
+      expect(typed === 'Space + + = = - - _ _ _ _ = = _ _ + + - -', `the journal holds ${typed}`);
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  // The palette marks the colour the program draws in, whatever typed it, and none while
+  // erasing.
+  check('touch pad: the palette marks the colour in use, as the program has it', async () => {
+    const t = await drawingOn(TouchSizes[1]);
+    try {
+      const marked = () => t.page.evaluate(() => {
+        const buttons = [...document.querySelectorAll('#pad-colours button')];
+        const on = buttons.flatMap((b, i) => (b.getAttribute('aria-current') === 'true' ? [i + 1] : []));
+        // Seen, not only named: the marked button looks unlike the others.
+        const look = (b) => { const s = getComputedStyle(b); return `${s.borderColor} ${s.borderWidth} ${s.boxShadow}`; };
+        const unlike = on.every((i) => buttons.every((b, j) => j + 1 === i || look(b) !== look(buttons[i - 1])));
+        return { on, unlike };
+      });
+      const keyboard = async (...keys) => { for (const key of keys) await t.page.keyboard.press(key); };
+      const rows = [
+        { what: 'at the start', act: async () => {}, on: [15] },
+        { what: 'after the red button', act: () => tap(t, button('colour4')), on: [4] },
+        { what: 'after Ctrl-B Ctrl-B on the keyboard', act: () => keyboard('Control+KeyB', 'Control+KeyB'), on: [9] },
+        { what: 'in erase mode', act: () => tap(t, button('erase')), on: [] },
+        { what: 'out of erase mode', act: () => tap(t, button('erase')), on: [9] },
+        { what: 'after an undo', act: () => tap(t, button('undo')), on: [9] },
+        { what: 'after a second undo', act: () => tap(t, button('undo')), on: [4] },
+      ];
+      for (const row of rows) {
+        await row.act();
+        await settled(t.page, row.what);
+        const { on, unlike } = await marked();
+        expect(JSON.stringify(on) === JSON.stringify(row.on), `${row.what} the palette marks ${JSON.stringify(on)}`);
+        expect(unlike, `${row.what} the marked colour looks like the others`);
+      }
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  // While the dialog asks, Yes and No take the pad (nothing else is read then), big enough to
+  // see at once; a second tap on Quit lands on No, wherever Quit is. Once answered, the pad is
+  // as it was, and the canvas has not moved.
+  for (const size of [TouchSizes[0], TouchSizes[1], TouchSizes[3]]) {
+    check(`touch pad on ${size.name}: Yes and No take the pad while the quit dialog asks, No under Quit`, async () => {
+      const t = await drawingOn(size);
+      try {
+        const quit = await centre(t.page, button('quit'));
+        const canvasBox = () => t.page.evaluate(() => JSON.stringify(document.getElementById('screen').getBoundingClientRect()));
+        const before = await canvasBox();
+        await tap(t, button('quit'));
+        await t.page.waitForFunction(() => KP.programPhase === 3);
+        await t.page.waitForTimeout(100);
+        const asking = await t.page.evaluate(seenPadButtons);
+        const others = asking.filter((b) => b.key !== 'yes' && b.key !== 'no').length;
+        const area = (key) => asking.filter((b) => b.key === key).reduce((a, b) => a + b.width * b.height, 0);
+        expect(others === 0, `${others} other pad buttons are shown while the dialog asks`);
+        expect(area('yes') >= 6 * 44 * 44 && area('no') >= 6 * 44 * 44, `Yes and No are ${area('yes')} and ${area('no')} square pixels`);
+        const under = await t.page.evaluate(([x, y]) => document.elementFromPoint(x, y).closest('button')?.dataset.key, quit);
+        expect(under === 'no', `a second tap on Quit lands on ${under}`);
+        const problems = await t.page.evaluate(layoutProblems);
+        expect(problems.length === 0, problems.join('; '));
+        await tap(t, button('no'));
+        await t.page.waitForFunction(() => KP.programPhase === 1);
+        await settled(t.page);
+        const after = await t.page.evaluate(seenPadButtons);
+        expect(after.length === 42 && !after.some((b) => b.key === 'yes' || b.key === 'no'),
+          `after No the pad shows ${after.map((b) => b.key).join(' ')}`);
+        expect(await canvasBox() === before, `the canvas moved from ${before}`);
+        const typed = await journal(t);
+        expect(typed === 'Space Esc Esc n', `the journal holds ${typed}`);
+      } finally {
+        await t.context.close();
+      }
+    });
+  }
+
+  check('touch pad on a 320x568 phone: six rows, the last one full', async () => {
+    const t = await open(TouchSizes[0]);
+    try {
+      await t.page.goto(fresh);
+      await t.page.waitForFunction(() => !document.getElementById('pad').hidden);
+      const rows = new Map();
+      for (const b of await t.page.evaluate(seenPadButtons)) rows.set(Math.round(b.top), (rows.get(Math.round(b.top)) || 0) + 1);
+      const counts = [...rows.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]);
+      expect(counts.length <= 6 && counts.at(-1) === counts[0], `the pad's rows hold ${counts.join(', ')} buttons`);
+    } finally {
+      await t.context.close();
+    }
+  });
+
+  // A finger on the picture while drawing types nothing: it shows a ring around the cursor for a
+  // moment, over the canvas and never in it, and the first time a hint of what draws.
+  check('touch pad: a tap on the picture while drawing rings the cursor for a moment and hints once, the picture untouched', async () => {
+    const t = await drawingOn(TouchSizes[1]);
+    try {
+      for (const key of ['wider', 'stepup4', 'right', 'right', 'down']) await tap(t, button(key));
+      await settled(t.page);
+      const picture = await canvasRgb(t.page);
+      const typed = await bytes(t.page);
+      const ring = () => t.page.evaluate(() => {
+        const r = document.getElementById('cursor-ring');
+        const c = document.getElementById('screen').getBoundingClientRect();
+        const b = r.getBoundingClientRect();
+        const hint = document.getElementById('pad-hint');
+        return {
+          shown: !r.hidden && getComputedStyle(r).visibility !== 'hidden', width: b.width,
+          // In the picture's pixels.
+          x: (b.left + b.width / 2 - c.left) * 640 / c.width, y: (b.top + b.height / 2 - c.top) * 480 / c.height,
+          hint: hint && !hint.hidden ? hint.textContent : '',
+        };
+      });
+      // Right twice and Down once by 5 from (319, 200).
+      const cursor = { x: 329, y: 205 };
+      const near = (r) => Math.abs(r.x - cursor.x - 0.5) < 4 && Math.abs(r.y - cursor.y - 0.5) < 4;
+      await tap(t, '#screen');
+      let r = await ring();
+      expect(r.shown && near(r) && r.width >= 30, `after a tap the ring is ${JSON.stringify(r)}`);
+      expect(/arrows/.test(r.hint), `the hint says "${r.hint}"`);
+      await t.page.waitForTimeout(2500);
+      r = await ring();
+      expect(!r.shown, 'the ring is still shown after 2.5 s');
+      // Once: gone at the next tap on the pad, and not shown again.
+      await tap(t, button('pen'));
+      await tap(t, button('pen'));
+      await settled(t.page);
+      expect((await ring()).hint === '', 'the hint stays after a tap on the pad');
+      await tap(t, '#screen');
+      r = await ring();
+      expect(r.shown && near(r) && r.hint === '', `after a second tap the ring and hint are ${JSON.stringify(r)}`);
+      await t.page.waitForTimeout(100);
+      expect(await bytes(t.page) === typed + 4, 'a tap on the picture typed a key');
+      const { differing } = compareRgb(await canvasRgb(t.page), picture);
+      expect(differing === 0, `${differing} of the canvas's pixels changed`);
+      expect(t.errors.length === 0, t.errors.join('; '));
     } finally {
       await t.context.close();
     }

@@ -1,8 +1,9 @@
 // What the page tells of the program besides its picture: the status line under the canvas and
 // the tab's title, which give the pen's state in the window title's words, and a polite live
 // region for a screen reader, which says each window's words as it appears, the state once the
-// keys pause, and where the cursor is once it rests. Everything said is the program's own words
-// (its windows' texts and its state), always set as text.
+// keys pause (after an undo or a redo, that it was one), and where the cursor is once it rests.
+// Everything said is the program's own words (its windows' texts and its state) or the page's
+// few own, always set as text.
 'use strict';
 
 (function () {
@@ -21,6 +22,8 @@
   let place = '';
   let saidStatus = '';
   let saidPlace = '';
+  let undone = 0;  // undos and redos since the state was last said
+  let redone = 0;
   let timer = 0;
 
   function say(text) {
@@ -35,6 +38,10 @@
       timer = 0;
       if (phase !== Drawing) return;
       const news = [];
+      const times = (n) => (n > 1 ? ` ${n} times` : '');
+      if (undone) news.push('Undone' + times(undone));
+      if (redone) news.push('Redone' + times(redone));
+      undone = redone = 0;
       if (status !== saidStatus) news.push(status);
       if (place !== saidPlace) news.push(place);
       saidStatus = status;
@@ -55,6 +62,7 @@
     if (words) {
       clearTimeout(timer);
       timer = 0;
+      undone = redone = 0;
       say(words);
     } else if (back) {
       saidStatus = '';
@@ -83,7 +91,16 @@
   };
 
   KP.cursorAt = (x, y) => {
+    KP.cursorPlace = { x, y };
     place = `x ${x}, y ${y}`;
     sayLater(CursorRestMs);
+  };
+  KP.cursorPlace = null;  // in the picture's pixels, once the program has said
+
+  // The program took back (or put back) so many steps: said first, with what they changed.
+  KP.edited = (undos, redos) => {
+    undone += undos;
+    redone += redos;
+    sayLater(StateQuietMs);
   };
 })();

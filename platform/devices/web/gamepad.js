@@ -1,7 +1,8 @@
-// The page's gamepads: while a pad of the standard layout is plugged in and the tab is shown,
-// its buttons and axes are read once a display frame and handed to the program's mapper
-// (keypaint_pad), which queues the keys they stand for. No pad, or a hidden tab, costs nothing:
-// no frame is asked for. A pad of another layout is left alone.
+// The page's gamepads: while a pad of the standard layout is plugged in and the tab is shown with
+// the focus (as the keyboard types only then), its buttons and axes are read once a display
+// frame and handed to the program's mapper (keypaint_pad), which queues the keys they stand for.
+// No pad, a hidden tab or a window without the focus costs nothing: no frame is asked for. A pad
+// of another layout is left alone.
 'use strict';
 
 (function () {
@@ -13,8 +14,10 @@
   let released = true;  // the program holds no pad's key down
 
   const standard = (pad) => pad && pad.connected && pad.mapping === 'standard';
-  // The pads count only while the program runs and no list or box of the page is open over it.
-  const forProgram = () => !canvas.hidden && !KP.overlayOpen && !document.hidden;
+  // The pads count only while the program runs, no list or box of the page is open over it, and
+  // the page is seen and has the keyboard (a control of its own may hold it).
+  const awake = () => !document.hidden && document.hasFocus();
+  const forProgram = () => !canvas.hidden && !KP.overlayOpen && awake();
   const ready = () => typeof _keypaint_pad === 'function';
 
   function release() {
@@ -25,7 +28,10 @@
 
   function read() {
     frame = 0;
-    if (document.hidden || plugged.size === 0) return;
+    if (!awake() || plugged.size === 0) {
+      release();
+      return;
+    }
     frame = requestAnimationFrame(read);
     if (!ready()) return;
     if (!forProgram()) {
@@ -47,7 +53,12 @@
   }
 
   function start() {
-    if (!frame && !document.hidden && plugged.size > 0) frame = requestAnimationFrame(read);
+    if (!frame && awake() && plugged.size > 0) frame = requestAnimationFrame(read);
+  }
+  function stop() {
+    release();
+    if (frame) cancelAnimationFrame(frame);
+    frame = 0;
   }
 
   window.addEventListener('gamepadconnected', (e) => {
@@ -63,14 +74,9 @@
       frame = 0;
     }
   });
-  // A hidden tab gets no frames: its held directions stop at once, not when it is shown again.
-  document.addEventListener('visibilitychange', () => {
-    if (!document.hidden) {
-      start();
-      return;
-    }
-    release();
-    if (frame) cancelAnimationFrame(frame);
-    frame = 0;
-  });
+  // A hidden tab gets no frames, and a window that another took the keyboard from reads no pad:
+  // their held directions stop at once, and type again only once pressed again.
+  document.addEventListener('visibilitychange', () => (document.hidden ? stop() : start()));
+  window.addEventListener('blur', stop);
+  window.addEventListener('focus', start);
 })();

@@ -1,8 +1,9 @@
 // The touch pad (KP.pad): keypaint's keys as buttons around the canvas, never over it, shown on
 // a touch screen or when asked for. Every button types the keys it stands for through the same
 // call as the keyboard's handler (KP.typeKey), so nothing after it can tell a tap from a key; the
-// cursor pad repeats while held, as a held key does, and follows a sliding finger. It also sets
-// out the page around itself: arrange() says how much room it leaves the canvas.
+// cursor pad repeats while held, as a held key does, and follows a sliding finger. What it shows
+// of the program (the colour in use, the quit dialog asking) is what the program's device tells
+// it. It also sets out the page around itself: arrange() says how much room it leaves the canvas.
 'use strict';
 
 KP.pad = (function () {
@@ -13,6 +14,7 @@ KP.pad = (function () {
   const left = $('pad-left');
   const right = $('pad-right');
   const toggle = $('pad-toggle');
+  const answer = $('pad-answer');
   const Choice = 'keypaint.pad';  // localStorage: 'shown' or 'hidden', as last chosen
   // A held direction repeats as the PC keyboard does by default, and as a gamepad's does
   // (platform/device/gamepad_keys.h): the first repeat after half a second, then about 30 a
@@ -37,7 +39,10 @@ KP.pad = (function () {
     redo: once('Backspace', 'Backspace', F.shift | F.alt),
     wider: once('F5'), narrower: once('F5', 'F5', F.shift),
     style: once('F4'), prevstyle: once('F4', 'F4', F.shift),
-    stepup: twice('Equal', '+', F.shift), stepdown: twice('Minus', '-'), step1: once('Minus', '-', F.alt),
+    // The step: = adds 1 and + adds 4; - takes 1 and _ takes 4 (or what there is above 0, from
+    // 2 or 3).
+    stepup1: twice('Equal', '='), stepup4: twice('Equal', '+', F.shift),
+    stepdown1: twice('Minus', '-'), stepdown4: twice('Minus', '_', F.shift),
     erase: once('F6'), cursor: once('F10'), panel: twice('KeyX', 'x'), clear: once('Delete'),
     background: once('F2'), help: once('F1'), quit: twice('Escape', 'Escape'),
     // The quit dialog reads every key itself.
@@ -46,6 +51,10 @@ KP.pad = (function () {
   // Where any key goes on (the splash, the help window), a tap on the canvas types Space, which
   // does nothing else anywhere in the program.
   const CanvasKey = once('Space', ' ');
+  const HintBelow = 'Only the keys draw: the arrows below move the cursor. A tap on the picture ' +
+    'shows where it is.';
+  const HintBeside = HintBelow.replace('below', 'beside it');
+  const HintWithoutPad = 'Only the keys draw: Touch keys, under the picture, shows the arrows.';
   // The pen colours 1..15: a letter, or a letter with Ctrl.
   const Colours = [
     ['b', 0, 'Blue'], ['g', 0, 'Green'], ['c', 0, 'Cyan'], ['r', 0, 'Red'], ['p', 0, 'Magenta'],
@@ -125,6 +134,7 @@ KP.pad = (function () {
   // A second finger anywhere on the pad ends the held direction, as does any finger or tap
   // that the page does not follow to its end.
   pad.addEventListener('pointerdown', (e) => {
+    KP.marks.hideHint();
     if (held && !held.ended && e.pointerId !== held.pointerId) release();
   }, true);
   move.addEventListener('pointerdown', (e) => {
@@ -171,7 +181,7 @@ KP.pad = (function () {
 
   // The other buttons type on a click: a tap, the mouse, or Enter and Space with the focus on
   // them. A pointer's press takes no focus from the canvas.
-  for (const group of [right, $('pad-colours'), $('pad-answer')]) {
+  for (const group of [right, $('pad-colours'), answer]) {
     group.addEventListener('pointerdown', (e) => { if (e.target.closest('button')) e.preventDefault(); });
     group.addEventListener('click', (e) => {
       const button = e.target.closest('button');
@@ -180,9 +190,16 @@ KP.pad = (function () {
   }
 
   // A tap on the canvas passes the splash and closes the help window, as any key does; while
-  // the program draws or asks, it types nothing.
+  // the program draws or asks, it types nothing. While it draws, a finger there rings the
+  // cursor for a moment, and the first time says what draws instead.
   canvas.addEventListener('pointerup', (e) => {
-    if (e.pointerType === 'mouse' || canvasKeyTyped) return;
+    if (e.pointerType === 'mouse') return;
+    if (phase === Phase.Drawing) {
+      KP.marks.ringCursor();
+      KP.marks.hintOnce(pad.hidden ? HintWithoutPad : pad.classList.contains('lying') ? HintBeside : HintBelow);
+      return;
+    }
+    if (canvasKeyTyped) return;
     if (phase !== Phase.Starting && phase !== Phase.HelpWindow) return;
     canvasKeyTyped = true;
     type(CanvasKey);
@@ -225,11 +242,29 @@ KP.pad = (function () {
       release();
       pad.hidden = true;
     },
+    // While the quit dialog asks, Yes and No take the pad's place: every other key is thrown
+    // away then. No lies over Quit, so a second tap on Quit answers no.
     phaseChanged(p) {
       phase = p;
       canvasKeyTyped = false;
       const asking = p === Phase.QuitDialog;
-      for (const b of $('pad-answer').children) b.disabled = !asking;
+      pad.classList.toggle('asking', asking);
+      answer.hidden = !asking;
+      if (asking) {
+        const quit = right.querySelector('[data-key="quit"]').getBoundingClientRect();
+        const whole = pad.getBoundingClientRect();
+        answer.classList.toggle('quit-left', quit.left + quit.width / 2 < whole.left + whole.width / 2);
+      }
+      for (const b of answer.children) b.disabled = !asking;
+      if (p !== Phase.Drawing) KP.marks.hideHint();
+    },
+    // The pen's colour as the program has it (1..15), or none (-1: erase mode): marked in the
+    // palette.
+    colourChanged(colour) {
+      colourButtons.forEach((b, i) => {
+        if (i + 1 === colour) b.setAttribute('aria-current', 'true');
+        else b.removeAttribute('aria-current');
+      });
     },
     // The pen colours in the program's own palette, once it has drawn.
     presented() {
@@ -274,6 +309,9 @@ KP.pad = (function () {
       }
       stage.style.marginLeft = left.offsetWidth + 'px';
       stage.style.marginRight = right.offsetWidth + 'px';
+      // Where the quit dialog's answers go: Yes over the left side, No over the right.
+      pad.style.setProperty('--left-width', left.offsetWidth + 'px');
+      pad.style.setProperty('--right-width', right.offsetWidth + 'px');
       return { width: width - sides, height };
     },
   };

@@ -31,6 +31,8 @@ EM_JS(double, kp_now, (), { return performance.now(); });
 EM_JS(void, kp_phase, (int phase, const char* words), { KP.phase(phase, UTF8ToString(words)); });
 EM_JS(void, kp_status, (const char* words), { KP.status(UTF8ToString(words)); });
 EM_JS(void, kp_cursor, (int x, int y), { KP.cursorAt(x, y); });
+EM_JS(void, kp_edited, (int undos, int redos), { KP.edited(undos, redos); });
+EM_JS(void, kp_pad_colour, (int colour), { if (KP.pad) KP.pad.colourChanged(colour); });
 EM_JS(int, kp_test_held, (), { return KP.test && KP.test.hold ? 1 : 0; });
 EM_JS(int, kp_test_stop_ms, (), { return KP.test && KP.test.stopMs >= 0 ? KP.test.stopMs : -1; });
 EM_JS(void, kp_test_byte, (int byte), { if (KP.test) KP.test.bytes.push(byte); });
@@ -149,10 +151,15 @@ void WebDevice::TellState() {
     // The splash's state is the start values' before they are set; a resumed session is told
     // it is drawing once its keys have been replayed.
     if (status_ == nullptr || phase_ == ProgramPhase::Starting) return;
+    if (undosUntold_ > 0 || redosUntold_ > 0) {
+        kp_edited(undosUntold_, redosUntold_);
+        undosUntold_ = redosUntold_ = 0;
+    }
     std::string status = status_->Status();
     if (status != toldStatus_) {
         toldStatus_ = std::move(status);
         kp_status(toldStatus_.c_str());
+        kp_pad_colour(ColourFromStatus(toldStatus_).value_or(-1));
     }
     const CursorPlace cursor = status_->Cursor();
     if (cursor != toldCursor_) {
@@ -284,6 +291,10 @@ void WebDevice::Print(std::string_view line) {
 
 void WebDevice::PhaseChanged(ProgramPhase phase) {
     phase_ = phase;
+}
+
+void WebDevice::Edited(HistoryEdit edit) {
+    ++(edit == HistoryEdit::Undo ? undosUntold_ : redosUntold_);
 }
 
 void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {

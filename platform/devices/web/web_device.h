@@ -39,6 +39,8 @@ class WebDevice : public Device {
     // the screen shows it (TellPhase).
     void PhaseChanged(ProgramPhase phase) override;
     void SetStatusSource(const StatusSource* source) override;
+    // Said with the state the undo or redo leaves, once the program is there.
+    void Edited(HistoryEdit edit) override;
     // The words of each phase's window (ui/window_words.h), given once by the page's entry point.
     void SetWindowWords(std::string (*words)(ProgramPhase)) { windowWords_ = words; }
     // A long replay hands the page's thread back every TurnMs, and after a moment says under
@@ -76,8 +78,9 @@ class WebDevice : public Device {
     // once a display frame, handing the browser a moment to draw it and take new key events.
     void Show(bool catchingUp);
     void Present();
-    // Hands the page the state's words and the cursor's place when they changed; the page
-    // decides when to say them.
+    // Hands the page the state's words, the pen's colour (for the touch pad's palette) and the
+    // cursor's place when they changed, and the undos and redos that led there; the page decides
+    // when to say them.
     void TellState();
     // Tells the page (its screen reader's words, its touch pad) and the gamepads the phase, and
     // the page its window's words, when the phase changed since it was last told. Only from the
@@ -126,6 +129,8 @@ class WebDevice : public Device {
     std::optional<ProgramPhase> toldPhase_;
     std::string toldStatus_;
     CursorPlace toldCursor_{-1, -1};
+    int undosUntold_ = 0;
+    int redosUntold_ = 0;
     // The replay under way: when it began (< 0: none), when it last gave a turn, whether the
     // page knows of it, the percent the page shows (< 0: no line) and since when, and reports
     // since the clock was last read.

@@ -49,7 +49,9 @@ void WebDevice::Queue(const PadKeystrokes& strokes) {
 }
 
 bool WebDevice::PadChanged(int pad, const PadState& state) {
-    if (screen_ == nullptr) return false;
+    // Before the program opens, only while a replay the page shows is under way: its presses
+    // then wait for the program, as the keyboard's do.
+    if (screen_ == nullptr && !pageTold_) return false;
     auto at =
         std::find_if(pads_.begin(), pads_.end(), [&](const auto& p) { return p.first == pad; });
     const bool added = at == pads_.end();
