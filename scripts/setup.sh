@@ -17,13 +17,15 @@ if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
 fi
 # The Windows build (scripts/build-windows.sh): Debian's mingw-w64 with its posix-thread
-# compilers, and dpkg-dev to unpack the libraries' source packages.
+# compilers, dpkg-dev to unpack the libraries' source packages, GoogleTest's source for the unit
+# tests and zip; its tests run under Wine (wine64).
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+         mingw-w64-x86-64-dev dpkg-dev googletest zip)
 if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               mingw-w64-x86-64-dev dpkg-dev)
+    packages+=("${windows[@]}")
 fi
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=("${web[@]}" chromium firefox-esr)
+    packages+=("${web[@]}" "${windows[@]}" wine64 chromium firefox-esr)
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev

@@ -26,6 +26,11 @@ constexpr int OpenFlags = O_WRONLY | O_CLOEXEC;
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// The system's write as WriteCall has it (the C library's own may count in another type).
+ssize_t SystemWrite(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
+
 std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
 }
@@ -61,7 +66,7 @@ void SyncFolder(const std::string& path) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path, FileMode mode, WriteCall write)
-    : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : ::write) {
+    : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : SystemWrite) {
     for (int i = 0; i < TemporaryNameTries && fd_ < 0; ++i) {
         temporary_ = TemporaryName(path_);
         fd_ = ::open(temporary_.c_str(), OpenFlags | O_CREAT | O_EXCL,
@@ -183,7 +188,7 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 
 FileResult CutFile(int fd, const std::string& path, std::uint64_t length, std::string_view tail,
                    WriteCall write) {
-    if (write == nullptr) write = ::write;
+    if (write == nullptr) write = SystemWrite;
     const auto at = static_cast<off_t>(length);
     if (::ftruncate(fd, at) != 0) return Failure("cannot cut", path, errno);
     if (::lseek(fd, at, SEEK_SET) != at) return Failure("cannot cut", path, errno);
