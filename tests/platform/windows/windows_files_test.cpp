@@ -119,8 +119,9 @@ TEST(WindowsFiles, DeleteMovesTheFileToTheRecycleBin) {
     const TrashResult trashed = MoveToTrash(path, HomeTrashFolder(), Now());
     ASSERT_TRUE(trashed) << trashed.Error;
     EXPECT_FALSE(ExistsWide(path));
-    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr)
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr) {
         EXPECT_TRUE(ExistsWide("Z:" + std::string(data) + "/Trash/files/2026-12-25-100803.keys"));
+    }
     const TrashResult missing = MoveToTrash(path, HomeTrashFolder(), Now());
     EXPECT_FALSE(missing);
 }
