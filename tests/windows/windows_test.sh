@@ -49,11 +49,14 @@ replay)
     build=$3 native=$4
     needs "$build/keypaint-replay.exe"
     needs "$native/keypaint-replay"
-    out=$(mktemp -d)
-    trap 'rm -rf "$out"' EXIT
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    # Named beyond ASCII, as a user's folder may be: the arguments reach the program in UTF-8.
+    out="$scratch/Zoë Łukasiewicz-田中"
+    mkdir -p "$out"
     status=0
     for script in "$here"/../../docs/*.keys; do
-        name=$(basename "$script" .keys)
+        name=$(basename "$script" .keys)-鍵
         cp "$script" "$out/$name.keys"
         (cd "$out" && "$native/keypaint-replay" --screen "native-$name.png" "$name.keys" \
             > "native-$name.txt")
