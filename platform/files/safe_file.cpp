@@ -17,6 +17,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files/user_folders.h"
+
 namespace {
 
 constexpr mode_t NewFileMode = 0666;  // the umask takes off what the user wants off
@@ -40,14 +42,14 @@ FileResult Failure(const std::string& what, const std::string& path, int error) 
 }
 
 std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = LastPathSeparator(path);
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A hidden name beside `path`, unique to this process and call.
 std::string TemporaryName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = LastPathSeparator(path);
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return folder + "." + name + "." + std::to_string(::getpid()) + "-" +

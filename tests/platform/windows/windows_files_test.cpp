@@ -126,6 +126,23 @@ TEST(WindowsFiles, DeleteMovesTheFileToTheRecycleBin) {
     EXPECT_FALSE(missing);
 }
 
+// A path as a Windows user types it, with backslashes: the temporary file goes beside it, in
+// the same folder, not into the current one under a name Windows refuses.
+TEST(WindowsFiles, BackslashedPathsAreWrittenInTheirOwnFolder) {
+    TempFolder folder;
+    std::string path = folder / "picture.png";
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    for (const FileMode mode : {FileMode::CreateNew, FileMode::Replace}) {
+        OutputFile file(path, mode);
+        EXPECT_TRUE(file.Write(std::string_view("png")));
+        const FileResult written = file.Commit();
+        EXPECT_TRUE(written) << written.Error;
+    }
+    EXPECT_EQ(Read(folder / "picture.png"), "png");
+    EXPECT_EQ(NamesIn(folder.Path().string()), 1);
+}
+
 // Windows calls a path through a file a missing path; the program says what POSIX says.
 TEST(WindowsFiles, AFolderThatIsAFileIsNotAFolder) {
     TempFolder folder;
