@@ -14,6 +14,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 mode=$1
 export WINEPREFIX=$2
 export WINEDEBUG=-all
+# Wine links the prefix's Pictures, Documents and the rest to the home folder's: one of the
+# prefix's own, so nothing a test writes there reaches the user's.
+export HOME=$WINEPREFIX/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_PICTURES_DIR
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver64
 if [[ ! -x $wine ]]; then
@@ -30,7 +34,7 @@ needs() {
 case $mode in
 prefix)
     rm -rf "$WINEPREFIX"
-    mkdir -p "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX" "$HOME"
     # No display: Wine's first start says so, and makes the prefix all the same.
     DISPLAY= "$wine" wineboot --init > /dev/null 2>&1
     "$wineserver" -w
