@@ -57,16 +57,20 @@ replay)
     trap 'rm -rf "$scratch"' EXIT
     # Named beyond ASCII, as a user's folder may be: the arguments reach the program in UTF-8.
     out="$scratch/Zoë Łukasiewicz-田中"
-    mkdir -p "$out"
+    mkdir -p "$out/program"
+    for file in keypaint-replay.exe vga.drv triplex.jhf small.jhf sans.jhf gothic.jhf; do
+        cp "$build/$file" "$out/program/"
+    done
     status=0
     for script in "$here"/../../docs/*.keys; do
         name=$(basename "$script" .keys)-鍵
         cp "$script" "$out/$name.keys"
         (cd "$out" && "$native/keypaint-replay" --screen "native-$name.png" "$name.keys" \
             > "native-$name.txt")
-        # Run in the Windows build, where keypaint-replay.exe finds the driver and the fonts.
-        (cd "$build" && DISPLAY= "$wine" ./keypaint-replay.exe --screen "Z:$out/windows-$name.png" \
-            "Z:$out/$name.keys" > "$out/windows-$name.txt")
+        # Started from another folder: keypaint-replay.exe finds the driver and the fonts beside
+        # itself, in a folder named beyond ASCII too.
+        (cd "$scratch" && DISPLAY= "$wine" "$out/program/keypaint-replay.exe" \
+            --screen "Z:$out/windows-$name.png" "Z:$out/$name.keys" > "$out/windows-$name.txt")
         if ! cmp -s "$out/native-$name.png" "$out/windows-$name.png"; then
             echo "FAIL $name: the screens differ"
             status=1
