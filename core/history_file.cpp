@@ -22,6 +22,7 @@
 
 #include "platform/files/bounded_read.h"
 #include "platform/files/safe_file.h"
+#include "platform/files/user_folders.h"
 
 #ifndef KEYPAINT_VERSION
 #define KEYPAINT_VERSION "unknown"
@@ -291,11 +292,7 @@ std::optional<HistoryRecord> DecodeHistory(std::span<const std::uint8_t> bytes) 
 }
 
 std::string HistoryCacheFolder() {
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    if (cache != nullptr && cache[0] == '/') return std::string(cache) + "/keypaint";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return {};
-    return std::string(home) + "/.cache/keypaint";
+    return UserCacheFolder();
 }
 
 std::string HistoryCachePath(const std::string& journalPath) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what keypaint needs to build and run on Debian 12 (with --web, what its web page
-# needs; with --test, what its tests need too, the web page's included). Uses apt-get directly
-# as root, through sudo otherwise.
+# needs; with --windows, what its Windows build needs; with --test, what its tests need too, the
+# web page's included). Uses apt-get directly as root, through sudo otherwise.
 set -euo pipefail
 
 # Versioned names where Debian has several: clang-14 and its runtime and libFuzzer come from
@@ -20,8 +20,16 @@ if [[ "${1:-}" == "--web" ]]; then
     # The build bundles the NATS client for the page's rooms from npm.
     command -v npm > /dev/null || packages+=(npm)
 fi
+# The Windows build (scripts/build-windows.sh): Debian's mingw-w64 with its posix-thread
+# compilers, dpkg-dev to unpack the libraries' source packages, GoogleTest's source for the unit
+# tests and zip; its tests run under Wine (wine64).
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+         mingw-w64-x86-64-dev dpkg-dev googletest zip)
+if [[ "${1:-}" == "--windows" ]]; then
+    packages+=("${windows[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=("${web[@]}" chromium firefox-esr)
+    packages+=("${web[@]}" "${windows[@]}" wine64 chromium firefox-esr)
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
@@ -31,7 +39,7 @@ fi
 # giflib's source comes from Debian's own source archive, beside the binary one.
 sources=/etc/apt/sources.list.d/keypaint-deb-src.sources
 need_sources=false
-if [[ "${1:-}" == "--web" || "${1:-}" == "--test" ]] && [[ ! -f $sources ]]; then
+if [[ "${1:-}" == "--web" || "${1:-}" == "--test" || "${1:-}" == "--windows" ]] && [[ ! -f $sources ]]; then
     need_sources=true
 fi
 

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files/user_folders.h"
+
 namespace {
 
 std::atomic<int> openJournalFd{-1};
@@ -274,11 +276,7 @@ void Journal::Sync() {
 }
 
 std::string JournalFolder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/keypaint";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') return {};
-    return std::string(home) + "/.local/state/keypaint";
+    return UserStateFolder();
 }
 
 std::unique_ptr<Journal> OpenJournal(const std::string& path, std::ostream& errors) {

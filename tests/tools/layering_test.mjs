@@ -10,14 +10,15 @@ const root = path.resolve(process.argv[2] || '.');
 const floors = ['platform', 'core', 'ui', 'draw', 'shell'];
 // What each folder of platform/ may include besides itself.
 const platform = {
+  'windows': [],
   'device': [],
-  'files': ['device'],
+  'files': ['device', 'windows'],
   'kernel': ['device', 'files'],
   'script': ['device'],
   'devices/headless': ['device', 'script'],
   'journal': ['device', 'script', 'files', 'devices/headless'],
   'movie': ['device', 'devices/headless'],
-  'devices/sdl': ['device', 'files'],
+  'devices/sdl': ['device', 'files', 'windows'],
   'devices/web': ['device', 'script', 'journal'],  // the rooms' keys: read as a script, counted as a journal's
   'room': ['device', 'script', 'journal'],
 };

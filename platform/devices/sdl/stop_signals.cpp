@@ -1,23 +1,17 @@
 // The signals are taken with sigwait in a thread rather than by a handler: a handler could not
-// wake SDL's event wait safely, while a thread may push an event, which SDL turns into a wake-up
-// of the waiting main thread. It pushes only while the main thread says SDL's events are up,
-// under a lock the main thread takes to say they are going, so a push never meets SDL_Quit.
+// wake SDL's event wait safely, while a thread may push an event (stop_wake.cpp), which SDL
+// turns into a wake-up of the waiting main thread.
 #include "platform/devices/sdl/stop_signals.h"
 
-#include <SDL.h>
 #include <pthread.h>
 #include <signal.h>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 
+#include "platform/devices/sdl/stop_wake.h"
+
 namespace {
-
-std::atomic<bool> stopped{false};
-
-std::mutex wakeLock;
-bool wakeUps = false;  // under wakeLock
 
 sigset_t StopSet() {
     sigset_t set;
@@ -25,13 +19,6 @@ sigset_t StopSet() {
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
     return set;
-}
-
-// Called with wakeLock held.
-void Wake() {
-    SDL_Event wake{};
-    wake.type = SDL_QUIT;
-    SDL_PushEvent(&wake);
 }
 
 }  // namespace
@@ -47,19 +34,7 @@ void WatchStopSignals() {
         for (;;) {
             int signal = 0;
             if (sigwait(&set, &signal) != 0) continue;
-            stopped = true;
-            const std::lock_guard<std::mutex> lock(wakeLock);
-            if (wakeUps) Wake();
+            NoteStopRequest();
         }
     }).detach();
-}
-
-void WakeOnStopSignals(bool on) {
-    const std::lock_guard<std::mutex> lock(wakeLock);
-    wakeUps = on;
-    if (on && stopped) Wake();
-}
-
-bool StopSignalled() {
-    return stopped;
 }

@@ -18,7 +18,7 @@ std::atomic<void (*)()> beforeSuddenEnd{nullptr};
 // The loss is noticed inside SDL's event handling, which would go on waiting on a dead
 // connection. A quit event, queued without waking anyone through the display, ends that wait;
 // the device then sees the window lost.
-void NoteWindowLost() {
+[[maybe_unused]] void NoteWindowLost() {
     if (lost.exchange(true)) return;
     SDL_Event quit{};
     quit.type = SDL_QUIT;

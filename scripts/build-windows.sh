@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Cross-builds keypaint for 64-bit Windows with Debian's mingw-w64 (the posix-thread compilers):
+# first the libraries it links, from Debian's own source packages, into build-windows/prefix/,
+# which later runs reuse: zlib, libpng, giflib, SDL2 and GoogleTest (from googletest's source),
+# each a static library; then the programs and the unit tests into build-windows/build/, with the
+# driver and the fonts from a native build (the font converter is a host tool); then
+# build-windows/keypaint/, the folder a user gets (keypaint.exe, keypaint-replay.exe, the driver,
+# the fonts and the licences), and build-windows/keypaint-windows.zip of it. The programs carry
+# their C and C++ libraries inside, so they run on a Windows with nothing installed. Nothing is
+# downloaded from anywhere but Debian's archive.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+out=$PWD/build-windows
+prefix=$out/prefix
+toolchain=$PWD/scripts/windows/toolchain.cmake
+cc=x86_64-w64-mingw32-gcc-posix
+ar=x86_64-w64-mingw32-ar
+
+scripts/setup.sh --windows
+
+# apt-get source unpacks each package in a folder of its own, named after its version.
+source_of() {
+    local package=$1
+    mkdir -p "$out/source"
+    local found
+    found=$(find "$out/source" -maxdepth 1 -type d -name "$2-*" | head -1)
+    if [[ -z $found ]]; then
+        (cd "$out/source" && apt-get source -qq --only-source "$package" > /dev/null)
+        found=$(find "$out/source" -maxdepth 1 -type d -name "$2-*" | head -1)
+    fi
+    echo "$found"
+}
+
+# Compiles the C files named, from `src`, into one static library.
+c_library() {
+    local name=$1 src=$2
+    shift 2
+    local objects=$out/objects/$name
+    mkdir -p "$objects" "$prefix/lib" "$prefix/include"
+    for c in "$@"; do
+        "$cc" -O2 -c "$src/$c.c" -o "$objects/$c.o"
+    done
+    rm -f "$prefix/lib/lib$name.a"
+    "$ar" rcs "$prefix/lib/lib$name.a" "$objects"/*.o
+}
+
+if [[ ! -f $prefix/lib/libz.a ]]; then
+    echo "== zlib"
+    src=$(source_of zlib zlib)
+    c_library z "$src" adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+        inffast inflate inftrees trees uncompr zutil
+    cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+fi
+
+if [[ ! -f $prefix/lib/libgif.a ]]; then
+    echo "== giflib"
+    src=$(source_of giflib giflib)
+    c_library gif "$src" dgif_lib egif_lib gifalloc gif_err gif_hash openbsd-reallocarray quantize
+    cp "$src/gif_lib.h" "$prefix/include/"
+fi
+
+if [[ ! -f $prefix/lib/libpng16.a ]]; then
+    echo "== libpng"
+    src=$(source_of libpng1.6 libpng1.6)
+    cmake -S "$src" -B "$out/objects/png" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DKEYPAINT_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+        -DZLIB_INCLUDE_DIR="$prefix/include" > /dev/null
+    cmake --build "$out/objects/png" -j"$jobs" > /dev/null
+    cmake --install "$out/objects/png" > /dev/null
+fi
+
+if [[ ! -f $prefix/lib/libSDL2.a ]]; then
+    echo "== SDL2"
+    src=$(source_of libsdl2 libsdl2)
+    cmake -S "$src" -B "$out/objects/sdl2" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF \
+        -DSDL_STATIC=ON -DSDL_TEST=OFF > /dev/null
+    cmake --build "$out/objects/sdl2" -j"$jobs" > /dev/null
+    cmake --install "$out/objects/sdl2" > /dev/null
+fi
+
+if [[ ! -f $prefix/lib/libgtest.a ]]; then
+    echo "== GoogleTest"
+    cmake -S /usr/src/googletest -B "$out/objects/gtest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
+        -DINSTALL_GTEST=ON > /dev/null
+    cmake --build "$out/objects/gtest" -j"$jobs" > /dev/null
+    cmake --install "$out/objects/gtest" > /dev/null
+fi
+
+echo "== the driver and the fonts, natively"
+cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
+    -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=OFF > /dev/null
+cmake --build "$out/native" -j"$jobs" --target keypaint_driver keypaint_fonts > /dev/null
+
+echo "== keypaint for Windows"
+cmake -S . -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DKEYPAINT_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DKEYPAINT_HOST_DATA_DIR="$out/native" -DKEYPAINT_BENCH=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+    -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
+    -DGIF_LIBRARY="$prefix/lib/libgif.a" -DGIF_INCLUDE_DIR="$prefix/include" \
+    ${KEYPAINT_WINDOWS_CMAKE_OPTIONS:-} > /dev/null
+cmake --build "$out/build" -j"$jobs"
+
+echo "== the folder and the zip"
+folder=$out/keypaint
+rm -rf "$folder" "$out/keypaint-windows.zip"
+mkdir -p "$folder/licences"
+for file in keypaint.exe keypaint-replay.exe vga.drv triplex.jhf small.jhf sans.jhf gothic.jhf; do
+    cp "$out/build/$file" "$folder/"
+done
+x86_64-w64-mingw32-strip "$folder"/*.exe
+cp LICENSE "$folder/LICENSE.txt"
+cp NOTICE "$folder/NOTICE.txt"
+# The libraries inside the programs, each with its Debian copyright file: the four from their
+# source packages, and GCC's and mingw-w64's run-time libraries from the compilers' packages.
+for package in zlib giflib libpng1.6 libsdl2; do
+    src=$(source_of "$package" "$package")
+    cp "$src/debian/copyright" "$folder/licences/$package.txt"
+done
+cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licences/gcc-runtime.txt"
+cp /usr/share/doc/mingw-w64-common/copyright "$folder/licences/mingw-w64-runtime.txt"
+(cd "$out" && zip -qr keypaint-windows.zip keypaint)
+
+echo "keypaint for Windows is in $folder/ and $out/keypaint-windows.zip."
