@@ -27,7 +27,6 @@
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
 #include "platform/journal/sessions.h"
-#include "platform/room/nats/room_device.h"
 #include "shell/drawn_session.h"
 #include "shell/end_picture.h"
 #include "shell/history_keeper.h"
@@ -38,8 +37,12 @@
 #include "shell/pictures_screen.h"
 #include "shell/program.h"
 #include "shell/resume_journal.h"
-#include "shell/room_start.h"
 #include "shell/session_trash.h"
+
+#if KEYPAINT_ROOMS
+#include "platform/room/nats/room_device.h"
+#include "shell/room_start.h"
+#endif
 
 namespace {
 
@@ -147,7 +150,14 @@ int main(int argc, char** argv) {
     const std::string sessions = SessionsFolder(stateFolder);
     if (!stateFolder.empty()) MoveOldSessions(stateFolder, sessions, std::cerr);
     if (options.Sessions) return ListKeptSessions(sessions);
+#if KEYPAINT_ROOMS
     if (!options.EndIdleRooms.empty()) return SweepIdleRooms(options, std::cout, std::cerr);
+#else
+    if (!options.EndIdleRooms.empty() || !options.NewRoom.empty() || !options.JoinRoom.empty()) {
+        std::cerr << "keypaint: this keypaint was built without rooms\n";
+        return UsageError;
+    }
+#endif
 
     std::optional<ResumedJournal> opened;
     std::string openedPath;
@@ -171,12 +181,16 @@ int main(int argc, char** argv) {
     SdlDevice::BeforeSuddenEnd(&SyncOpenJournal);
     // A room: connected (and, for a new one, made) before the window opens, and after the
     // window's device is made, whose stop signals the connection's threads must not take.
+    std::string roomHeader;  // the journal's line that marks a room's session
+#if KEYPAINT_ROOMS
     std::optional<RoomStart> room;
     if (!options.NewRoom.empty() || !options.JoinRoom.empty()) {
         int code = 0;
         room = StartRoom(options, &SdlDevice::WakeFromAnyThread, std::cout, std::cerr, code);
         if (!room) return code;
+        roomHeader = room->Header;
     }
+#endif
     const auto place = [&](std::string current) {
         return PicturesPlace{"", sessions, HomeTrashFolder(), std::move(current), std::nullopt, {}};
     };
@@ -224,19 +238,24 @@ int main(int argc, char** argv) {
             };
         } else {
             fresh = true;
-            journal = [sessions, started = Now(), header = room ? room->Header : ""] {
+            journal = [sessions, started = Now(), header = roomHeader] {
                 return StartSessionJournal(sessions, started, std::cerr, header);
             };
         }
 
         // In a room, the program reads the room's keys, and the journal keeps them.
+#if KEYPAINT_ROOMS
         std::optional<RoomDevice> inRoom;
         if (room && first)
             inRoom.emplace(window, std::move(room->Link), std::move(room->Connection), room->Maker);
         Device& keys = inRoom ? static_cast<Device&>(*inRoom) : window;
+#else
+        const bool inRoom = false;
+        Device& keys = window;
+#endif
         JournalingDevice journaling(keys, std::move(journal));
         journaling.SetKeystrokeBudget(KeystrokeCount(resumed.Steps),
-                           "F3 opens another picture, closing the window ends");
+                                      "F3 opens another picture, closing the window ends");
         ReplayingDevice replaying(journaling, resumed.Tail);
         EndPicture end(replaying);
         Session session(end, "");

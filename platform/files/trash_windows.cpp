@@ -40,3 +40,9 @@ TrashResult MoveToTrash(const std::string& path, const std::string&, const std::
     result.Trashed = "the Recycle Bin";
     return result;
 }
+
+// The Recycle Bin puts back what it holds itself (its Restore), where the file came from; a
+// program has no plain call for it, so the screen says where to go instead.
+std::string PutBackFromTrash(const TrashResult&, const std::string&, const TrashCalls&) {
+    return "it is in the Recycle Bin, whose Restore puts it back";
+}

@@ -212,7 +212,7 @@ TEST(PictureMaker, MakesNoPictureOfAJournalAResumeRefuses) {
         const JournalStamp stamp = *StampOfJournal(path);
         // A picture kept for it before.
         ASSERT_EQ(SaveSmallPicture(SmallPictureCachePath(path), Replayed("Space r r"), stamp), "");
-        const PictureEntry listed = ListPictures(temp.Path(), "")[0];
+        const PictureEntry listed = ListPictures(temp.Path().string(), "")[0];
         EXPECT_EQ(listed.CannotOpen, row.opens ? "" : "too many keys");
         EXPECT_EQ(listed.Picture.has_value(), row.opens);
         EXPECT_EQ(ReplaySmallPicture(path, stamp, KEYPAINT_BUILD_DIR).has_value(), row.opens);
