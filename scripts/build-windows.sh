@@ -81,3 +81,10 @@ if [[ ! -f $prefix/lib/libSDL2.a ]]; then
 fi
 
 echo "The libraries for Windows are in $prefix."
+
+# The zip and the installer, once the programs are built (in build-windows/program/).
+programs=$out/program
+if [[ -f $programs/keypaint.exe && -f $programs/keypaint-replay.exe ]]; then
+    echo "== The zip and the installer"
+    scripts/windows/package.sh "$programs" "$out/source" "$out"
+fi

@@ -22,6 +22,24 @@ trap cleanup EXIT
 # A stop (ctest's timeout, Ctrl-C) ends through the EXIT trap too.
 trap 'failures=$((failures + 1)); exit 1' TERM INT HUP
 
+# Starts our own X server (xvfb_pid) on a display number it picks itself, as DISPLAY, the only
+# display. Without -noreset, Xvfb starts afresh whenever its last client leaves (between two
+# programs here): it drops the keyboard layout set, and a program that connects meanwhile is
+# refused or cut off (Xlib then ends it with exit code 1).
+start_xvfb() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    if ! wait_for 20 test -s "$work/display"; then
+        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        exit 1
+    fi
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
 pass() { echo "ok: $1"; }
 fail() {
     echo "FAIL: $1"

@@ -63,15 +63,7 @@ fi
 
 # --- Our own X server.
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-exec 3>&-
-if ! wait_for 20 test -s "$work/display"; then
-    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb
 
 window_of() {
     local pid=$1 id=""
