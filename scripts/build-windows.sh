@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Cross-builds for 64-bit Windows with Debian's mingw-w64 (the posix-thread compilers) the
-# libraries keypaint links, from Debian's own source packages, into build-windows/prefix/, which
-# later runs reuse: zlib, libpng, giflib and SDL2, each a static library. Nothing is downloaded
-# from anywhere but Debian's archive.
-#
-# This is the first stage of the Windows build: the program itself does not cross-build yet (its
-# file layer is POSIX alone), so the script stops after the libraries.
+# Cross-builds keypaint for 64-bit Windows with Debian's mingw-w64 (the posix-thread compilers):
+# first the libraries it links, from Debian's own source packages, into build-windows/prefix/,
+# which later runs reuse: zlib, libpng, giflib, SDL2 and GoogleTest (from googletest's source),
+# each a static library; then the programs and the unit tests into build-windows/build/, with the
+# driver and the fonts from a native build (the font converter is a host tool); then what a user
+# gets (scripts/windows/package.sh): build-windows/keypaint-VERSION-windows-x64.zip, one folder
+# with the two programs, the driver, the fonts, the documents and the licences, and
+# build-windows/keypaint-VERSION-windows-x64-setup.exe, the installer of the same. The programs carry
+# their C and C++ libraries inside, so they run on a Windows with nothing installed. Nothing is
+# downloaded from anywhere but Debian's archive.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -80,11 +83,29 @@ if [[ ! -f $prefix/lib/libSDL2.a ]]; then
     cmake --install "$out/objects/sdl2" > /dev/null
 fi
 
-echo "The libraries for Windows are in $prefix."
-
-# The zip and the installer, once the programs are built (in build-windows/program/).
-programs=$out/program
-if [[ -f $programs/keypaint.exe && -f $programs/keypaint-replay.exe ]]; then
-    echo "== The zip and the installer"
-    scripts/windows/package.sh "$programs" "$out/source" "$out"
+if [[ ! -f $prefix/lib/libgtest.a ]]; then
+    echo "== GoogleTest"
+    cmake -S /usr/src/googletest -B "$out/objects/gtest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_GMOCK=OFF \
+        -DINSTALL_GTEST=ON > /dev/null
+    cmake --build "$out/objects/gtest" -j"$jobs" > /dev/null
+    cmake --install "$out/objects/gtest" > /dev/null
 fi
+
+echo "== the driver and the fonts, natively"
+cmake -S . -B "$out/native" -DCMAKE_BUILD_TYPE=Release -DKEYPAINT_WINDOW=OFF \
+    -DKEYPAINT_TESTS=OFF -DKEYPAINT_BENCH=OFF > /dev/null
+cmake --build "$out/native" -j"$jobs" --target keypaint_driver keypaint_fonts > /dev/null
+
+echo "== keypaint for Windows"
+cmake -S . -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DKEYPAINT_WINDOWS_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DKEYPAINT_HOST_DATA_DIR="$out/native" -DKEYPAINT_BENCH=OFF \
+    -DZLIB_LIBRARY="$prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+    -DPNG_LIBRARY="$prefix/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$prefix/include" \
+    -DGIF_LIBRARY="$prefix/lib/libgif.a" -DGIF_INCLUDE_DIR="$prefix/include" \
+    ${KEYPAINT_WINDOWS_CMAKE_OPTIONS:-} > /dev/null
+cmake --build "$out/build" -j"$jobs"
+
+echo "== the zip and the installer"
+scripts/windows/package.sh "$out/build" "$out/source" "$out"

@@ -17,20 +17,20 @@ if [[ "${1:-}" == "--web" ]]; then
     packages+=("${web[@]}")
 fi
 # The Windows build (scripts/build-windows.sh): Debian's mingw-w64 with its posix-thread
-# compilers, dpkg-dev to unpack the libraries' source packages, rsvg-convert and icoutils'
-# icotool for the programs' icon, zip and NSIS for the zip and the installer.
+# compilers, dpkg-dev to unpack the libraries' source packages, GoogleTest's source for the unit
+# tests, rsvg-convert and icoutils' icotool for the programs' icon, zip and NSIS for the zip and
+# the installer; its tests run under Wine (wine64).
+windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+         mingw-w64-x86-64-dev dpkg-dev googletest librsvg2-bin icoutils zip nsis)
 if [[ "${1:-}" == "--windows" ]]; then
-    packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-               mingw-w64-x86-64-dev dpkg-dev librsvg2-bin icoutils zip nsis)
+    packages+=("${windows[@]}")
 fi
 if [[ "${1:-}" == "--test" ]]; then
-    packages+=("${web[@]}" chromium firefox-esr)
+    packages+=("${web[@]}" "${windows[@]}" wine64 chromium firefox-esr)
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
                libfuzzer-14-dev valgrind desktop-file-utils appstream openbox lintian)
-    # The Windows build's tests: its programs and its installer under Wine.
-    packages+=(wine64 nsis)
 fi
 
 # giflib's source comes from Debian's own source archive, beside the binary one.

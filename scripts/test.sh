@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of keypaint, with warnings as errors: the default build
 # (Release, GCC) with the unit and behaviour suites, the window's end-to-end test under Xvfb, the
-# web page's test in Chromium and Firefox, the Debian package's test (lintian; as root also
+# web page's test in Chromium and Firefox, the Windows build's suites and replay under Wine, the Debian package's test (lintian; as root also
 # apt-get install, a run and a purge) and the benchmark's smoke run; a Debug build that only has to
 # compile; the suites and the window's end-to-end test again built with clang under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; a short run of each fuzzer;
@@ -16,6 +16,9 @@ scripts/setup.sh --test
 
 echo "== the web page (its browser test runs with the suites below)"
 scripts/build-web.sh
+
+echo "== the Windows build (its tests run under Wine with the suites below)"
+KEYPAINT_WINDOWS_CMAKE_OPTIONS=$strict scripts/build-windows.sh
 
 echo "== build and test (Release, gcc)"
 cmake -S . -B build "$strict"

@@ -27,8 +27,8 @@ class TempFolder {
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
-    // A path inside the folder.
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    // A path inside the folder, with a forward slash on every system.
+    std::string operator/(const std::string& name) const { return path_.string() + "/" + name; }
 
   private:
     std::filesystem::path path_;

@@ -48,8 +48,8 @@ UninstPage instfiles
   ${DO} "sans.jhf"
   ${DO} "gothic.jhf"
   ${DO} "README.md"
-  ${DO} "LICENSE"
-  ${DO} "NOTICE"
+  ${DO} "LICENSE.txt"
+  ${DO} "NOTICE.txt"
 !macroend
 !macro Install NAME
   File "${STAGE}\${NAME}"

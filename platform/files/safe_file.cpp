@@ -17,6 +17,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/files/user_folders.h"
+
 namespace {
 
 constexpr mode_t NewFileMode = 0666;  // the umask takes off what the user wants off
@@ -25,6 +27,11 @@ constexpr int TemporaryNameTries = 100;
 constexpr int OpenFlags = O_WRONLY | O_CLOEXEC;
 
 std::atomic<unsigned> temporaryCounter{0};
+
+// The system's write as WriteCall has it (the C library's own may count in another type).
+ssize_t SystemWrite(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size);
+}
 
 std::string Reason(int error) {
     return std::error_code(error, std::generic_category()).message();
@@ -35,14 +42,14 @@ FileResult Failure(const std::string& what, const std::string& path, int error) 
 }
 
 std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = LastPathSeparator(path);
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A hidden name beside `path`, unique to this process and call.
 std::string TemporaryName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = LastPathSeparator(path);
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     return folder + "." + name + "." + std::to_string(::getpid()) + "-" +
@@ -61,7 +68,7 @@ void SyncFolder(const std::string& path) {
 }  // namespace
 
 OutputFile::OutputFile(std::string path, FileMode mode, WriteCall write)
-    : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : ::write) {
+    : path_(std::move(path)), mode_(mode), write_(write != nullptr ? write : SystemWrite) {
     for (int i = 0; i < TemporaryNameTries && fd_ < 0; ++i) {
         temporary_ = TemporaryName(path_);
         fd_ = ::open(temporary_.c_str(), OpenFlags | O_CREAT | O_EXCL,
@@ -183,7 +190,7 @@ FileResult ReplaceFile(const std::string& path, std::span<const std::uint8_t> by
 
 FileResult CutFile(int fd, const std::string& path, std::uint64_t length, std::string_view tail,
                    WriteCall write) {
-    if (write == nullptr) write = ::write;
+    if (write == nullptr) write = SystemWrite;
     const auto at = static_cast<off_t>(length);
     if (::ftruncate(fd, at) != 0) return Failure("cannot cut", path, errno);
     if (::lseek(fd, at, SEEK_SET) != at) return Failure("cannot cut", path, errno);

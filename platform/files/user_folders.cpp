@@ -23,3 +23,7 @@ std::string UserStateFolder() {
 std::string UserCacheFolder() {
     return Folder("XDG_CACHE_HOME", ".cache");
 }
+
+std::size_t LastPathSeparator(std::string_view path) {
+    return path.rfind('/');
+}

@@ -11,3 +11,7 @@ std::string UserCacheFolder() {
     const std::string state = UserStateFolder();
     return state.empty() ? std::string() : state + "/history";
 }
+
+std::size_t LastPathSeparator(std::string_view path) {
+    return path.find_last_of("/\\");
+}

@@ -14,6 +14,7 @@
 
 #include "platform/device/device.h"
 #include "platform/files/data_file.h"
+#include "platform/files/utf8_path.h"
 #include "platform/kernel/driver_file.h"
 #include "platform/kernel/raster.h"
 #include "platform/kernel/stroke_font.h"
@@ -27,14 +28,14 @@ constexpr int LastDirection = 1;
 // A file in the driver directory; an empty directory is the current one.
 std::string DriverPath(const std::string& driverDir, const char* name) {
     if (driverDir.empty()) return name;
-    return (std::filesystem::path(driverDir) / name).string();
+    return Utf8FromPath(PathFromUtf8(driverDir) / name);
 }
 
 // A data file's path as the user should see it: absolute, so it says where keypaint looked.
 std::string Shown(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    return error ? path : full.lexically_normal().string();
+    const std::filesystem::path full = std::filesystem::absolute(PathFromUtf8(path), error);
+    return error ? path : Utf8FromPath(full.lexically_normal());
 }
 
 // Parsing the faces is most of what opening the kernel costs, and a process may open it many

@@ -30,11 +30,15 @@
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 // The C++ library's own members named open and write, declared before those names become
 // macros below.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <locale>
@@ -68,9 +72,6 @@ int keypaint_open(const char* path, int flags, int mode = 0666);
 #define open(...) keypaint_open(__VA_ARGS__)
 int openat(int folder, const char* name, int flags);
 int openat(int folder, const char* name, int flags, int mode);
-// write as POSIX declares it, so that it fits where the program keeps a write call.
-ssize_t keypaint_write(int fd, const void* data, std::size_t size);
-#define write keypaint_write
 int fsync(int fd);
 int fdatasync(int fd);
 int link(const char* from, const char* to);
@@ -83,6 +84,33 @@ int mkdir(const char* path, mode_t mode);
 char* realpath(const char* path, char* resolved);
 ssize_t readlink(const char* path, char* out, std::size_t size);
 int unlinkat(int folder, const char* name, int flags);
+char* mkdtemp(char* pattern);
+// What Windows has no such thing for fails as POSIX says a system without it does.
+using uid_t = unsigned;
+using gid_t = unsigned;
+inline int symlink(const char*, const char*) {
+    errno = EPERM;
+    return -1;
+}
+inline int chown(const char*, uid_t, gid_t) {
+    errno = EPERM;
+    return -1;
+}
+inline int mkfifo(const char*, mode_t) {
+    errno = ENOSYS;
+    return -1;
+}
+inline int setenv(const char* name, const char* value, int replace) {
+    if (replace == 0 && getenv(name) != nullptr) return 0;
+    return _putenv_s(name, value) == 0 ? 0 : -1;
+}
+inline int setenv(const char* name, const wchar_t* value, int replace) {
+    if (replace == 0 && getenv(name) != nullptr) return 0;
+    return _wputenv_s(std::wstring(name, name + strlen(name)).c_str(), value) == 0 ? 0 : -1;
+}
+inline int unsetenv(const char* name) {
+    return _putenv_s(name, "") == 0 ? 0 : -1;
+}
 inline unsigned geteuid() {
     return 0;
 }
@@ -118,6 +146,17 @@ int lstat(const char* path, struct keypaint_stat* info);
 #define stat keypaint_stat
 #define fstat keypaint_fstat
 
+// std::filesystem::rename keeps its meaning under the name the macro below gives it.
+namespace std::filesystem {
+inline void keypaint_rename(const path& from, const path& to) {
+    rename(from, to);
+}
+inline void keypaint_rename(const path& from, const path& to, error_code& error) noexcept {
+    rename(from, to, error);
+}
+}  // namespace std::filesystem
+int keypaint_utime(const char* path, const struct utimbuf* times);
+#define utime keypaint_utime
 int keypaint_rename(const char* from, const char* to);
 int keypaint_unlink(const char* path);
 int keypaint_access(const char* path, int mode);

@@ -87,6 +87,18 @@ bool IsFolder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Whether a folder named on the way to `path` is a file, which Windows calls a missing path.
+bool UnderAFile(std::wstring path) {
+    for (;;) {
+        const std::size_t slash = path.find_last_of(L"/\\");
+        if (slash == std::wstring::npos || slash == 0) return false;
+        path.resize(slash);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+}
+
 // The path of the folder open on `fd`, for the calls that name a file inside it.
 std::string FolderPath(int fd) {
     if (fd == AT_FDCWD) return ".";
@@ -126,7 +138,9 @@ int keypaint_open(const char* path, int flags, int mode) {
         CreateFileW(wide.c_str(), desired, ShareAll, nullptr, disposition, attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        errno = error == ERROR_ACCESS_DENIED && IsFolder(wide) ? EISDIR : ErrnoFor(error);
+        errno = error == ERROR_ACCESS_DENIED && IsFolder(wide)      ? EISDIR
+                : error == ERROR_PATH_NOT_FOUND && UnderAFile(wide) ? ENOTDIR
+                                                                    : ErrnoFor(error);
         return -1;
     }
     const int fd =
@@ -161,11 +175,6 @@ int unlinkat(int folder, const char* name, int) {
         return -1;
     }
     return keypaint_unlink((base + "/" + name).c_str());
-}
-
-ssize_t keypaint_write(int fd, const void* data, std::size_t size) {
-    const unsigned n = size > 0x40000000 ? 0x40000000 : static_cast<unsigned>(size);
-    return ::_write(fd, data, n);
 }
 
 int fsync(int fd) {
@@ -210,6 +219,12 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     // Without MOVEFILE_COPY_ALLOWED a move to another volume fails (EXDEV) rather than copying.
     if (MoveFileExW(Utf16(from).c_str(), Utf16(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
     return FailFromLastError();
+}
+
+int keypaint_utime(const char* path, const struct utimbuf* times) {
+    __utimbuf64 wide{};
+    if (times != nullptr) wide = {times->actime, times->modtime};
+    return _wutime64(Utf16(path).c_str(), times != nullptr ? &wide : nullptr);
 }
 
 int keypaint_unlink(const char* path) {

@@ -54,6 +54,27 @@ int keypaint_closedir(keypaint_dir* folder) {
     return 0;
 }
 
+char* mkdtemp(char* pattern) {
+    const std::size_t size = std::strlen(pattern);
+    if (size < 6 || std::strcmp(pattern + size - 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned long long counter = GetTickCount64() ^ GetCurrentProcessId();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        unsigned long long n = ++counter * 6364136223846793005ULL + GetCurrentProcessId();
+        for (std::size_t i = size - 6; i < size; ++i, n /= 36) pattern[i] = Letters[n % 36];
+        if (CreateDirectoryW(Utf16(pattern).c_str(), nullptr)) return pattern;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            FailFromLastError();
+            return nullptr;
+        }
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
 int keypaint_dirfd(keypaint_dir* folder) {
     return folder->Fd;
 }

@@ -3,9 +3,10 @@
 # PROGRAMS, with the programs, the driver and the fonts in it, makes in OUT
 #   keypaint-VERSION-windows-x64.zip        one folder, keypaint-VERSION, that runs where unpacked
 #   keypaint-VERSION-windows-x64-setup.exe  the installer (package/windows/keypaint.nsi, makensis)
-# Both hold the two programs (stripped), vga.drv, the four fonts, README.md, LICENSE, NOTICE and
-# licences/, the licences of what the programs carry inside: SDL2, libpng, zlib and giflib (from
-# their Debian source packages in SOURCES) and the mingw-w64 and GCC run-time libraries.
+# Both hold the two programs (stripped), vga.drv, the four fonts, README.md, LICENSE.txt,
+# NOTICE.txt and licences/, the terms of what the programs carry inside, each its Debian
+# copyright file: SDL2, libpng, zlib and giflib (from their source packages in SOURCES) and the
+# GCC and mingw-w64 run-time libraries (from the compilers' packages).
 #
 # Usage: package.sh PROGRAMS SOURCES OUT
 set -euo pipefail
@@ -25,27 +26,23 @@ for file in keypaint.exe keypaint-replay.exe; do
     x86_64-w64-mingw32-strip -o "$stage/$file" "$programs/$file"
 done
 cp "$programs"/{vga.drv,triplex.jhf,small.jhf,sans.jhf,gothic.jhf} "$stage/"
-cp "$root"/{README.md,LICENSE,NOTICE} "$stage/"
+cp "$root/README.md" "$stage/"
+cp "$root/LICENSE" "$stage/LICENSE.txt"
+cp "$root/NOTICE" "$stage/NOTICE.txt"
 
-# licence NAME FILE...: the first of the files found is licences/NAME.txt.
+# licence NAME FILE: FILE, which must be there, is licences/NAME.txt.
 licence() {
-    local name=$1
-    shift
-    for file in "$@"; do
-        if [[ -f $file ]]; then
-            cp "$file" "$stage/licences/$name.txt"
-            return
-        fi
-    done
-    echo "no licence file for $name (looked for $*)" >&2
-    exit 1
+    if [[ ! -f $2 ]]; then
+        echo "no licence file for $1: $2" >&2
+        exit 1
+    fi
+    cp "$2" "$stage/licences/$1.txt"
 }
-licence SDL2 "$sources"/libsdl2-*/LICENSE.txt
-licence libpng "$sources"/libpng1.6-*/LICENSE
-licence zlib "$sources"/zlib-*/LICENSE
-licence giflib "$sources"/giflib-*/COPYING
-licence mingw-w64-runtime /usr/share/doc/mingw-w64-x86-64-dev/copyright
+for package in zlib giflib libpng1.6 libsdl2; do
+    licence "$package" "$(find "$sources" -mindepth 3 -maxdepth 3 -path "*/$package-*/debian/copyright" | head -n1)"
+done
 licence gcc-runtime /usr/share/doc/gcc-mingw-w64-base/copyright
+licence mingw-w64-runtime /usr/share/doc/mingw-w64-common/copyright
 
 zip=$out/$name-windows-x64.zip
 rm -f "$zip"

@@ -47,7 +47,7 @@ std::string Journal(const std::string& words) {
 
 std::vector<std::string> Names(const std::vector<PictureEntry>& entries) {
     std::vector<std::string> names;
-    for (const PictureEntry& e : entries) names.push_back(fs::path(e.Session.Path).filename());
+    for (const PictureEntry& e : entries) names.push_back(fs::path(e.Session.Path).filename().string());
     return names;
 }
 
@@ -57,11 +57,11 @@ TEST(PictureList, NewestFirstWithTheSessionBeingDrawnFirstOfAll) {
     for (const char* name : {"2026-12-24-090000.keys", "2026-12-25-100803.keys",
                              "2026-12-25-100803-2.keys", "2026-12-23-230000.keys"})
         WriteFile(temp / name, Journal("Space r r Right"));
-    EXPECT_EQ(Names(ListPictures(temp.Path(), "")),
+    EXPECT_EQ(Names(ListPictures(temp.Path().string(), "")),
               (std::vector<std::string>{"2026-12-25-100803-2.keys", "2026-12-25-100803.keys",
                                         "2026-12-24-090000.keys", "2026-12-23-230000.keys"}));
     const std::vector<PictureEntry> drawing =
-        ListPictures(temp.Path(), temp / "2026-12-24-090000.keys");
+        ListPictures(temp.Path().string(), temp / "2026-12-24-090000.keys");
     EXPECT_EQ(Names(drawing),
               (std::vector<std::string>{"2026-12-24-090000.keys", "2026-12-25-100803-2.keys",
                                         "2026-12-25-100803.keys", "2026-12-23-230000.keys"}));
@@ -82,13 +82,13 @@ TEST(PictureList, ASmallPictureIsShownOnlyForTheJournalItWasMadeOf) {
     const std::string path = temp / "2026-12-25-100803.keys";
     const std::string words = "Space r r F5 F5 Right*40 Down*30 F2 F2 F2";
     WriteFile(path, Journal(words));
-    ASSERT_FALSE(ListPictures(temp.Path(), "")[0].Picture) << "nothing kept yet";
+    ASSERT_FALSE(ListPictures(temp.Path().string(), "")[0].Picture) << "nothing kept yet";
 
-    const JournalStamp stamp = ListPictures(temp.Path(), "")[0].Stamp;
+    const JournalStamp stamp = ListPictures(temp.Path().string(), "")[0].Stamp;
     const std::optional<SmallPicture> made = ReplaySmallPicture(path, stamp, KEYPAINT_BUILD_DIR);
     ASSERT_TRUE(made);
     EXPECT_EQ(*made, Replayed(words));
-    EXPECT_EQ(ListPictures(temp.Path(), "")[0].Picture, made) << "kept in the cache";
+    EXPECT_EQ(ListPictures(temp.Path().string(), "")[0].Picture, made) << "kept in the cache";
 
     // Garbled: not shown, and made again.
     const std::string small = SmallPictureCachePath(path);
@@ -96,14 +96,14 @@ TEST(PictureList, ASmallPictureIsShownOnlyForTheJournalItWasMadeOf) {
     bytes[bytes.size() / 2] ^= 0x01;
     WriteFile(small, bytes);
     ::chmod(small.c_str(), 0600);
-    EXPECT_FALSE(ListPictures(temp.Path(), "")[0].Picture) << "garbled";
+    EXPECT_FALSE(ListPictures(temp.Path().string(), "")[0].Picture) << "garbled";
     EXPECT_EQ(ReplaySmallPicture(path, stamp, KEYPAINT_BUILD_DIR), made);
-    EXPECT_EQ(ListPictures(temp.Path(), "")[0].Picture, made) << "written again";
+    EXPECT_EQ(ListPictures(temp.Path().string(), "")[0].Picture, made) << "written again";
 
     // The journal grew: the picture is of fewer keys, so it is not shown; a replay asked for
     // the journal as it was does nothing.
     WriteFile(path, Journal(words + " Left*20"));
-    const PictureEntry grown = ListPictures(temp.Path(), "")[0];
+    const PictureEntry grown = ListPictures(temp.Path().string(), "")[0];
     EXPECT_FALSE(grown.Picture);
     EXPECT_EQ(ReplaySmallPicture(path, stamp, KEYPAINT_BUILD_DIR), std::nullopt);
     EXPECT_EQ(ReplaySmallPicture(path, grown.Stamp, KEYPAINT_BUILD_DIR),
@@ -179,11 +179,11 @@ TEST(SessionTrash, TheJournalGoesToTheTrashAndItsCacheIsRemoved) {
         ReadFile(deleted.Info)
             .find("Path=" + fs::canonical(temp.Path()).string() + "/2026-12-25-100803.keys\n"),
         std::string::npos);
-    EXPECT_TRUE(ListPictures(temp.Path(), "").empty());
+    EXPECT_TRUE(ListPictures(temp.Path().string(), "").empty());
 
     // Put back from the trash, it is listed again.
     fs::rename(deleted.Trashed, path);
-    EXPECT_EQ(Names(ListPictures(temp.Path(), "")),
+    EXPECT_EQ(Names(ListPictures(temp.Path().string(), "")),
               std::vector<std::string>{"2026-12-25-100803.keys"});
 }
 

@@ -6,28 +6,27 @@
 # that away and leaves the user's own files: the sessions, the Pictures folder, and a file they
 # put in the program's folder. Exits 77 (skipped) when the installer or Wine is missing.
 #
-# Usage: installer_test.sh WINDOWS_BUILD_DIR (build-windows/, with keypaint-*-setup.exe)
+# Usage: installer_test.sh PREFIX PACKAGE_DIR (build-windows/, with keypaint-*-setup.exe)
 set -u
 
-setup=$(ls "$1"/keypaint-*-windows-x64-setup.exe 2>/dev/null | head -n1)
+prefix=$1
+setup=$(ls "$2"/keypaint-*-windows-x64-setup.exe 2>/dev/null | head -n1)
 if [ -z "$setup" ]; then
-    echo "SKIP: no installer in $1 (scripts/build-windows.sh makes it)"
+    echo "SKIP: no installer in $2 (scripts/build-windows.sh makes it)"
     exit 77
 fi
-windows=$(cd "$1" && pwd)
-name=installer
 version=${setup##*/keypaint-}
 version=${version%-windows-x64-setup.exe}
 work=$(mktemp -d)
 failures=0
 # shellcheck source=tests/windows/wine_harness.sh
 source "$(dirname "$0")/wine_harness.sh"
-wine_boot
+wine_ready
 
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\keypaint'
 program_dir="$local_app_data/Programs/keypaint"
-expected=(LICENSE NOTICE README.md gothic.jhf keypaint-replay.exe keypaint.exe licences
-          licences/SDL2.txt licences/gcc-runtime.txt licences/giflib.txt licences/libpng.txt
+expected=(LICENSE.txt NOTICE.txt README.md gothic.jhf keypaint-replay.exe keypaint.exe licences
+          licences/gcc-runtime.txt licences/giflib.txt licences/libpng1.6.txt licences/libsdl2.txt
           licences/mingw-w64-runtime.txt licences/zlib.txt sans.jhf small.jhf triplex.jhf
           uninstall.exe vga.drv)
 listing() { (cd "$1" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'); }
@@ -122,4 +121,6 @@ silently uninstall "$program_dir/uninstall.exe"
 [ ! -e "$program_dir" ] && pass "installed and uninstalled again, the program's folder is gone" ||
     fail "the program's folder stays: $(listing "$program_dir")"
 
+# The prefix is the other Windows tests' too: the user's files made here go.
+rm -rf "$local_app_data/keypaint" "$pictures/keypaint-2027-01-04-120000.png"
 exit $((failures > 0))

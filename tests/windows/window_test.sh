@@ -5,12 +5,14 @@
 # Without its driver it says the two lines on its console, or, started with no console, in a
 # message box. Exits 77 (skipped) when the zip, Wine or a tool is missing.
 #
-# Usage: window_test.sh WINDOWS_BUILD_DIR NATIVE_BUILD_DIR (with keypaint-replay and vga.drv)
+# Usage: window_test.sh PREFIX PACKAGE_DIR NATIVE_BUILD_DIR (the last with keypaint-replay and
+# vga.drv)
 set -u
 
-zip=$(ls "$1"/keypaint-*-windows-x64.zip 2>/dev/null | head -n1)
+prefix=$1
+zip=$(ls "$2"/keypaint-*-windows-x64.zip 2>/dev/null | head -n1)
 if [ -z "$zip" ]; then
-    echo "SKIP: no Windows zip in $1 (scripts/build-windows.sh makes it)"
+    echo "SKIP: no Windows zip in $2 (scripts/build-windows.sh makes it)"
     exit 77
 fi
 for tool in Xvfb xdotool import convert compare unzip; do
@@ -19,9 +21,7 @@ for tool in Xvfb xdotool import convert compare unzip; do
         exit 77
     fi
 done
-windows=$(cd "$1" && pwd)
-native=$(cd "$2" && pwd)
-name=window
+native=$(cd "$3" && pwd)
 work=$(mktemp -d)
 failures=0
 # shellcheck source=tests/windows/wine_harness.sh
@@ -32,7 +32,7 @@ program_dir=$(ls -d "$work"/zip/keypaint-* | head -n1)
 
 start_xvfb
 export SDL_AUDIODRIVER=dummy
-wine_boot
+wine_ready
 
 # window_named PATTERN: the first shown window whose title matches (empty after 30 s).
 window_named() {
@@ -126,7 +126,8 @@ else
     fail "the typed keys: $(compare -metric AE "$work/unscaled.ppm" "$work/replayed.png" null: 2>&1) pixels differ"
 fi
 
-# F12 saves in the Pictures known folder (here the scratch home folder).
+# F12 saves in the Pictures known folder (here the prefix's home folder).
+rm -f "$pictures"/keypaint-*.png
 xdotool key F12
 saved() { ls "$pictures"/keypaint-*.png >/dev/null 2>&1; }
 if wait_for 30 saved; then
@@ -141,4 +142,5 @@ else
     fail "F12 saved nothing in $pictures: $(xdotool getwindowname "$window")"
 fi
 
+rm -f "$pictures"/keypaint-*.png
 exit $((failures > 0))

@@ -1,11 +1,11 @@
 # shellcheck shell=bash
-# What the Windows build's scripts under Wine share, on top of the window tests' harness
-# (tests/e2e/harness.sh: pass, fail, wait_for, wait_exit, the clean-up): Debian's wine64, a
-# Wine prefix of the script's own in the Windows build folder, made afresh by one wineboot, and
-# a home folder in the scratch folder, so that the prefix's user folders (Pictures among them)
-# lead in there. A script sets `windows` (the Windows build folder), `name`, `work` and
-# `failures=0`, checks what it needs, then sources this file and calls wine_boot (with DISPLAY
-# set first if the programs show windows: the prefix's desktop takes the display it starts on).
+# What the scripts that test the Windows build's zip and installer under Wine share, on top of
+# the window tests' harness (tests/e2e/harness.sh: pass, fail, wait_for, wait_exit, the
+# clean-up): Debian's wine64 and the test run's Wine prefix, which windows_test.sh made (with
+# one wineboot) with a home folder of its own, where Wine links the prefix's Pictures. A script
+# sets `prefix`, `work` and `failures=0`, checks what it needs, then sources this file and calls
+# wine_ready (with DISPLAY set first if its programs show windows: the prefix's desktop takes the
+# display it starts on).
 
 wine=/usr/lib/wine/wine64
 if [ ! -x "$wine" ]; then
@@ -15,31 +15,30 @@ if [ ! -x "$wine" ]; then
 fi
 wineserver=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
-export WINEPREFIX="$windows/wine-tests/$name"
-export HOME="$work/home"
-mkdir -p "$HOME"
+export WINEPREFIX=$prefix
+export HOME=$WINEPREFIX/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_PICTURES_DIR
+if [ ! -d "$WINEPREFIX/drive_c/users" ]; then
+    echo "SKIP: no Wine prefix in $WINEPREFIX (the windows_wine_prefix test makes it)"
+    rm -rf "$work"
+    exit 77
+fi
 
 # shellcheck source=tests/e2e/harness.sh
 source "$(dirname "$0")/../e2e/harness.sh"
 
-# The harness's clean-up, once Wine's own programs of this prefix have ended.
+# The harness's clean-up, once the prefix's programs (the desktop among them) are ended: no
+# other test runs any meanwhile.
 wine_cleanup() {
     "$wineserver" -k 2>/dev/null
     cleanup
 }
 trap wine_cleanup EXIT
 
-# Makes the prefix afresh and sets the prefix's user's folders, as Unix paths: user_folder,
-# local_app_data, start_menu, pictures.
-wine_boot() {
-    rm -rf "$WINEPREFIX"
-    mkdir -p "$(dirname "$WINEPREFIX")"
-    local started=$SECONDS
-    if ! timeout 120 "$wine" wineboot -i >"$work/wineboot.log" 2>&1; then
-        fail "wineboot: $(cat "$work/wineboot.log")"
-        exit 1
-    fi
-    echo "wineboot took $((SECONDS - started)) s"
+# Waits for the programs left in the prefix to end, then sets the prefix's user's folders, as
+# Unix paths: user_folder, local_app_data, start_menu, pictures.
+wine_ready() {
+    timeout 60 "$wineserver" -w
     user_folder=$(find "$WINEPREFIX/drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n1)
     local_app_data="$user_folder/AppData/Local"
     start_menu="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"

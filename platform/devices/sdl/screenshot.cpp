@@ -11,6 +11,7 @@
 
 #include "platform/files/png_writer.h"
 #include "platform/files/safe_file.h"
+#include "platform/files/utf8_path.h"
 
 namespace {
 
@@ -37,8 +38,7 @@ std::string ScreenshotName(const std::tm& when, int attempt) {
 SavedScreenshot SaveScreenshot(const Screen& screen, const std::string& folder, const std::tm& when,
                                WriteCall write) {
     std::error_code error;
-    // The path is UTF-8, whatever the system's own narrow text is.
-    std::filesystem::create_directories(std::u8string(folder.begin(), folder.end()), error);
+    std::filesystem::create_directories(PathFromUtf8(folder), error);
     if (error) return {"", "cannot make the folder '" + folder + "': " + error.message()};
 
     const std::vector<std::uint8_t> png = EncodePng(screen);
