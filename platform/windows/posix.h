@@ -3,13 +3,17 @@
 // open, rename, flock and the rest as it does on Linux and never asks where it runs. Paths are
 // UTF-8 inside the program and become UTF-16 at each Win32 call, so a folder named after a user
 // with non-ASCII letters works; the meanings the program relies on are kept:
-//   rename    replaces the file at once (MoveFileExW, REPLACE_EXISTING | WRITE_THROUGH)
+//   rename    replaces the file at once (MoveFileExW, REPLACE_EXISTING | WRITE_THROUGH); while
+//             another handle has the file open Windows refuses, and nothing changes
 //   renameat2 with RENAME_NOREPLACE, and link, never replace a file (ERROR_ALREADY_EXISTS)
 //   fsync     FlushFileBuffers
 //   flock     LockFileEx on one byte far past any data, so the lock stops a second writer
 //             but never a reader (Windows' locks are mandatory for the bytes they cover)
 //   pwrite    a write at an offset (WriteFile with an OVERLAPPED offset)
 //   stat      the volume and the file index as st_dev and st_ino, the link count as st_nlink
+// open and the path calls below become macros (keypaint_open, keypaint_rename, ...), so the
+// program's own code calls no member function of those names: a stream takes its path when it is
+// made rather than through open(). The C++ library's own are declared first, and keep theirs.
 // Files are opened with FILE_SHARE_DELETE, so a file may be renamed or removed while it is
 // open, as on POSIX. Windows keeps a user's files private through the folder's access list, not
 // mode bits: stat reports the owner's bits alone and chmod changes nothing.
@@ -158,6 +162,9 @@ inline void keypaint_rename(const path& from, const path& to, error_code& error)
 int keypaint_utime(const char* path, const struct utimbuf* times);
 #define utime keypaint_utime
 int keypaint_rename(const char* from, const char* to);
+namespace std {
+using ::keypaint_rename;  // std::rename, from <cstdio>, under the macro's name
+}  // namespace std
 int keypaint_unlink(const char* path);
 int keypaint_access(const char* path, int mode);
 int keypaint_chmod(const char* path, int mode);

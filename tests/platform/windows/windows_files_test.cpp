@@ -8,11 +8,14 @@
 #include <ctime>
 #include <string>
 
+#include "core/history_file.h"
+#include "platform/devices/sdl/screenshot.h"
 #include "platform/files/bounded_read.h"
 #include "platform/files/safe_file.h"
 #include "platform/files/trash.h"
 #include "platform/journal/journal.h"
 #include "platform/journal/sessions.h"
+#include "platform/windows/known_folders.h"
 #include "platform/windows/utf16.h"
 #include "tests/temp_folder.h"
 
@@ -46,6 +49,20 @@ int NamesIn(const std::string& folder) {
     }
     ::closedir(dir);
     return n;
+}
+
+// Sessions, the undo history and the small pictures under %LOCALAPPDATA%\keypaint, pictures
+// in the user's Pictures: Windows' own paths, with forward slashes as the program writes them.
+TEST(WindowsFiles, TheUsersFoldersAreWindowsKnownFolders) {
+    const std::string local = LocalAppDataFolder();
+    ASSERT_EQ(local.substr(1, 2), ":/") << local;
+    EXPECT_EQ(local.find('\\'), std::string::npos);
+    EXPECT_EQ(JournalFolder(), local + "/keypaint");
+    EXPECT_EQ(SessionsFolder(JournalFolder()), local + "/keypaint/sessions");
+    EXPECT_EQ(HistoryCacheFolder(), local + "/keypaint/history");
+    const std::string pictures = PicturesFolder(UserFoldersFromEnvironment());
+    EXPECT_EQ(pictures, PicturesKnownFolder());
+    EXPECT_EQ(pictures.substr(1, 2), ":/") << pictures;
 }
 
 TEST(WindowsFiles, SecondOpenOfALockedJournalIsRefusedButReadersStillRead) {
