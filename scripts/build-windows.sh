@@ -3,9 +3,10 @@
 # first the libraries it links, from Debian's own source packages, into build-windows/prefix/,
 # which later runs reuse: zlib, libpng, giflib, SDL2 and GoogleTest (from googletest's source),
 # each a static library; then the programs and the unit tests into build-windows/build/, with the
-# driver and the fonts from a native build (the font converter is a host tool); then
-# build-windows/keypaint/, the folder a user gets (keypaint.exe, keypaint-replay.exe, the driver,
-# the fonts and the licences), and build-windows/keypaint-windows.zip of it. The programs carry
+# driver and the fonts from a native build (the font converter is a host tool); then what a user
+# gets (scripts/windows/package.sh): build-windows/keypaint-VERSION-windows-x64.zip, one folder
+# with the two programs, the driver, the fonts, the documents and the licences, and
+# build-windows/keypaint-VERSION-windows-x64-setup.exe, the installer of the same. The programs carry
 # their C and C++ libraries inside, so they run on a Windows with nothing installed. Nothing is
 # downloaded from anywhere but Debian's archive.
 set -euo pipefail
@@ -106,24 +107,5 @@ cmake -S . -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYP
     ${KEYPAINT_WINDOWS_CMAKE_OPTIONS:-} > /dev/null
 cmake --build "$out/build" -j"$jobs"
 
-echo "== the folder and the zip"
-folder=$out/keypaint
-rm -rf "$folder" "$out/keypaint-windows.zip"
-mkdir -p "$folder/licences"
-for file in keypaint.exe keypaint-replay.exe vga.drv triplex.jhf small.jhf sans.jhf gothic.jhf; do
-    cp "$out/build/$file" "$folder/"
-done
-x86_64-w64-mingw32-strip "$folder"/*.exe
-cp LICENSE "$folder/LICENSE.txt"
-cp NOTICE "$folder/NOTICE.txt"
-# The libraries inside the programs, each with its Debian copyright file: the four from their
-# source packages, and GCC's and mingw-w64's run-time libraries from the compilers' packages.
-for package in zlib giflib libpng1.6 libsdl2; do
-    src=$(source_of "$package" "$package")
-    cp "$src/debian/copyright" "$folder/licences/$package.txt"
-done
-cp /usr/share/doc/gcc-mingw-w64-base/copyright "$folder/licences/gcc-runtime.txt"
-cp /usr/share/doc/mingw-w64-common/copyright "$folder/licences/mingw-w64-runtime.txt"
-(cd "$out" && zip -qr keypaint-windows.zip keypaint)
-
-echo "keypaint for Windows is in $folder/ and $out/keypaint-windows.zip."
+echo "== the zip and the installer"
+scripts/windows/package.sh "$out/build" "$out/source" "$out"

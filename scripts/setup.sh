@@ -22,9 +22,10 @@ if [[ "${1:-}" == "--web" ]]; then
 fi
 # The Windows build (scripts/build-windows.sh): Debian's mingw-w64 with its posix-thread
 # compilers, dpkg-dev to unpack the libraries' source packages, GoogleTest's source for the unit
-# tests and zip; its tests run under Wine (wine64).
+# tests, rsvg-convert and icoutils' icotool for the programs' icon, zip and NSIS for the zip and
+# the installer; its tests run under Wine (wine64).
 windows=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-         mingw-w64-x86-64-dev dpkg-dev googletest zip)
+         mingw-w64-x86-64-dev dpkg-dev googletest librsvg2-bin icoutils zip nsis)
 if [[ "${1:-}" == "--windows" ]]; then
     packages+=("${windows[@]}")
 fi

@@ -23,6 +23,24 @@ trap cleanup EXIT
 # A stop (ctest's timeout, Ctrl-C) ends through the EXIT trap too.
 trap 'failures=$((failures + 1)); exit 1' TERM INT HUP
 
+# Starts our own X server (xvfb_pid) on a display number it picks itself, as DISPLAY, the only
+# display. Without -noreset, Xvfb starts afresh whenever its last client leaves (between two
+# programs here): it drops the keyboard layout set, and a program that connects meanwhile is
+# refused or cut off (Xlib then ends it with exit code 1).
+start_xvfb() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    if ! wait_for 20 test -s "$work/display"; then
+        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        exit 1
+    fi
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
 pass() { echo "ok: $1"; }
 fail() {
     echo "FAIL: $1"
@@ -68,22 +86,6 @@ shows() {
         [ "$(colour_at "$1" "$2")" = "$colour" ] || return 1
         shift 2
     done
-}
-
-# start_x_server: our own X server, on a display number it picks itself, for every program the
-# script starts after it (DISPLAY); the script ends when it does not start. Without -noreset,
-# Xvfb would start afresh whenever its last client leaves (between two programs).
-start_x_server() {
-    exec 3>"$work/display"
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    exec 3>&-
-    if ! wait_for 20 test -s "$work/display"; then
-        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-        exit 1
-    fi
-    DISPLAY=":$(head -n1 "$work/display")"
-    export DISPLAY
-    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 }
 
 # keep_screenshot FILE WHAT: F12 in the window, and the PNG keypaint saves in XDG_PICTURES_DIR

@@ -28,7 +28,7 @@ sessions="$XDG_STATE_HOME/keypaint/sessions"
 # shellcheck source=tests/e2e/harness.sh
 source "$(dirname "$0")/harness.sh"
 
-start_x_server
+start_xvfb
 
 start() {  # start ARGS...: keypaint in the build folder, with its window; sets keypaint, window
     (cd "$build" && exec ./keypaint "$@" >"$work/keypaint.out" 2>"$work/keypaint.err") &

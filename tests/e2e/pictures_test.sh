@@ -66,7 +66,7 @@ fi
 
 # --- Our own X server.
 
-start_x_server
+start_xvfb
 
 window_of() {
     local pid=$1 id=""

@@ -59,19 +59,7 @@ done
 
 # --- Our own X server, on a display number it picks itself.
 
-# Without -noreset, Xvfb starts afresh whenever its last client leaves (between two programs
-# here): it drops the keyboard layout set, and a program that connects meanwhile is refused or
-# cut off (Xlib then ends it with exit code 1).
-exec 3>"$work/display"
-Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-if ! wait_for 20 test -s "$work/display"; then
-    fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    exit 1
-fi
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb
 setxkbmap -layout us
 
 # The window of a program, once it is shown (empty if it is not within 30 s, or the program

@@ -36,6 +36,7 @@
 #include "platform/devices/sdl/sdl_keys.h"
 #include "platform/devices/sdl/sdl_video.h"
 #include "platform/devices/sdl/stop_signals.h"
+#include "platform/devices/sdl/text_console.h"
 #include "platform/devices/sdl/window_loss.h"
 #include "platform/devices/sdl/window_title.h"
 
@@ -405,6 +406,7 @@ SdlDevice::SdlDevice() : parts_(std::make_unique<Parts>()) {
 SdlDevice::~SdlDevice() {
     parts_->keepWindow = false;
     Close();
+    ShowLinesWithoutConsole();
 }
 
 bool SdlDevice::Open(const Screen& screen) {
@@ -550,9 +552,7 @@ void SdlDevice::Tone(int hertz) {
 }
 
 void SdlDevice::Print(std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteConsoleLine(line);
 }
 
 void SdlDevice::Report(std::string_view line) {
