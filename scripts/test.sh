@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test of keypaint, with warnings as errors: the default build
-# (Release, GCC) with the unit and behaviour suites, the window's end-to-end test under Xvfb, the
-# web page's test in Chromium and Firefox, the Windows build's suites and replay under Wine, the Debian package's test (lintian; as root also
-# apt-get install, a run and a purge) and the benchmark's smoke run; a Debug build that only has to
-# compile; the suites and the window's end-to-end test again built with clang under
+# (Release, GCC) with the unit and behaviour suites, the window's end-to-end tests under Xvfb, the
+# rooms on a real nats-server, the web page's test in Chromium and Firefox, the Windows build's
+# suites, replay, window and installer under Wine, the Debian package's test (lintian; as root
+# also apt-get install, a run and a purge) and the benchmark's smoke run; a Debug build that only
+# has to compile; the suites and the window's end-to-end test again built with clang under
 # AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer; a short run of each fuzzer;
 # and a long replay under valgrind.
 set -euo pipefail
