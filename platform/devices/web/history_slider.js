@@ -104,7 +104,7 @@ KP.history = (function () {
     const from = { started, at, last };
     end();
     try {
-      const id = await KP.store.add(text, from, history);
+      const id = await KP.store.add(text, history, from);
       if (id) {
         KP.reopen(id);
         return;
