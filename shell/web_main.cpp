@@ -26,8 +26,8 @@
 #include "shell/program.h"
 #include "shell/replay_progress.h"
 #include "shell/resume.h"
-#include "ui/help_panel.h"
 #include "shell/web_history.h"
+#include "ui/help_panel.h"
 #include "ui/window_words.h"
 
 namespace {

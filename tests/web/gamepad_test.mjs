@@ -201,6 +201,31 @@ export function addGamepadChecks({ check, expect, expectSamePicture, server, con
     }
   });
 
+  check('a gamepad types nothing while the history slider shows a moment over the canvas, and again once it is let go', async () => {
+    const page = await openWithPads();
+    try {
+      await page.evaluate(() => testPads.plug(0));
+      await pause(page, 100);
+      await press(page, 0, Right);  // passes the splash
+      await press(page, 0, Down);
+      await page.waitForFunction(() => KP.test.waiting);
+      await page.focus('#history');
+      await page.keyboard.press('Home');
+      await page.waitForFunction(() => KP.test.moment === 0);
+      const before = await bytes(page);
+      await press(page, 0, Down, 300);
+      await press(page, 0, A);
+      const shown = await bytes(page);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => KP.test.moment === null);
+      await press(page, 0, Down);
+      await page.waitForFunction((n) => KP.test.waiting && KP.test.bytes.length > n, shown);
+      expect(shown === before, `${shown - before} bytes typed by the pad beneath the moment shown`);
+    } finally {
+      await page.close();
+    }
+  });
+
   // While a long link is read, before the program opens on it, the keyboard's keys are kept for
   // after it: so are the pad's.
   check("a gamepad's presses while a long link opens are kept for after it, as keys typed then are", async () => {

@@ -91,6 +91,21 @@ export function addPictureChecks({ check, expect, expectSamePicture, scriptFile,
     const file = scriptFile('a.keys', textA);
     expectSamePicture(await canvasRgb(page), [file]);
     expect(await page.evaluate(() => KP.test.fromHistory) > 0, 'the opening replayed the keys again instead of taking the check\'s history');
+    // Kept as a session of its own keys: with the check's history beside it, and drawn from no moment.
+    const kept = await page.evaluate(() => new Promise((resolve) => {
+      const id = KP.store.current().id;
+      const r = indexedDB.open('keypaint');
+      r.onsuccess = () => {
+        const tx = r.result.transaction(['sessions', 'histories']);
+        const meta = tx.objectStore('sessions').get(id);
+        const history = tx.objectStore('histories').get(id);
+        tx.oncomplete = () => {
+          r.result.close();
+          resolve({ from: meta.result && meta.result.from !== undefined, history: !!history.result });
+        };
+      };
+    }));
+    expect(!kept.from && kept.history, `the opened picture was kept ${JSON.stringify(kept)}`);
     await typeKept(page, ['g', 'g', 'ArrowLeft', 'ArrowLeft', 'Alt+Backspace', 'Alt+Backspace', 'Alt+Backspace']);
     expectSamePicture(await canvasRgb(page), [file, scriptFile('a-more.keys', 'g g Left Left Alt-Backspace*3')]);
   });

@@ -619,12 +619,21 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
 // lifts, but has no cancelled touch nor a second finger to give: the pad's layout on a phone,
 // its first touch, a tap on the canvas and a held direction.
 function addFirefoxCheck({ check, expect, expectSamePicture, scriptFile, page, fresh }) {
+  // A touch screen given or taken away reloads the page (puppeteer's setViewport does): the
+  // next page is opened only once that one has started, as a person would, since a page left
+  // while it loads has its service worker's answers cut off, which Firefox reports as an error
+  // of the page ("Failed to load ''").
+  async function viewAs(viewport) {
+    await page.setViewport(viewport);
+    await page.waitForFunction(() => document.readyState === 'complete' && (location.protocol === 'about:' ||
+      (window.KP && (!document.getElementById('screen').hidden || !document.getElementById('ended').hidden))));
+  }
   check('touch pad on a 360x640 phone in Firefox: the first touch shows it whole, and a tap and a held direction draw the journal\'s picture', async () => {
     const centreOf = (selector) => page.evaluate((s) => {
       const r = document.querySelector(s).getBoundingClientRect();
       return [r.left + r.width / 2, r.top + r.height / 2];
     }, selector);
-    await page.setViewport({ width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    await viewAs({ width: 360, height: 640, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
     try {
       await page.goto(fresh);
       await page.waitForFunction(() => window.KP && KP.test.presents.length > 0);
@@ -644,7 +653,7 @@ function addFirefoxCheck({ check, expect, expectSamePicture, scriptFile, page, f
       expect(/^Space g g (Down ){5,}$/.test(typed + ' '), `the journal holds ${typed}`);
       expectSamePicture(await canvasRgb(page), [scriptFile('touch-firefox.keys', journal)]);
     } finally {
-      await page.setViewport({ width: 1280, height: 1010 });
+      await viewAs({ width: 1280, height: 1010 });
     }
   }, { firefox: true });
 }

@@ -134,13 +134,25 @@ struct SdlDevice::Parts {
     Clock::time_point lastPump;
     std::vector<IdleWork*> idleWork;
     std::function<void()> pictures;
-    // Where a window key was typed: after this many bytes and this many undos and redos. What it
-    // does is due once every key typed before it has been taken.
+    // Where a window key was typed: after this many bytes and this many undos and redos, and
+    // as the how-manieth window key. What it does is due once every key typed before it has been
+    // taken; of two that are due, the one typed first goes first.
     struct Place {
-        std::uint64_t Bytes = 0, Edits = 0;
+        std::uint64_t Bytes = 0, Edits = 0, WindowKeys = 0;
     };
-    Place Here() const { return {bytesTaken + bytes.size(), editsTaken + edits.size()}; }
+    std::uint64_t windowKeys = 0;
+    Place Here() { return {bytesTaken + bytes.size(), editsTaken + edits.size(), ++windowKeys}; }
     bool Reached(const Place& at) const { return at.Bytes <= bytesTaken && at.Edits <= editsTaken; }
+    // Whether the window key at `at` is due and no other window key typed before it is (a drop
+    // that waits for the screen up to close holds back nothing).
+    bool Next(const Place& at) const {
+        if (!Reached(at)) return false;
+        const auto before = [&](const std::optional<Place>& other) {
+            return other && Reached(*other) && other->WindowKeys < at.WindowKeys;
+        };
+        const bool dropWaits = droppedAt && !inPictures && !inHistory && before(droppedAt->first);
+        return !before(picturesAt) && !before(screenshotAt) && !before(historyAt) && !dropWaits;
+    }
     std::optional<Place> picturesAt;  // F3
     // F12: the picture saved holds the keys typed before it.
     std::optional<Place> screenshotAt;
@@ -307,66 +319,76 @@ struct SdlDevice::Parts {
         }
     }
 
+    // Does what the window keys that are due do, one after another in the order typed, until
+    // none is due: a screen shown meanwhile may have taken the keys before the next.
+    void DoWhatIsDue() {
+        while (ScreenshotIfDue() || PicturesIfDue() || DropIfDue() || HistoryIfDue()) {
+        }
+    }
+
     // Shows the Pictures screen when F3 is next: every key, undo and redo typed before it is
     // taken. The program is waiting in a read or a key test and never learns of it; a close
-    // ends keypaint at once meanwhile.
-    void PicturesIfDue() {
-        if (!picturesAt || !Reached(*picturesAt) || !pictures) return;
+    // ends keypaint at once meanwhile. An F3 that comes due on the history's screen (typed
+    // after F8, before the history came) was typed into it, and the history takes no F3.
+    bool PicturesIfDue() {
+        if (!picturesAt || !Next(*picturesAt) || !pictures) return false;
         picturesAt.reset();
-        ShowPictures(pictures);
+        if (!inHistory) ShowPictures(pictures);
+        return true;
     }
 
     // Runs `show`, the Pictures screen, which reads its keys from this device: F3 types ESC, the
     // title says so, and a close ends keypaint at once.
     void ShowPictures(const std::function<void()>& show) {
-        inPictures = true;
-        closeButton.PhaseChanged(ProgramPhase::Starting);
         const PicturesStatus picturesStatus;
-        title.SetSource(&picturesStatus);
+        ShowScreen(inPictures, &picturesStatus, show);
+    }
+
+    // Runs `show`, a screen of the window's own over the program's, with `words` in the title,
+    // and `shown` set meanwhile.
+    void ShowScreen(bool& shown, const StatusSource* words, const std::function<void()>& show) {
+        shown = true;
+        closeButton.PhaseChanged(ProgramPhase::Starting);
+        title.SetSource(words);
         struct Back {
             Parts& p;
+            bool& shown;
             ~Back() {
-                p.inPictures = false;
+                shown = false;
                 p.closeButton.PhaseChanged(p.phase);
                 p.title.SetSource(p.status);
             }
-        } back{*this};
+        } back{*this, shown};
         show();
     }
 
-    void ScreenshotIfDue() {
-        if (!screenshotAt || !Reached(*screenshotAt)) return;
+    bool ScreenshotIfDue() {
+        if (!screenshotAt || !Next(*screenshotAt)) return false;
         screenshotAt.reset();
         SaveScreenshotNow();
+        return true;
     }
 
     // Opens the file dropped on the window when the keys before it are taken.
-    void DropIfDue() {
-        if (!droppedAt || !Reached(droppedAt->first) || !dropped || inPictures || inHistory) return;
+    bool DropIfDue() {
+        if (!droppedAt || !Next(droppedAt->first) || !dropped || inPictures || inHistory)
+            return false;
         const std::string path = std::move(droppedAt->second);
         droppedAt.reset();
         if (const std::string problem = dropped(path); !problem.empty()) {
             title.Notice(problem, Clock::now());
             ReportLine(problem);
         }
+        return true;
     }
 
-    // Shows the drawing's history when F8 is next, as the Pictures screen is shown.
-    void HistoryIfDue() {
-        if (!historyAt || !Reached(*historyAt) || !history) return;
+    // Shows the drawing's history when F8 is next, as the Pictures screen is shown; an F8 that
+    // comes due on the Pictures screen was typed into it, which takes no F8.
+    bool HistoryIfDue() {
+        if (!historyAt || !Next(*historyAt) || !history) return false;
         historyAt.reset();
-        inHistory = true;
-        closeButton.PhaseChanged(ProgramPhase::Starting);
-        title.SetSource(historyWords);
-        struct Back {
-            Parts& p;
-            ~Back() {
-                p.inHistory = false;
-                p.closeButton.PhaseChanged(p.phase);
-                p.title.SetSource(p.status);
-            }
-        } back{*this};
-        history();
+        if (!inPictures) ShowScreen(inHistory, historyWords, history);
+        return true;
     }
 
     // An undo or a redo typed before the next byte is handed over first.
@@ -385,9 +407,9 @@ struct SdlDevice::Parts {
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        const SavedScreenshot saved =
-            SaveScreenshot(*screen, PicturesFolder(UserFoldersFromEnvironment()), local, nullptr,
-                           pictureKeys && !inPictures ? pictureKeys() : std::string());
+        const SavedScreenshot saved = SaveScreenshot(
+            *screen, PicturesFolder(UserFoldersFromEnvironment()), local, nullptr,
+            pictureKeys && !inPictures && !inHistory ? pictureKeys() : std::string());
         if (!saved.Path.empty()) {
             title.Notice("saved " + std::filesystem::path(saved.Path).filename().string(),
                          Clock::now());
@@ -487,10 +509,7 @@ bool SdlDevice::KeyWaiting() {
     Parts& p = *parts_;
     if (!p.open) return false;
     p.Pump();
-    p.ScreenshotIfDue();
-    p.PicturesIfDue();
-    p.DropIfDue();
-    p.HistoryIfDue();
+    p.DoWhatIsDue();
     const bool close = p.closeButton.Next(p.bytes, false);
     if (!close && p.bytes.empty() && p.edits.empty()) p.RunIdleWork();
     p.Refresh();
@@ -503,10 +522,7 @@ KeyUnit SdlDevice::ReadUnit() {
     if (!p.open) throw ProgramExit{0};  // no keyboard without the window
     for (;;) {
         p.Pump();
-        p.ScreenshotIfDue();
-        p.PicturesIfDue();
-        p.DropIfDue();
-        p.HistoryIfDue();
+        p.DoWhatIsDue();
         if (p.closeButton.Next(p.bytes, true)) return {.Close = true};
         const int idle = p.bytes.empty() && p.edits.empty() ? p.RunIdleWork() : -1;
         const int wake = Parts::Earliest(p.Refresh(), idle);

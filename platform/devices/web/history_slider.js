@@ -56,12 +56,14 @@ KP.history = (function () {
     context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, Width * Height * 4),
       Width, Height), 0, 0);
     view.hidden = false;
+    KP.overlayOpen = true;  // a gamepad draws nothing beneath the moment shown
     if (KP.test) KP.test.moment = at;
   }
   // The picture back as it was, and the slider at the end again.
   function end() {
     if (last < 0) return;
     last = -1;
+    if (!view.hidden) KP.overlayOpen = false;
     view.hidden = true;
     _keypaint_history_end();
     clearTimeout(sayTimer);
@@ -107,7 +109,7 @@ KP.history = (function () {
     const from = { started, at, last };
     end();
     try {
-      const id = await KP.store.add(text, from, history);
+      const id = await KP.store.add(text, history, from);
       if (id) {
         KP.reopen(id);
         return;

@@ -425,21 +425,6 @@ KP.store = (function () {
     })).sort((a, b) => (b.open - a.open) || (b.updated - a.updated));  // the one open here first
   }
 
-  // A new kept session of `text` (a picture's keys), with the undo history `history` of them,
-  // for this tab to open next: its id, or null where nothing is kept.
-  async function add(text, history) {
-    if (!db || !keeping) return null;
-    const s = fresh();
-    s.text = text;
-    s.keys = keystrokes(text);
-    const tx = db.transaction(['sessions', 'pieces', 'histories'], 'readwrite', { durability: 'strict' });
-    tx.objectStore('sessions').put(metaOf(s));
-    tx.objectStore('pieces').add({ session: s.id, at: 0, text });
-    if (history && history.length) tx.objectStore('histories').put({ bytes: history, keys: s.keys }, s.id);
-    await done(tx);
-    return s.id;
-  }
-
   // Deleting a session marks it deleted until a moment UndoDeleteMs on, which takes it out of
   // the list at once; it is forgotten after that moment (by this page, or by the next one to
   // start), and until then restore() brings it back as it was. One open in a tab is never
@@ -560,16 +545,17 @@ KP.store = (function () {
     return toText(bytes);
   }
 
-  // A new session of the key script `text`, drawn from a moment of another (`from`), kept with
-  // the undo history made for it, in one transaction put on the disk; its id, or null where
-  // nothing can be kept. Nothing kept before changes.
-  async function add(text, from, historyBytes) {
-    if (!keeping) return null;
-    const s = Object.assign(fresh(), { text, keys: keystrokes(text), from });
+  // A new kept session of the key script `text` (a picture's keys, or those of a moment of
+  // another session, which `from` names), kept with the undo history `historyBytes` made for it
+  // in one transaction put on the disk, for this tab to open next: its id, or null where nothing
+  // can be kept. Nothing kept before changes.
+  async function add(text, historyBytes, from = undefined) {
+    if (!db || !keeping) return null;
+    const s = Object.assign(fresh(), { text, keys: keystrokes(text), drawingMs: pauses(text), from });
     const tx = db.transaction(['sessions', 'pieces', 'histories'], 'readwrite', { durability: 'strict' });
     tx.objectStore('sessions').put(metaOf(s));
     tx.objectStore('pieces').add({ session: s.id, at: 0, text });
-    if (historyBytes) tx.objectStore('histories').put({ bytes: historyBytes, keys: s.keys }, s.id);
+    if (historyBytes && historyBytes.length) tx.objectStore('histories').put({ bytes: historyBytes, keys: s.keys }, s.id);
     await done(tx);
     return s.id;
   }
