@@ -1,5 +1,5 @@
 ; keypaint's installer for Windows, written by makensis (Debian's nsis) in scripts/build-windows.sh:
-;   makensis -DVERSION=1.3 -DSTAGE=folder -DOUTFILE=setup.exe -DICON=keypaint.ico keypaint.nsi
+;   makensis -DVERSION=1.4 -DSTAGE=folder -DOUTFILE=setup.exe -DICON=keypaint.ico keypaint.nsi
 ; STAGE holds what the zip holds: the two programs, the driver, the fonts, the documents and the
 ; licences/ folder. It installs for the user who runs it, with no administrator rights, into
 ; %LOCALAPPDATA%\Programs\keypaint, puts keypaint in the Start menu and registers its

@@ -74,7 +74,7 @@ check "...with the installed driver" test "$out" = $'1000 sound 800\n1020 nosoun
 # The options reach the program through the launcher: --version and --help on standard output
 # with 0, an unknown option on standard error with 2.
 out=$("$prefix/bin/keypaint" --version 2>/dev/null)
-check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.3"
+check "keypaint --version prints its version and exits with 0" test "$?" -eq 0 -a "$out" = "keypaint 1.4"
 out=$("$prefix/bin/keypaint" --help 2>/dev/null)
 check "keypaint --help prints the usage and exits with 0" test "$?" -eq 0 -a "${out:0:15}" = "usage: keypaint"
 out=$("$prefix/bin/keypaint" --bogus 2>&1 >/dev/null)
