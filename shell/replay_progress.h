@@ -26,18 +26,18 @@ class ReplayProgressFilter : public DeviceFilter {
     KeyUnit ReadUnit() override {
         const KeyUnit unit = DeviceFilter::ReadUnit();
         ++read_;
-        Report();
+        TellPage();
         return unit;
     }
     void Sleep(int milliseconds) override {
         DeviceFilter::Sleep(milliseconds);
-        Report();
+        TellPage();
     }
     // Only the page's own replays give it turns: the run's undos are part of the run.
     void ReplayProgress(std::uint64_t /*done*/, std::uint64_t /*total*/) override {}
 
   private:
-    void Report() {
+    void TellPage() {
         if (page_ != nullptr && units_ > 0) page_->ReplayProgress(std::min(read_, units_ - 1), units_);
     }
 
