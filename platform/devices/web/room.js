@@ -64,6 +64,7 @@ var KPRoom = (function () {
     constructor(room, countKeys) {
       this.room = room;
       this.countKeys = countKeys;
+      this.counts = new Map();
       this.opened = false;
       this.maker = null;
       this.holder = null;
@@ -77,6 +78,18 @@ var KPRoom = (function () {
 
     async start() {
       this.hash = C.hashStart(this.room);
+    }
+
+    // countKeys, remembered for short words (a room typed key by key says the same few words
+    // again and again; the program's reader counts the same words alike).
+    count(words) {
+      if (words.length > 64) return this.countKeys(words);
+      let n = this.counts.get(words);
+      if (n === undefined) {
+        n = this.countKeys(words);
+        if (this.counts.size < 4096) this.counts.set(words, n);
+      }
+      return n;
     }
 
     // One message's plaintext, stored at `stampNs`: what it did, or null when it was ignored.
@@ -103,7 +116,7 @@ var KPRoom = (function () {
         counts = true;
       } else if (p.kind === 'keys') {
         if (p.sender !== this.holder) return null;
-        const count = this.countKeys(p.words);
+        const count = this.count(p.words);
         if (count < 0 || this.keystrokes + count > MostKeystrokes) return Object.assign(p, { refused: true });
         this.keystrokes += count;
         this.penAt = stampNs;
@@ -210,6 +223,7 @@ var KPRoom = (function () {
     // A worker that failed (or never loaded): what it had, and everything after, on this thread.
     fail() {
       const waiting = [...this.waiting.values()];
+      this.waiting.clear();
       this.close();
       waiting.forEach((w) => this.here(w.messages, w.verify).then(w.resolve));
     }

@@ -209,13 +209,18 @@ var KPRoomCrypto = (function () {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2]);
   const w = new Int32Array(64);
-  function sha256(bytes) {
-    const blocks = (bytes.length + 9 + 63) >>> 6;
-    const padded = new Uint8Array(blocks * 64);
-    padded.set(bytes);
-    padded[bytes.length] = 0x80;
-    const bits = bytes.length * 8;
-    const end = padded.length;
+  let pad = new Uint8Array(256);
+  // SHA-256 of `first` followed by `second`.
+  function sha256(first, second = new Uint8Array(0)) {
+    const length = first.length + second.length;
+    const end = ((length + 9 + 63) >>> 6) * 64;
+    if (pad.length < end) pad = new Uint8Array(end * 2);
+    const padded = pad;
+    padded.set(first);
+    padded.set(second, first.length);
+    padded.fill(0, length, end);
+    padded[length] = 0x80;
+    const bits = length * 8;
     padded[end - 5] = Math.floor(bits / 0x100000000);
     padded[end - 4] = bits >>> 24;
     padded[end - 3] = bits >>> 16;
@@ -269,7 +274,7 @@ var KPRoomCrypto = (function () {
     return sha256(aadOf(room));
   }
   function hashNext(previous, plaintext) {
-    return sha256(concat(previous, plaintext));
+    return sha256(previous, plaintext);
   }
 
   return {
