@@ -208,6 +208,10 @@ var KPRoom = (function () {
         for (let i = 0; i < count; i++) {
           const w = new Worker('room_worker.js');
           w.onmessage = (e) => {
+            if (e.data.failed) {
+              this.fail();
+              return;
+            }
             const done = this.waiting.get(e.data.id);
             this.waiting.delete(e.data.id);
             done.resolve(e.data.plains);

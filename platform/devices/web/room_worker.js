@@ -1,8 +1,9 @@
 // A late joiner's helper (room.js's Opener): opens a room's stored messages off the page's
 // thread. It is given the room's read key and public drawing key once, then batches of stored
-// messages, each with whether its signature is to be checked; it answers each batch with the
+// messages, with whether their signatures are to be checked; it answers each batch with the
 // plaintexts in the same order (null for a message that is not authentic: a wrong form, a failed
-// decryption, a signature that does not verify). The page applies the rules, in stream order.
+// decryption, a signature that does not verify), or says it failed. The page applies the rules,
+// in stream order.
 'use strict';
 
 const IvBytes = 12;
@@ -49,7 +50,12 @@ self.onmessage = async (event) => {
     keys = importKeys(m.keys);
     return;
   }
-  const k = await keys;
-  const plains = await Promise.all(m.messages.map((bytes, i) => openOne(k, bytes, m.verify)));
-  self.postMessage({ id: m.id, plains }, plains.filter((p) => p).map((p) => p.buffer));
+  try {
+    const k = await keys;
+    const plains = await Promise.all(m.messages.map((bytes) => openOne(k, bytes, m.verify)));
+    self.postMessage({ id: m.id, plains }, plains.filter((p) => p).map((p) => p.buffer));
+  } catch (e) {
+    // The keys would not import here: the page opens the batch itself.
+    self.postMessage({ id: m.id, failed: true });
+  }
 };
