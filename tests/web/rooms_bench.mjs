@@ -161,10 +161,20 @@ async function bigRoom(perMessage) {
   const js = jetstream(nc);
   const sender = C.randomHex(8);
   let n = 0;
-  const texts = [`open ${sender} ${++n}`, `keys ${sender} ${++n} Space r r`];
+  // Every message counts; the pen holder seals every 500 of them, as a page does.
+  const texts = [];
+  let hash = C.hashStart(big.room);
+  const counted = (text) => {
+    texts.push(text);
+    hash = C.hashNext(hash, encoder.encode(text));
+    if (++counted.n % 500 === 0) texts.push(`seal ${sender} ${++n} ${texts.length} ${C.hex(hash)}`);
+  };
+  counted.n = 0;
+  counted(`open ${sender} ${++n}`);
+  counted(`keys ${sender} ${++n} Space r r`);
   const words = [];
   for (let i = 0; i < 100000; i++) words.push(['Right', 'Down', 'Left', 'Up'][Math.floor(i / 50) % 4]);
-  for (let i = 0; i < words.length; i += perMessage) texts.push(`keys ${sender} ${++n} ${words.slice(i, i + perMessage).join(' ')}`);
+  for (let i = 0; i < words.length; i += perMessage) counted(`keys ${sender} ${++n} ${words.slice(i, i + perMessage).join(' ')}`);
   const acks = [];
   for (const t of texts) {
     acks.push(js.publish('keypaint.room.' + big.room, await C.seal(big.keys, encoder.encode(t))));

@@ -436,6 +436,68 @@ check('the maker ends the room: everyone is told and keeps the picture', async (
   await waitFor(drawer, (n) => KP.store.current().keys > n, keys);
 });
 
+// A late joiner of a room typed key by key with the holder's seals (every 500 counted messages)
+// skips the signatures up to the last authentic seal, as the window's reader does, and ends in
+// the sealer's state; a forgery before the last seal (sealed with the read key, but signed by
+// another key or not at all) makes it verify everything, and the forgery is still ignored; a
+// seal not signed by the drawing key is passed over for the authentic one before it.
+check('a late joiner uses the seals, and a forgery before the last seal makes it verify everything', async () => {
+  const cases = [
+    { name: 'an honest room', usesSeal: true },
+    { name: 'a forgery signed by another key before the last seal', forgery: 'other', usesSeal: false },
+    { name: 'an unsigned forgery before the last seal', forgery: 'unsigned', usesSeal: false },
+    { name: 'the last seal signed by another key, over a forgery', forgery: 'other', forgedSeal: true, usesSeal: true },
+  ];
+  const js = (await import('@nats-io/jetstream')).jetstream(nc);
+  const jsm = await jetstreamManager(nc);
+  const encode = (t) => new TextEncoder().encode(t);
+  const other = await C.newRoom();
+  for (const c of cases) {
+    const made = await C.newRoom();
+    const link = C.writeLink(url, 'd', made.room, made.readBytes, made.drawBytes, [`ws://127.0.0.1:${ports.ws}`]);
+    const keys = (await C.parseLink(link)).keys;
+    const otherKeys = (await C.parseLink(C.writeLink('', 'd', made.room, made.readBytes, other.drawBytes, ['ws://127.0.0.1:1']))).keys;
+    await jsm.streams.add({ name: 'KEYPAINT_' + made.room, subjects: ['keypaint.room.' + made.room], max_msg_size: 65536 });
+    // The stored messages in order ({ text, keys }), the honest hash, and the keys that count.
+    const stored = [];
+    const sender = C.randomHex(8);
+    let n = 0;
+    let hash = C.hashStart(made.room);
+    const words = [];
+    let counted = 0;
+    const forgeAt = 700;
+    for (let i = 0; i < 1200; i++) {
+      const text = i === 0 ? `open ${sender} ${++n}` : `keys ${sender} ${++n} ${['Right', 'Down', 'F5', 'Left'][i % 4]}`;
+      stored.push({ text, keys });
+      if (i > 0) words.push(text.split(' ')[3]);
+      hash = C.hashNext(hash, encode(text));
+      if (++counted % 500 === 0) {
+        // The forged seal stands where the holder's last one would, with the honest hash.
+        const forged = c.forgedSeal && counted === 1000;
+        stored.push({ text: `seal ${sender} ${++n} ${stored.length} ${C.hex(hash)}`, keys: forged ? otherKeys : keys });
+      }
+      if (c.forgery && i === forgeAt) stored.push({ text: `keys ${sender} ${n + 1} Delete Delete`, keys: c.forgery === 'other' ? otherKeys : keys, unsigned: c.forgery === 'unsigned' });
+    }
+    for (const m of stored) {
+      const bytes = await C.seal(m.keys, encode(m.text));
+      if (m.unsigned) bytes.fill(0, bytes.length - 64);
+      await js.publish('keypaint.room.' + made.room, bytes);
+    }
+    const p = await newPage();
+    await p.goto(link.replace('#', '?test#'));
+    await waitReady(p);
+    await p.waitForFunction((seq) => KP.room && KP.room.lastSeq >= seq && KP.test.waiting, stored.length, { timeout: 30000 });
+    const r = await roomOf(p);
+    const used = await p.evaluate(() => KP.room.usedSeal);
+    expect(used === c.usesSeal, `${c.name}: the seal ${used ? 'used' : 'not used'}`);
+    expect(r.counted === 1200 && r.hash === C.hex(hash), `${c.name}: ${r.counted} counted, hash ${r.hash}`);
+    expect(JSON.stringify(r.words) === JSON.stringify(words), `${c.name}: the keys taken differ`);
+    samePicture(await canvasRgb(p), replayOf(words), `${c.name}: the joiner's canvas against keypaint-replay`);
+    await p.close();
+    await jsm.streams.delete('KEYPAINT_' + made.room);
+  }
+});
+
 check('a room link that is not one opens a new picture and says so', async () => {
   const p = await newPage();
   const bad = drawLink.slice(0, -3) + '!!!';

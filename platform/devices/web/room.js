@@ -64,6 +64,7 @@ var KPRoom = (function () {
     constructor(room, countKeys) {
       this.room = room;
       this.countKeys = countKeys;
+      this.counts = new Map();
       this.opened = false;
       this.maker = null;
       this.holder = null;
@@ -76,7 +77,19 @@ var KPRoom = (function () {
     }
 
     async start() {
-      this.hash = await C.hashStart(this.room);
+      this.hash = C.hashStart(this.room);
+    }
+
+    // countKeys, remembered for short words (a room typed key by key says the same few words
+    // again and again; the program's reader counts the same words alike).
+    count(words) {
+      if (words.length > 64) return this.countKeys(words);
+      let n = this.counts.get(words);
+      if (n === undefined) {
+        n = this.countKeys(words);
+        if (this.counts.size < 4096) this.counts.set(words, n);
+      }
+      return n;
     }
 
     // One message's plaintext, stored at `stampNs`: what it did, or null when it was ignored.
@@ -84,6 +97,9 @@ var KPRoom = (function () {
     // counts). `refused` names keys from the holder that the room did not take (the cap, words
     // that do not read).
     async apply(plaintext, stampNs) {
+      return this.applyNow(plaintext, stampNs);
+    }
+    applyNow(plaintext, stampNs) {
       const p = parsePlain(plaintext);
       if (!p) return null;
       const last = this.lastN.get(p.sender);
@@ -100,7 +116,7 @@ var KPRoom = (function () {
         counts = true;
       } else if (p.kind === 'keys') {
         if (p.sender !== this.holder) return null;
-        const count = this.countKeys(p.words);
+        const count = this.count(p.words);
         if (count < 0 || this.keystrokes + count > MostKeystrokes) return Object.assign(p, { refused: true });
         this.keystrokes += count;
         this.penAt = stampNs;
@@ -126,7 +142,7 @@ var KPRoom = (function () {
         return null;  // a later open
       }
       if (counts) {
-        this.hash = await C.hashNext(this.hash, plaintext);
+        this.hash = C.hashNext(this.hash, plaintext);
         this.counted++;
       }
       return p;
@@ -160,11 +176,82 @@ var KPRoom = (function () {
   }
 
   // The stream time of a JetStream message, in nanoseconds, exactly as its reply subject gives
-  // it ($JS.ACK.[domain.hash.]stream.consumer.delivered.sequence.deliveredSequence.time.pending).
-  function stampOf(m) {
+  // it ($JS.ACK.[domain.hash.]stream.consumer.delivered.sequence.deliveredSequence.time.pending),
+  // and how many more the stream held when it came.
+  function replyOf(m) {
     const t = m.reply ? m.reply.split('.') : [];
     if (t.length === 9) t.splice(2, 0, '_', '');
-    return /^[0-9]{1,20}$/.test(t[9] || '') ? BigInt(t[9]) : Zero;
+    return { stamp: /^[0-9]{1,20}$/.test(t[9] || '') ? BigInt(t[9]) : Zero, pending: Number(t[10]) || 0 };
+  }
+
+  // A message's effect with the rules' pen and running hash right after it (what this page seals).
+  function after(rules, p) {
+    if (p) p.after = { holder: rules.holder, hash: rules.hash };
+    return p;
+  }
+
+  // Opens stored messages for a late joiner's catching up, in order-preserving batches, in a few
+  // workers of the site's own (room_worker.js) off the page's thread; on the page's thread where
+  // there are no workers. open(messages, verify) is a promise of their plaintexts (null for any
+  // not authentic), in order.
+  const Batch = 1000;
+  class Opener {
+    constructor(link, useWorkers) {
+      this.keys = link.keys;
+      this.workers = [];
+      this.waiting = new Map();
+      this.next = 0;
+      this.id = 0;
+      if (!useWorkers || typeof Worker === 'undefined') return;
+      const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+      try {
+        for (let i = 0; i < count; i++) {
+          const w = new Worker('room_worker.js');
+          w.onmessage = (e) => {
+            if (e.data.failed) {
+              this.fail();
+              return;
+            }
+            const done = this.waiting.get(e.data.id);
+            this.waiting.delete(e.data.id);
+            done.resolve(e.data.plains);
+          };
+          w.onerror = () => this.fail();
+          w.postMessage({ keys: { room: link.room, read: link.readBytes, point: link.drawBytes.subarray(link.drawBytes.length - 64) } });
+          this.workers.push(w);
+        }
+      } catch (e) {
+        this.close();
+      }
+    }
+    // A worker that failed (or never loaded): what it had, and everything after, on this thread.
+    fail() {
+      const waiting = [...this.waiting.values()];
+      this.waiting.clear();
+      this.close();
+      waiting.forEach((w) => this.here(w.messages, w.verify).then(w.resolve));
+    }
+    here(messages, verify) {
+      return Promise.all(messages.map((bytes) => C.open(this.keys, bytes, verify)));
+    }
+    async open(messages, verify) {
+      const batches = [];
+      for (let at = 0; at < messages.length; at += Batch) batches.push(this.batch(messages.slice(at, at + Batch), verify));
+      return [].concat(...await Promise.all(batches));
+    }
+    batch(messages, verify) {
+      if (this.workers.length === 0) return this.here(messages, verify);
+      const id = ++this.id;
+      const w = this.workers[this.next++ % this.workers.length];
+      return new Promise((resolve) => {
+        this.waiting.set(id, { messages, verify, resolve });
+        w.postMessage({ id, messages, verify });
+      });
+    }
+    close() {
+      this.workers.forEach((w) => w.terminate());
+      this.workers = [];
+    }
   }
 
   let clientLoaded = null;
@@ -218,7 +305,14 @@ var KPRoom = (function () {
       this.sealed = null;         // the first of them, sealed once (resent as it is)
       this.pumping = false;
       this.retry = {};            // wakes the publisher's wait between tries
-      this.lastSeq = 0;
+      this.lastSeq = 0;           // the last message taken
+      this.readSeq = 0;           // the last message read from the stream
+      this.caughtUp = false;      // what the stream held when the page came is taken
+      this.backlog = [];          // until then, what it held: { bytes, stamp, seq }
+      this.batch = [];            // of those, the ones not yet handed to the opener
+      this.opening = [];          // the opener's answers, batch by batch, in order
+      this.opener = null;
+      this.usedSeal = false;      // whether the catching up trusted a seal (for the tests)
       this.penSeenAt = 0;         // performance.now() of the pen's last activity, for the take button
       this.words = [];            // every counted keys message's words, in order (for the tests)
       this.sinceSeal = 0;
@@ -310,22 +404,29 @@ var KPRoom = (function () {
     }
 
     // The stream from its first message, in order, picked up after the last one seen when the
-    // connection comes back (the ordered consumer's own work).
+    // connection comes back (the ordered consumer's own work). What the stream held when the page
+    // came is caught up with first (catchUp); after that, each message as it comes.
     async read() {
       for (;;) {
         if (this.stopped) return;
         try {
           const consumer = await this.js.consumers.get(this.stream,
-            { deliver_policy: this.nats.DeliverPolicy.StartSequence, opt_start_seq: this.lastSeq + 1 });
+            { deliver_policy: this.nats.DeliverPolicy.StartSequence, opt_start_seq: this.readSeq + 1 });
           this.consumer = await consumer.consume();
           const messages = this.consumer[Symbol.asyncIterator]();
           for (;;) {
             const step = await messages.next();
             if (step.done) break;
             const m = step.value;
-            if (m.seq <= this.lastSeq) continue;
-            this.lastSeq = m.seq;
-            await this.take(m.data, stampOf(m), m.seq);
+            if (m.seq <= this.readSeq) continue;
+            this.readSeq = m.seq;
+            const { stamp, pending } = replyOf(m);
+            if (this.caughtUp) {
+              await this.take(m.data, stamp, m.seq);
+            } else {
+              this.hold(m.data, stamp, m.seq, pending);
+              if (pending === 0) await this.catchUp();
+            }
             if (this.stopped) return;
           }
         } catch (e) {
@@ -342,8 +443,79 @@ var KPRoom = (function () {
     // One message of the stream, as everyone takes it.
     async take(bytes, stamp, seq) {
       const plain = await C.open(this.keys, bytes);
-      if (!plain) return;
-      const p = await this.rules.apply(plain, stamp);
+      this.took(plain ? after(this.rules, this.rules.applyNow(plain, stamp)) : null, seq);
+    }
+
+    // A message of what the stream held when the page came: kept, and opened (decrypted, its
+    // signature not yet checked) in the background in batches as they come.
+    hold(bytes, stamp, seq, pending) {
+      if (!this.opener) this.opener = new Opener(this.link, pending + 1 >= Batch);
+      const record = { bytes: bytes.slice(), stamp, seq };
+      this.backlog.push(record);
+      this.batch.push(record);
+      if (this.batch.length >= Batch || pending === 0) {
+        const batch = this.batch;
+        this.batch = [];
+        this.opening.push(this.opener.open(batch.map((r) => r.bytes), false));
+      }
+    }
+
+    // What the stream held, taken in as the window's reader does: with an authentic seal
+    // (`seal S n SEQ HASH`, the latest whose signature verifies), the messages up to SEQ are
+    // taken decrypted but not verified, and the running hash there must be the seal's; then the
+    // state is exactly the sealer's. If it differs (someone with the read key slipped in
+    // forgeries), or there is no seal, everything is taken verifying every signature. Past SEQ,
+    // every message is verified. The rules are applied in stream order here; the program is
+    // handed the keys once the state is decided.
+    async catchUp() {
+      const backlog = this.backlog;
+      const opener = this.opener;
+      const plains = [].concat(...await Promise.all(this.opening));
+      this.backlog = [];
+      this.opening = [];
+      this.opener = null;
+      let seal = null;
+      for (let i = backlog.length - 1; i >= 0 && !seal; i--) {
+        const p = plains[i] && parsePlain(plains[i]);
+        if (p && p.kind === 'seal' && p.seq < backlog[i].seq && await C.open(this.keys, backlog[i].bytes, true)) seal = p;
+      }
+      // The rules over the whole backlog, given each message's plaintext (or null); `atSeal(i)`
+      // is called before the i-th message is applied.
+      const applied = (rules, opened, atSeal = () => {}) => backlog.map((r, i) => {
+        atSeal(i);
+        return opened[i] ? after(rules, rules.applyNow(opened[i], r.stamp)) : null;
+      });
+      let rules = new Rules(this.link.room, this.hooks.countKeys);
+      await rules.start();
+      let events = null;
+      this.usedSeal = false;
+      if (seal) {
+        const first = backlog.findIndex((r) => r.seq > seal.seq);
+        const verified = await opener.open(backlog.slice(first).map((r) => r.bytes), true);
+        let hashAtSeal = null;
+        events = applied(rules, plains.slice(0, first).concat(verified), (i) => {
+          if (i === first) hashAtSeal = C.hex(rules.hash);
+        });
+        if (hashAtSeal === seal.hash) {
+          this.usedSeal = true;
+        } else {
+          events = null;
+          rules = new Rules(this.link.room, this.hooks.countKeys);
+          await rules.start();
+        }
+      }
+      if (!events) events = applied(rules, await opener.open(backlog.map((r) => r.bytes), true));
+      opener.close();
+      this.rules = rules;
+      this.caughtUp = true;
+      for (let i = 0; i < backlog.length && !this.stopped; i++) this.took(events[i], backlog[i].seq, true);
+      this.hooks.changed();
+    }
+
+    // What a message did (`p`, Rules.apply's), for this page: the program's keys, the pen, the
+    // seals this page owes while it holds the pen, the end.
+    took(p, seq, quiet = false) {
+      this.lastSeq = seq;
       if (!p) return;
       if (p.refused) {
         if (p.sender === this.sender) this.roomFull();
@@ -355,18 +527,18 @@ var KPRoom = (function () {
         if (!(p.sender === this.sender && this.ownFirst.has(p.n))) this.hooks.keys(p.words);
       }
       if (p.kind === 'keys' || p.kind === 'take' || p.kind === 'open') this.penSeenAt = performance.now();
-      if (this.rules.holder === this.sender && ++this.sinceSeal >= SealEvery) {
+      if (p.after.holder === this.sender && ++this.sinceSeal >= SealEvery) {
         this.sinceSeal = 0;
-        this.say('seal', `${seq} ${C.hex(this.rules.hash)}`);
+        this.say('seal', `${seq} ${C.hex(p.after.hash)}`);
       }
-      if (p.kind === 'give' && p.sender === this.sender) this.say('seal', `${seq} ${C.hex(this.rules.hash)}`);
+      if (p.kind === 'give' && p.sender === this.sender) this.say('seal', `${seq} ${C.hex(p.after.hash)}`);
       if (p.kind === 'end') {
         // The maker leaves once it has deleted the stream (end).
         if (!this.ending) this.leave('ended');
         else this.hooks.changed();
         return;
       }
-      this.hooks.changed();
+      if (!quiet) this.hooks.changed();
     }
 
     // Queues a message of this page's for the stream; its n.

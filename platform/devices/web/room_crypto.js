@@ -196,18 +196,90 @@ var KPRoomCrypto = (function () {
     }
   }
 
+  // SHA-256 of a few bytes, at once rather than through a promise: a late joiner's catching up
+  // hashes every counted message in stream order, and a hundred thousand of WebCrypto's digests
+  // cost more than the rest of the catching up.
+  const RoundK = new Int32Array([
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2]);
+  const w = new Int32Array(64);
+  let pad = new Uint8Array(256);
+  // SHA-256 of `first` followed by `second`.
+  function sha256(first, second = new Uint8Array(0)) {
+    const length = first.length + second.length;
+    const end = ((length + 9 + 63) >>> 6) * 64;
+    if (pad.length < end) pad = new Uint8Array(end * 2);
+    const padded = pad;
+    padded.set(first);
+    padded.set(second, first.length);
+    padded.fill(0, length, end);
+    padded[length] = 0x80;
+    const bits = length * 8;
+    padded[end - 5] = Math.floor(bits / 0x100000000);
+    padded[end - 4] = bits >>> 24;
+    padded[end - 3] = bits >>> 16;
+    padded[end - 2] = bits >>> 8;
+    padded[end - 1] = bits;
+    let h0 = 0x6a09e667, h1 = 0xbb67ae85 | 0, h2 = 0x3c6ef372, h3 = 0xa54ff53a | 0;
+    let h4 = 0x510e527f, h5 = 0x9b05688c | 0, h6 = 0x1f83d9ab, h7 = 0x5be0cd19;
+    for (let at = 0; at < end; at += 64) {
+      for (let i = 0; i < 16; i++) {
+        const j = at + i * 4;
+        w[i] = (padded[j] << 24) | (padded[j + 1] << 16) | (padded[j + 2] << 8) | padded[j + 3];
+      }
+      for (let i = 16; i < 64; i++) {
+        const x = w[i - 15];
+        const y = w[i - 2];
+        const s0 = ((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3);
+        const s1 = ((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10);
+        w[i] = (w[i - 16] + s0 + w[i - 7] + s1) | 0;
+      }
+      let a = h0, b = h1, c = h2, d = h3, e = h4, f = h5, g = h6, k = h7;
+      for (let i = 0; i < 64; i++) {
+        const s1 = ((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7));
+        const t1 = (k + s1 + ((e & f) ^ (~e & g)) + RoundK[i] + w[i]) | 0;
+        const s0 = ((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10));
+        const t2 = (s0 + ((a & b) ^ (a & c) ^ (b & c))) | 0;
+        k = g;
+        g = f;
+        f = e;
+        e = (d + t1) | 0;
+        d = c;
+        c = b;
+        b = a;
+        a = (t1 + t2) | 0;
+      }
+      h0 = (h0 + a) | 0; h1 = (h1 + b) | 0; h2 = (h2 + c) | 0; h3 = (h3 + d) | 0;
+      h4 = (h4 + e) | 0; h5 = (h5 + f) | 0; h6 = (h6 + g) | 0; h7 = (h7 + k) | 0;
+    }
+    const out = new Uint8Array(32);
+    [h0, h1, h2, h3, h4, h5, h6, h7].forEach((v, i) => {
+      out[i * 4] = v >>> 24;
+      out[i * 4 + 1] = v >>> 16;
+      out[i * 4 + 2] = v >>> 8;
+      out[i * 4 + 3] = v;
+    });
+    return out;
+  }
+
   // The running hash: H0 = SHA-256 of the AAD's text, then H(k) = SHA-256(H(k-1) || plaintext)
   // for every message that counted.
-  async function hashStart(room) {
-    return new Uint8Array(await subtle.digest('SHA-256', aadOf(room)));
+  function hashStart(room) {
+    return sha256(aadOf(room));
   }
-  async function hashNext(previous, plaintext) {
-    return new Uint8Array(await subtle.digest('SHA-256', concat(previous, plaintext)));
+  function hashNext(previous, plaintext) {
+    return sha256(previous, plaintext);
   }
 
   return {
     parseLink, writeLink, newRoom, seal, open, sealPresence, openPresence, hashStart, hashNext,
-    hex, randomHex, toBase64Url, fromBase64Url, aadOf, importDrawKey, importReadKey,
+    sha256, hex, randomHex, toBase64Url, fromBase64Url, aadOf, importDrawKey, importReadKey,
     MostMessageBytes, IvBytes, TagBytes, SignatureBytes,
   };
 })();
