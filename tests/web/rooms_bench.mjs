@@ -3,7 +3,10 @@
 // watchers against one, a late joiner of a room of 100,000 keys, and the page's CPU in a room
 // while nobody types. The room server is the test's own, on loopback.
 //
-// rooms_bench.mjs SITE_DIR SOURCE_DIR [--keys N]
+// rooms_bench.mjs SITE_DIR SOURCE_DIR [--keys N] [--join-profiles DIR]
+// --join-profiles keeps a CPU profile of each late joiner's page (Chromium's, sampled every
+// 200 µs) in DIR, as join-1.cpuprofile and join-8000.cpuprofile (the words a message), for
+// Chromium's DevTools.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -15,6 +18,8 @@ import { roomCode, roomServer, roomSite } from './room_server.mjs';
 const [site, source] = process.argv.slice(2, 4).map((p) => path.resolve(p));
 const at = process.argv.indexOf('--keys');
 const typedKeys = at > 0 ? Number(process.argv[at + 1]) : 300;
+const profilesAt = process.argv.indexOf('--join-profiles');
+const profiles = profilesAt > 0 ? path.resolve(process.argv[profilesAt + 1]) : null;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-rooms-bench-'));
 const { KPRoomCrypto: C } = roomCode(source);
 const server = await roomServer(source, work);
@@ -183,10 +188,21 @@ async function bigRoom(perMessage) {
   await Promise.all(acks);
   const seq = await lastSeq(big.room);
   const page = await browser.context.newPage();
+  const cdp = profiles && await browser.context.newCDPSession(page);
+  if (cdp) {
+    await cdp.send('Profiler.enable');
+    await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+    await cdp.send('Profiler.start');
+  }
   const started = Date.now();
   await page.goto(drawLink.replace('#', '?test#'));
   await caughtUp(page, seq);
   const ms = Date.now() - started;
+  if (cdp) {
+    const { profile } = await cdp.send('Profiler.stop');
+    fs.mkdirSync(profiles, { recursive: true });
+    fs.writeFileSync(path.join(profiles, `join-${perMessage}.cpuprofile`), JSON.stringify(profile));
+  }
   await page.close();
   return { messages: texts.length, ms };
 }
