@@ -10,6 +10,7 @@
 #include "platform/device/screen.h"
 #include "platform/kernel/graph.h"
 #include "platform/kernel/stroke_font.h"
+#include "shell/screen_key.h"
 
 namespace {
 
@@ -41,15 +42,10 @@ Command CommandFor(std::uint8_t byte, std::optional<std::uint8_t> scan) {
 // The next command typed; an undo (a gamepad's B) leaves, as ESC does.
 Command NextCommand(Device& keys) {
     for (;;) {
-        const KeyUnit unit = keys.ReadUnit();
-        if (unit.Close) throw ProgramExit{0};
-        if (unit.Edit == HistoryEdit::Undo) return Command::Leave;
-        if (unit.Edit != HistoryEdit::NoEdit) continue;
-        if (unit.Byte != 0) return CommandFor(unit.Byte, std::nullopt);
-        const KeyUnit scan = keys.ReadUnit();
-        if (scan.Close) throw ProgramExit{0};
-        if (scan.Edit != HistoryEdit::NoEdit) continue;
-        return CommandFor(0, scan.Byte);
+        const std::optional<ScreenKey> key = ReadScreenKey(keys);
+        if (!key) continue;
+        if (key->Undo) return Command::Leave;
+        return CommandFor(key->Char, key->Scan);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/kernel/stroke_font.h"
 #include "shell/picture_list.h"
 #include "shell/picture_maker.h"
+#include "shell/screen_key.h"
 #include "shell/session_trash.h"
 #include "ui/dialog.h"
 
@@ -297,15 +298,10 @@ class PicturesScreen {
                     continue;
                 }
             }
-            const KeyUnit unit = keys_.ReadUnit();
-            if (unit.Close) throw ProgramExit{0};
-            if (unit.Edit == HistoryEdit::Undo) return Command::Undo;
-            if (unit.Edit != HistoryEdit::NoEdit) continue;
-            if (unit.Byte != 0) return CommandFor(unit.Byte, std::nullopt);
-            const KeyUnit scan = keys_.ReadUnit();
-            if (scan.Close) throw ProgramExit{0};
-            if (scan.Edit != HistoryEdit::NoEdit) continue;
-            return CommandFor(0, scan.Byte);
+            const std::optional<ScreenKey> key = ReadScreenKey(keys_);
+            if (!key) continue;
+            if (key->Undo) return Command::Undo;
+            return CommandFor(key->Char, key->Scan);
         }
     }
 
