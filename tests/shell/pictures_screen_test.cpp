@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/device/device_filter.h"
@@ -196,8 +198,15 @@ TEST(PicturesScreen, WhatWentWrongIsALineAndTheListAgain) {
     } rows[] = {
         {"changed before Enter", "Right Enter Esc", 3,
          [&] { WriteFile(picked, ReadFile(picked) + "Left\n"); }, "", true, Changed},
-        {"gone before Enter", "Right Enter Esc", 3, [&] { fs::remove(picked); }, "", false,
-         "That picture is no longer there; here is the list again."},
+        // Windows keeps a removed name while the small pictures' maker still reads the file:
+        // the row is about a picture that is gone, so it waits for the name to go.
+        {"gone before Enter", "Right Enter Esc", 3,
+         [&] {
+             fs::remove(picked);
+             for (int i = 0; i < 400 && fs::exists(picked); ++i)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+         },
+         "", false, "That picture is no longer there; here is the list again."},
         {"changed before Y", "Right Delete y Esc", 5,
          [&] { WriteFile(picked, ReadFile(picked) + "Left\n"); }, "", true, Changed},
         {"open in another keypaint", "Right Delete y Esc", 5,
