@@ -127,6 +127,33 @@ export function addPictureChecks({ check, expect, expectSamePicture, scriptFile,
     expectSamePicture(await canvasRgb(page), [file]);
   });
 
+  // Both are done at the program's next wait: the second asked for before the first was taken
+  // up must not take its place (the time-lapse was never made, and Open… never answered).
+  check('Save time-lapse and Open… asked for while the program is busy are both done', async () => {
+    const file = scriptFile('c.keys', 'Space g g Left*20 Down*10');
+    const png = windowPng('busy.png', [file]);
+    await openWaiting(page, fresh);
+    await typeKept(page, keysA);
+    const before = await page.evaluate(() => KP.store.current().id);
+    const text = (await page.evaluate(() => KP.store.current())).text;
+    // Keys the program takes a second or more to read, then the time-lapse asked for.
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), (async () => {
+      await page.evaluate(() => {
+        for (let i = 0; i < 40000; i++) KP.typeKey('Delete', 'Delete', 0);
+        document.getElementById('movie').click();
+      });
+      await openFile(page, png);
+    })()]);
+    const saved = path.join(work, 'busy.gif');
+    await download.saveAs(saved);
+    const movie = path.join(work, 'busy-replay.gif');
+    execFileSync(replay, ['--movie', movie, scriptFile('busy-journal.keys', text)], { cwd: path.dirname(replay), stdio: 'ignore' });
+    expect(fs.readFileSync(saved).equals(fs.readFileSync(movie)), 'the time-lapse is not of the session as it was');
+    await page.waitForFunction((id) => KP.store.current().id !== id && KP.store.current().text.length > 0, before, { timeout: 30000 });
+    await waitReady(page);
+    expectSamePicture(await canvasRgb(page), [file]);
+  });
+
   check('PNGs that open nothing say why, and the picture open here stays', async () => {
     const a = fs.readFileSync(windowPng('a.png', [scriptFile('a.keys', textA)]));
     const overCap = 'Space' + ' Right*100000'.repeat(40);

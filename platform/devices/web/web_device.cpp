@@ -237,13 +237,14 @@ KeyUnit WebDevice::ReadUnit() {
 }
 
 void WebDevice::WhenWaiting(std::function<void()> work) {
-    work_ = std::move(work);
+    work_.push_back(std::move(work));
 }
 
 bool WebDevice::DoWork() {
-    if (!work_) return false;
-    const std::function<void()> work = std::move(work_);
-    work_ = nullptr;
+    if (work_.empty()) return false;
+    // Taken off first: the work may give the page turns, in which it asks for more.
+    const std::function<void()> work = std::move(work_.front());
+    work_.pop_front();
     work();
     return true;
 }

@@ -71,6 +71,8 @@ class WebDevice : public Device {
     // Work the page asked for that may take long (the time-lapse), done at the program's next
     // wait for a key or a delay, where it can give the page turns (ReplayProgress): on the
     // program's own stack, since a call from the page while the program waits cannot suspend.
+    // Each is done, one at a time, in the order asked: Open… asked for while a time-lapse waits
+    // to be made leaves both to be done.
     void WhenWaiting(std::function<void()> work);
     // Tells the page that the time-lapse it asked for is made: its size, or -1.
     void TimeLapseMade(int size);
@@ -104,7 +106,7 @@ class WebDevice : public Device {
     void ShowAtFrame(double now, int sleepMs);
     // The test hook's hold: keys are kept back until the test lets them through.
     bool Held() const;
-    // Does the work the page asked for, if any: true when there was some.
+    // Does the first work the page asked for, if any: true when there was some.
     bool DoWork();
     // The test hook's end point: once every key has been read and the program has slept that
     // long since the last one (or waits to read a key), the run stops where keypaint-replay's
@@ -154,5 +156,5 @@ class WebDevice : public Device {
     int shownPercent_ = -1;
     double lineAt_ = 0;
     int reportsUnread_ = 0;
-    std::function<void()> work_;  // asked for by the page, done at the next wait
+    std::deque<std::function<void()>> work_;  // asked for by the page, done at the next waits
 };
