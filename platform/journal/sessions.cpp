@@ -296,6 +296,19 @@ std::string KeysText(std::int64_t keys) {
     return std::to_string(keys) + (keys == 1 ? " key" : " keys");
 }
 
+namespace {
+
+// "2026-12-24 10:00:00", as a session's start is written.
+bool LooksLikeStartTime(std::string_view text) {
+    constexpr std::string_view Form = "dddd-dd-dd dd:dd:dd";
+    if (text.size() != Form.size()) return false;
+    for (std::size_t i = 0; i < Form.size(); ++i)
+        if (Form[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != Form[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 void PrintSessions(const std::vector<KeptSession>& sessions, std::ostream& out) {
     int number = 0;
     for (const KeptSession& s : sessions) {
@@ -304,7 +317,14 @@ void PrintSessions(const std::vector<KeptSession>& sessions, std::ostream& out) 
         char line[96];
         std::snprintf(line, sizeof line, "%3d  %s  %7s keys  %8s  ", ++number, s.Started.c_str(),
                       keys.c_str(), time.c_str());
-        out << line << s.Path << "\n";
+        out << line;
+        // Before the file, which stays the line's last word. The name a journal gives is read
+        // from the file: only a time of ours is printed of it, never its bytes.
+        if (s.Room) out << "a room  ";
+        if (!s.DrawnFrom.empty())
+            out << (LooksLikeStartTime(s.DrawnFrom) ? "from " + s.DrawnFrom : "drawn from another")
+                << "  ";
+        out << s.Path << "\n";
     }
 }
 

@@ -78,7 +78,8 @@ TEST_F(SessionsTest, TheOldFilesMoveInUnderTheirOwnTimesNeverOverASession) {
 
 TEST_F(SessionsTest, TheListIsNewestFirstWithItsKeysAndDrawingTime) {
     std::filesystem::create_directories(folder);
-    WriteFile(folder + "/2026-12-24-235959.keys", "wait:1500 Space r r Right*10\n");
+    WriteFile(folder + "/2026-12-24-235959.keys",
+              "# drawn from 2026-12-20-090000.keys at key 40\nwait:1500 Space r r Right*10\n");
     WriteFile(folder + "/2026-12-25-100803.keys",
               "# keypaint session started 2026-12-25 10:08:03\nwait:61000 Space F1 F1 wait:"
               "3600000 F10 F");  // cut by a kill
@@ -111,11 +112,22 @@ TEST_F(SessionsTest, TheListIsNewestFirstWithItsKeysAndDrawingTime) {
         rows.push_back(line.substr(0, line.find(folder)));
     ASSERT_EQ(rows.size(), 5u) << listing;
     EXPECT_EQ(rows[0], "  1  2026-12-25 10:08:03        ? keys         ?  ");
-    EXPECT_EQ(rows[1], "  2  2026-12-25 10:08:03        5 keys      0:00  ");
+    EXPECT_EQ(rows[1], "  2  2026-12-25 10:08:03        5 keys      0:00  a room  ");
     EXPECT_EQ(rows[2], "  3  2026-12-25 10:08:03        4 keys   1:01:01  ");
-    EXPECT_EQ(rows[3], "  4  2026-12-24 23:59:59       13 keys      0:01  ");
+    EXPECT_EQ(rows[3],
+              "  4  2026-12-24 23:59:59       13 keys      0:01  from 2026-12-20 09:00:00  ");
     EXPECT_EQ(rows[4].substr(0, 5), "  5  ");
     EXPECT_NE(listing.find(folder + "/2026-12-25-100803.keys\n"), std::string::npos) << listing;
+
+    // A journal's own words for where it came from are not printed to the terminal.
+    WriteFile(folder + "/2026-12-26-080000.keys",
+              "# drawn from \x1b]0;owned\x07 at key 1\nSpace\n");
+    std::ostringstream crafted;
+    PrintSessions(ListSessions(folder, true), crafted);
+    EXPECT_EQ(crafted.str().find('\x1b'), std::string::npos) << crafted.str();
+    EXPECT_NE(crafted.str().find("keys      0:00  drawn from another  " + folder),
+              std::string::npos)
+        << crafted.str();
 }
 
 TEST_F(SessionsTest, ResumeNTakesTheNthOfTheList) {
