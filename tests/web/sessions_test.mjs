@@ -580,6 +580,13 @@ export function addSessionChecks({ check, expect, expectSamePicture, scriptFile,
         `the line said ${await line()}`);
       expect(await p.evaluate(() => KP.store.current().keys) === before + 4, 'keys past the cap were kept');
       expect(await p.title() === 'keypaint — ' + await line(), `the title is ${await p.title()}`);
+      // Said once, with the state it comes with, and not put out by the state a moment later.
+      await p.waitForTimeout(600);
+      const said = await p.evaluate(() => KP.test.said);
+      const full = said.filter((s) => s.startsWith('This picture is full'));
+      const state = (await line()).split(' — ')[1];
+      expect(full.length === 1 && said[said.length - 1] === full[0] && full[0].includes('. ' + state),
+        `the live region said ${JSON.stringify(said.slice(-3))}`);
     } finally {
       await p.close();
     }

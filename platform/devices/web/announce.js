@@ -3,7 +3,8 @@
 // region for a screen reader, which says each window's words as it appears, the state once the
 // keys pause (after an undo or a redo, that it was one), and where the cursor is once it rests.
 // The journal's trouble (a picture nearly full, or full) goes before the state on the line and in
-// the title, and is said when it first comes and when it changes other than in its count.
+// the title, and is said when it first comes and when it changes other than in its count: in
+// the same words as the state that comes with it, so that neither takes the other's place.
 // Everything said is the program's own words (its windows' texts and its state) or the page's
 // few own, always set as text.
 'use strict';
@@ -25,6 +26,7 @@
   let place = '';
   let saidStatus = '';
   let saidPlace = '';
+  let troubleNews = '';  // trouble still to be said
   let undone = 0;  // undos and redos since the state was last said
   let redone = 0;
   let timer = 0;
@@ -39,8 +41,12 @@
     clearTimeout(timer);
     timer = setTimeout(() => {
       timer = 0;
-      if (phase !== Drawing) return;
-      const news = [];
+      const news = troubleNews ? [troubleNews] : [];
+      troubleNews = '';
+      if (phase !== Drawing) {
+        if (news.length) say(news[0]);
+        return;
+      }
       const times = (n) => (n > 1 ? ` ${n} times` : '');
       if (undone) news.push('Undone' + times(undone));
       if (redone) news.push('Redone' + times(redone));
@@ -66,7 +72,8 @@
       clearTimeout(timer);
       timer = 0;
       undone = redone = 0;
-      say(words);
+      say(troubleNews ? troubleNews + '. ' + words : words);
+      troubleNews = '';
     } else if (back) {
       saidStatus = '';
       saidPlace = '';
@@ -80,6 +87,7 @@
     phase = Ended;
     clearTimeout(timer);
     timer = 0;
+    troubleNews = '';
     line.textContent = '';
     document.title = pageTitle;
     say(document.getElementById('ended').textContent);
@@ -105,7 +113,10 @@
     trouble = words;
     if (phase === Ended) return;
     showLine();
-    if (news) say(words);
+    if (news) {
+      troubleNews = words;
+      sayLater(StateQuietMs);
+    }
   };
 
   KP.cursorAt = (x, y) => {
