@@ -181,6 +181,12 @@ check('"Draw together" makes a room of the picture as it is, with its two links'
   const r = (await settled([maker]))[0];
   expect(r.line === 'In a room: 1 here · you hold the pen', `the room's line: ${r.line}`);
   expect(r.title.includes('In a room: 1 here · you hold the pen'), `the title: ${r.title}`);
+  // Its own line under the state's, not written over it.
+  const boxes = await maker.evaluate(() => ['status', 'room-line'].map((id) => {
+    const b = document.getElementById(id).getBoundingClientRect();
+    return { top: b.top, bottom: b.bottom, height: b.height };
+  }));
+  expect(boxes[1].height > 0 && boxes[1].top >= boxes[0].bottom, `the state's line and the room's: ${JSON.stringify(boxes)}`);
   expect(await maker.evaluate(() => KP.store.current().room) === roomId, 'the picture is marked as a room');
   await maker.click('#room-draw-link-copy');
   await waitFor(maker, () => document.getElementById('room-copied').textContent === 'Copied');

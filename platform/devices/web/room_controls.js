@@ -59,7 +59,7 @@
   const draw = linkField('room-draw-link', 'Draw link');
   const watch = linkField('room-watch-link', 'Watch link');
   const links = element('div', { id: 'room-links', hidden: true }, draw.row, watch.row, copied);
-  $('status').after(line);
+  $('state-line').after(line);
   $('bar').after(buttons, links);
 
   // "Draw together" among the controls, only where the site has a room server.
