@@ -241,6 +241,15 @@ fi
 
 kill "$joiner" 2>/dev/null
 wait "$joiner"
+watch=$(sed -n 's/^watch: //p' "$work/m.out")
+(cd "$build" && exec env SDL_AUDIODRIVER=dummy ./keypaint --join "$watch" \
+    >"$work/watcher.out" 2>"$work/watcher.err") &
+watcher=$!
+open_window "$watcher" || { fail "no window for a watch link: $(cat "$work/watcher.err")"; exit 1; }
+wait_for 10 title_has " · watching · " && pass "a window joined with a watch link says it is watching" ||
+    fail "a watch link's window: title '$(title)'"
+kill "$watcher" 2>/dev/null
+wait "$watcher"
 tell m quit
 
 # --- The idle rooms' sweep: a room touched lately stays; past its days it is ended.

@@ -221,6 +221,8 @@ check("a watch page's keys and messages made up or replayed change nothing", asy
   const [was] = await settled([maker, drawer, watcher]);
   const picture = await canvasRgb(maker);
   expect(await watcher.$('#room-buttons').then((e) => e.isHidden()), 'a watch page offers the pen');
+  const watching = await lineOf(watcher);
+  expect(/^In a room: \d+ here · watching · the pen: /.test(watching), `the watch page's line: ${watching}`);
   expect(await watcher.$eval('#room-draw-link', (e) => e.value) === '', 'a watch page shows a draw link');
   const before = (await streamInfo()).state.messages;
   await watcher.focus('#screen');

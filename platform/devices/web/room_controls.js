@@ -78,7 +78,9 @@
     const holder = room.rules.holder;
     const pen = room.holds() ? 'you hold the pen' : holder === null ? 'nobody holds the pen'
       : 'the pen: ' + holder.slice(0, 4);
-    return `In a room: ${room.here()} here · ${pen}`;
+    // A watch link can never draw: its keys go nowhere, and the words say why.
+    const watching = room.role === 'd' ? '' : ' · watching';
+    return `In a room: ${room.here()} here${watching} · ${pen}`;
   }
   function title() {
     document.title = [pageTitle, roomWords, programWords].filter(Boolean).join(' — ');

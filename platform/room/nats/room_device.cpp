@@ -240,6 +240,8 @@ std::string RoomDevice::RoomStatus() const {
     if (line.Reconnecting) return "reconnecting…";
     std::string status =
         "In a room: " + std::to_string(presence_.Count(sender_, clock_())) + " here";
+    // A watch link can never draw: its keys go nowhere, and the words say why.
+    if (!link_.Draw) status += " · watching";
     if (rules_.Holder().empty())
         status += " · nobody holds the pen";
     else if (rules_.Holder() == sender_)
