@@ -112,10 +112,9 @@ let typedFirst = 'Space r r F5*3 Right*30';
 // envelope, rules and running hash, with the program's own key script reader counting the keys,
 // give the same answers.
 check('the shared test vectors: links, sealed messages, the rules and the running hash', async () => {
-  // The stored times are nanoseconds past 2^53, which a JSON number does not hold exactly in
-  // JavaScript: they are read as the digits they are.
-  const vectors = JSON.parse(fs.readFileSync(path.join(source, 'tests/rooms/vectors.json'), 'utf8')
-    .replace(/"storedNs": *([0-9]+)/g, '"storedNs": "$1"'));
+  // The stored times are nanoseconds past 2^53, which a JavaScript number does not hold
+  // exactly: the file writes them as strings of digits, read as BigInts.
+  const vectors = JSON.parse(fs.readFileSync(path.join(source, 'tests/rooms/vectors.json'), 'utf8'));
   const p = await newPage();
   await p.goto(url + '?test&new');
   await waitReady(p);
@@ -148,6 +147,7 @@ check('the shared test vectors: links, sealed messages, the rules and the runnin
       const what = `message ${m.seq} (${m.note})`;
       if ((plain !== null) !== m.authentic) wrong.push(what + ': authentic ' + (plain !== null));
       if (plain && new TextDecoder().decode(plain) !== m.plaintext) wrong.push(what + ': plaintext');
+      if (typeof m.storedNs !== 'string' || !/^[0-9]+$/.test(m.storedNs)) wrong.push(what + ': storedNs not digits');
       const done = plain ? await rules.apply(plain, BigInt(m.storedNs)) : null;
       const counted = !!done && !done.refused && done.kind !== 'seal';
       if (counted !== m.counted) wrong.push(what + ': counted ' + counted);
