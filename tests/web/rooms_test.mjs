@@ -170,6 +170,8 @@ check('"Draw together" makes a room of the picture as it is, with its two links'
   await waitReady(maker);
   await typeKeys(maker, typedFirst);
   await waitFor(maker, (n) => KP.store.current().keys >= n && KP.test.waiting, parseScript(typedFirst).keys.length);
+  const pictureKeys = (p) => p.evaluate(() => new TextDecoder().decode(KP.pictureKeys()));
+  const keysBefore = await pictureKeys(maker);
   await maker.click('#room-start');
   await waitFor(maker, () => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.words.length > 0);
   drawLink = await maker.$eval('#room-draw-link', (e) => e.value);
@@ -182,6 +184,12 @@ check('"Draw together" makes a room of the picture as it is, with its two links'
   expect(r.line === 'In a room: 1 here · you hold the pen', `the room's line: ${r.line}`);
   expect(r.title.includes('In a room: 1 here · you hold the pen'), `the title: ${r.title}`);
   expect(await maker.evaluate(() => KP.store.current().room) === roomId, 'the picture is marked as a room');
+  // Its journal's text says so after the keys so far, as a window's does; the keys are the same.
+  // Share's link carries the keys, not the room's id.
+  const [text, shared] = await maker.evaluate(() => [KP.store.current().text, KP.store.sharedText()]);
+  expect(text.includes(`\n# keypaint room ${roomId}\n`), `the maker's journal is not marked: ${JSON.stringify(text)}`);
+  expect(await pictureKeys(maker) === keysBefore, "the room's mark changed the picture's keys");
+  expect(shared === text.replace(`# keypaint room ${roomId}\n`, ''), "Share's link carries the room's id");
   await maker.click('#room-draw-link-copy');
   await waitFor(maker, () => document.getElementById('room-copied').textContent === 'Copied');
   expect((await maker.evaluate(() => KP.test.said)).includes('Copied'), '"Copied" is said');
@@ -201,6 +209,9 @@ check('two pages in one room end on the same pixels as keypaint-replay of the ro
     `the joiner's line: ${b.line}`);
   await waitFor(drawer, () => document.getElementById('room-line').textContent.startsWith('In a room: 2 here'), null, 15000);
   expect(await drawer.evaluate(() => KP.store.current().room) === roomId, "the joiner's picture is marked as a room");
+  const text = await drawer.evaluate(() => KP.store.current().text);
+  expect(new RegExp(`^# keypaint session started [^\n]*\n# keypaint room ${roomId}\n`).test(text),
+    `the joiner's journal does not begin as a room's: ${JSON.stringify(text.slice(0, 120))}`);
   // The joiner does not hold the pen: its keys go nowhere.
   const before = (await streamInfo()).state.messages;
   await drawer.focus('#screen');
