@@ -2,6 +2,8 @@
 // chain: the page's kept session replayed first, as `keypaint --resume` does, and every key
 // read journaled into the browser's storage. The page loads the driver and the fonts into the
 // current folder, and the session's script beside them, before the program starts.
+#include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "platform/journal/journal_reader.h"
 #include "platform/journal/journaling_device.h"
 #include "platform/journal/replaying_device.h"
+#include "platform/journal/sessions.h"
 #include "platform/movie/movie_recorder.h"
 #include "platform/script/key_script_writer.h"
 #include "shell/program.h"
@@ -78,8 +81,19 @@ bool MakeSessionMovie(const std::vector<ScriptStep>& steps, Device& page,
 constexpr const char* MovieScriptPath = "/movie.keys";
 std::vector<std::uint8_t> movieBytes;
 Session* running = nullptr;
+JournalingDevice* pageJournal = nullptr;
 
 }  // namespace
+
+// The open session became room `a b c d`'s (its id's 32 hex digits, 8 at a time): its journal
+// says so, as the window's does, in a comment line after the keys so far.
+extern "C" __attribute__((used)) void keypaint_room_mark(std::uint32_t a, std::uint32_t b,
+                                                         std::uint32_t c, std::uint32_t d) {
+    if (pageJournal == nullptr) return;
+    char room[33];
+    std::snprintf(room, sizeof room, "%08x%08x%08x%08x", a, b, c, d);
+    pageJournal->WriteComment(std::string(RoomJournalMark) + room);
+}
 
 // "Save time-lapse" and Play: the GIF keypaint-replay --movie makes of the script the page put
 // at MovieScriptPath, made at the program's next wait, where it can give the page its turns,
@@ -144,9 +158,11 @@ int main() {
     Session session(replaying, "");
     session.history().Resume(std::move(kept.History));
     running = &session;
+    pageJournal = &journaling;
     SetHistorySession(&session);
     const int code = RunKeypaint(session);
     SetHistorySession(nullptr);
+    pageJournal = nullptr;
     running = nullptr;
     device.Ended(code);
     return code;

@@ -181,6 +181,10 @@ void Journal::WriteHeader() {
     if (writeTrouble_.empty()) WriteHeld();
 }
 
+void Journal::WriteComment(std::string_view line) {
+    if (keeping_) Append(writer_.CommentLine(line));
+}
+
 void Journal::Retry() {
     if (keeping_ && !held_.empty()) WriteHeld();
 }

@@ -77,6 +77,9 @@ class Journal {
     // Writes the header now, before any key: a session drawn from the moment before the first
     // key of another still says where it came from.
     void WriteHeader();
+    // A comment line after the keys so far (the header first, if no key came yet): the page's
+    // mark of a session that became a room's. The key script reader skips it.
+    void WriteComment(std::string_view line);
     // Writes the keys held in memory, if any: called now and then while the file cannot be
     // written, never on a key's path.
     void Retry();

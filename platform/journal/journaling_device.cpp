@@ -149,6 +149,11 @@ void JournalingDevice::RecordHistoryKey(HistoryEdit edit) {
     Record({0, edit, TakeIdle()});
 }
 
+void JournalingDevice::WriteComment(std::string_view line) {
+    if (start_) StartJournal();
+    if (journal_ != nullptr) journal_->WriteComment(line);
+}
+
 void JournalingDevice::StartJournal() {
     journal_ = start_();
     start_ = nullptr;

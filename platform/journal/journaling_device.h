@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/device/device_filter.h"
 #include "platform/journal/keystroke_budget.h"
@@ -61,6 +62,9 @@ class JournalingDevice : public DeviceFilter, private IdleWork {
     static constexpr int SyncCheckMs = 250;
     // Puts what the journal holds on the disk (the session goes on in it).
     void SyncJournal();
+    // A comment line in the journal after the keys so far (Journal::WriteComment), starting
+    // the journal if no key has.
+    void WriteComment(std::string_view line);
     // The keystrokes (bytes, undos and redos) this device has put into the journal.
     std::uint64_t Recorded() const { return recorded_; }
 

@@ -190,10 +190,10 @@ std::string WritePresence(const PresenceNote& note) {
     return "here " + note.Sender + " " + note.Role;
 }
 
-void RoomPresence::Heard(const PresenceNote& note, std::int64_t nowMs) {
+bool RoomPresence::Heard(const PresenceNote& note, std::int64_t nowMs) {
     if (!note.Here) {
         heard_.erase(note.Sender);
-        return;
+        return false;
     }
     std::erase_if(heard_, [&](const auto& h) { return nowMs - h.second > PresenceWindowMs; });
     if (heard_.size() >= MaxPresence && !heard_.contains(note.Sender)) {
@@ -202,7 +202,9 @@ void RoomPresence::Heard(const PresenceNote& note, std::int64_t nowMs) {
                              [](const auto& a, const auto& b) { return a.second < b.second; });
         heard_.erase(oldest);
     }
+    const bool known = heard_.contains(note.Sender);
     heard_[note.Sender] = nowMs;
+    return !known;
 }
 
 int RoomPresence::Count(std::string_view self, std::int64_t nowMs) const {

@@ -92,9 +92,14 @@ struct PresenceNote {
 std::optional<PresenceNote> ReadPresence(std::string_view plaintext);
 std::string WritePresence(const PresenceNote& note);
 
+// A newcomer hears of everyone at once: whoever hears `here` from a sender it did not know
+// answers with its own, at most this often (one due sooner waits for it).
+constexpr std::int64_t AnswerEveryMs = 1000;
+
 class RoomPresence {
   public:
-    void Heard(const PresenceNote& note, std::int64_t nowMs);
+    // Takes a note in; true when it is `here` from a sender not heard lately: a newcomer.
+    bool Heard(const PresenceNote& note, std::int64_t nowMs);
     // Everyone heard lately, `self` counted once whether heard or not.
     int Count(std::string_view self, std::int64_t nowMs) const;
 

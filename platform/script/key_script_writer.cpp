@@ -113,6 +113,11 @@ std::string KeyScriptWriter::NewLine() {
     return "\n";
 }
 
+std::string KeyScriptWriter::CommentLine(std::string_view line) {
+    const std::string before = column_ > 0 ? NewLine() : std::string();
+    return before + std::string(line) + "\n";
+}
+
 std::string KeyScriptWriter::Keystroke(std::span<const std::uint8_t> bytes, std::int64_t idleMs) {
     std::string word = KeystrokeWord(bytes);
     if (word.empty()) {

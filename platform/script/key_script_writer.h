@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/script/key_script.h"
 
@@ -35,6 +36,9 @@ class KeyScriptWriter {
     std::string Finish();
     // A newline, for a last line that has none (a file written by hand) before the next word.
     std::string NewLine();
+    // A comment line (`line`, which begins with '#') after the words so far, on a line of its
+    // own, with its newline.
+    std::string CommentLine(std::string_view line);
 
   private:
     std::string Keystroke(std::span<const std::uint8_t> bytes, std::int64_t idleMs);

@@ -111,6 +111,16 @@ start_peer a "$draw"
 start_peer w "$watch"
 wait_for 25 title_has "3 here" && pass "the title counts the three in the room" ||
     fail "the title says '$(title)'"
+# A newcomer hears of the window at once (the window answers its first `here`), not at the
+# window's next note 10 s on; the other participants here say nothing unasked.
+start_peer n "$watch"
+ask n "here 2"
+if [ "$(field here)" = 2 ] && [ "$(field after)" -lt 2000 ]; then
+    pass "a newcomer counts the window within a moment of joining"
+else
+    fail "the newcomer's count: '$answer'"
+fi
+tell n quit
 
 keys space Right Right Right Down Down Down r Left Left
 if peer_has a 10 && peer_has w 10 && [ "$(peer_words a)" = "$(journal_words)" ]; then

@@ -112,8 +112,8 @@ int main() {
         if (step.How == Step::Truncated) payload.resize(payload.size() - 1);
         const std::optional<std::string> opened = OpenStored(room, read, key, payload);
         const RoomEvent event = opened ? rules.Apply(*opened, i + 1, step.StoredNs) : RoomEvent{};
-        std::cout << "    {\"seq\": " << i + 1 << ", \"storedNs\": " << step.StoredNs
-                  << ", \"note\": " << Quoted(step.Note)
+        std::cout << "    {\"seq\": " << i + 1 << ", \"storedNs\": \"" << step.StoredNs
+                  << "\", \"note\": " << Quoted(step.Note)
                   << ",\n     \"plaintext\": " << Quoted(opened ? *opened : step.Plaintext)
                   << ",\n     \"authentic\": " << (opened ? "true" : "false")
                   << ", \"counted\": " << (event.Counted ? "true" : "false")

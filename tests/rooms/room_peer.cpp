@@ -4,8 +4,10 @@
 // what no honest one would: unsigned and badly signed messages, replays, keys signed by a key
 // of its own (what a watch link's holder can send).
 //   keypaint_room_peer LINK | --new-room ADDRESS [--max-msgs N]
-// Commands: state | wait KEYSTROKES | keys WORDS | take | give | end | unsigned WORDS |
-//           badsig WORDS | replay | words | quit
+// Commands: state | wait KEYSTROKES | here COUNT | keys WORDS | take | give | end |
+//           unsigned WORDS | badsig WORDS | replay | words | quit
+// (`here COUNT` waits until it counts COUNT here, itself included, and says how long after its
+// joining they were.)
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
@@ -35,6 +37,8 @@ struct Peer {
     std::uint64_t Ids = 0;
     std::vector<std::uint8_t> Last;
     std::string Words;  // every counted keys message's words, in order
+    RoomPresence Presence;
+    std::chrono::steady_clock::time_point Joined = std::chrono::steady_clock::now();
     DrawingKey Own = DrawingKey::Generate();
 
     void Drain() {
@@ -49,6 +53,17 @@ struct Peer {
                 Words += (Words.empty() ? "" : " ") + words;
             }
         }
+        for (const std::vector<std::uint8_t>& p : Connection->TakePresence()) {
+            const std::optional<std::string> plain = OpenPresence(Link.Room, Link.Read, p);
+            const std::optional<PresenceNote> note = plain ? ReadPresence(*plain) : std::nullopt;
+            if (note) Presence.Heard(*note, SinceJoinedMs());
+        }
+    }
+
+    std::int64_t SinceJoinedMs() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - Joined)
+            .count();
     }
 
     std::vector<std::uint8_t> Sealed(RoomKind kind, const std::string& words) {
@@ -139,6 +154,7 @@ int main(int argc, char** argv) {
             SealPresence(peer.Link.Room, peer.Link.Read,
                          WritePresence({true, peer.Sender, peer.Link.Key->CanSign() ? 'd' : 'w'})));
     };
+    peer.Joined = std::chrono::steady_clock::now();
     here();
     for (std::string line; std::getline(std::cin, line);) {
         here();
@@ -161,6 +177,18 @@ int main(int argc, char** argv) {
                 wake = false;
             }
             peer.State();
+        } else if (command == "here") {
+            const int want = std::stoi(rest);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            for (;;) {
+                peer.Drain();
+                if (peer.Presence.Count(peer.Sender, peer.SinceJoinedMs()) >= want) break;
+                std::unique_lock lock(mutex);
+                if (!woken.wait_until(lock, until, [] { return wake; })) break;
+                wake = false;
+            }
+            std::cout << "here " << peer.Presence.Count(peer.Sender, peer.SinceJoinedMs())
+                      << " after " << peer.SinceJoinedMs() << std::endl;
         } else if (command == "keys") {
             peer.Publish(peer.Sealed(RoomKind::Keys, rest));
         } else if (command == "take" || command == "give" || command == "end") {

@@ -112,10 +112,9 @@ let typedFirst = 'Space r r F5*3 Right*30';
 // envelope, rules and running hash, with the program's own key script reader counting the keys,
 // give the same answers.
 check('the shared test vectors: links, sealed messages, the rules and the running hash', async () => {
-  // The stored times are nanoseconds past 2^53, which a JSON number does not hold exactly in
-  // JavaScript: they are read as the digits they are.
-  const vectors = JSON.parse(fs.readFileSync(path.join(source, 'tests/rooms/vectors.json'), 'utf8')
-    .replace(/"storedNs": *([0-9]+)/g, '"storedNs": "$1"'));
+  // The stored times are nanoseconds past 2^53, which a JavaScript number does not hold
+  // exactly: the file writes them as strings of digits, read as BigInts.
+  const vectors = JSON.parse(fs.readFileSync(path.join(source, 'tests/rooms/vectors.json'), 'utf8'));
   const p = await newPage();
   await p.goto(url + '?test&new');
   await waitReady(p);
@@ -148,6 +147,7 @@ check('the shared test vectors: links, sealed messages, the rules and the runnin
       const what = `message ${m.seq} (${m.note})`;
       if ((plain !== null) !== m.authentic) wrong.push(what + ': authentic ' + (plain !== null));
       if (plain && new TextDecoder().decode(plain) !== m.plaintext) wrong.push(what + ': plaintext');
+      if (typeof m.storedNs !== 'string' || !/^[0-9]+$/.test(m.storedNs)) wrong.push(what + ': storedNs not digits');
       const done = plain ? await rules.apply(plain, BigInt(m.storedNs)) : null;
       const counted = !!done && !done.refused && done.kind !== 'seal';
       if (counted !== m.counted) wrong.push(what + ': counted ' + counted);
@@ -170,6 +170,8 @@ check('"Draw together" makes a room of the picture as it is, with its two links'
   await waitReady(maker);
   await typeKeys(maker, typedFirst);
   await waitFor(maker, (n) => KP.store.current().keys >= n && KP.test.waiting, parseScript(typedFirst).keys.length);
+  const pictureKeys = (p) => p.evaluate(() => new TextDecoder().decode(KP.pictureKeys()));
+  const keysBefore = await pictureKeys(maker);
   await maker.click('#room-start');
   await waitFor(maker, () => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.words.length > 0);
   drawLink = await maker.$eval('#room-draw-link', (e) => e.value);
@@ -188,6 +190,12 @@ check('"Draw together" makes a room of the picture as it is, with its two links'
   }));
   expect(boxes[1].height > 0 && boxes[1].top >= boxes[0].bottom, `the state's line and the room's: ${JSON.stringify(boxes)}`);
   expect(await maker.evaluate(() => KP.store.current().room) === roomId, 'the picture is marked as a room');
+  // Its journal's text says so after the keys so far, as a window's does; the keys are the same.
+  // Share's link carries the keys, not the room's id.
+  const [text, shared] = await maker.evaluate(() => [KP.store.current().text, KP.store.sharedText()]);
+  expect(text.includes(`\n# keypaint room ${roomId}\n`), `the maker's journal is not marked: ${JSON.stringify(text)}`);
+  expect(await pictureKeys(maker) === keysBefore, "the room's mark changed the picture's keys");
+  expect(shared === text.replace(`# keypaint room ${roomId}\n`, ''), "Share's link carries the room's id");
   await maker.click('#room-draw-link-copy');
   await waitFor(maker, () => document.getElementById('room-copied').textContent === 'Copied');
   expect((await maker.evaluate(() => KP.test.said)).includes('Copied'), '"Copied" is said');
@@ -207,6 +215,9 @@ check('two pages in one room end on the same pixels as keypaint-replay of the ro
     `the joiner's line: ${b.line}`);
   await waitFor(drawer, () => document.getElementById('room-line').textContent.startsWith('In a room: 2 here'), null, 15000);
   expect(await drawer.evaluate(() => KP.store.current().room) === roomId, "the joiner's picture is marked as a room");
+  const text = await drawer.evaluate(() => KP.store.current().text);
+  expect(new RegExp(`^# keypaint session started [^\n]*\n# keypaint room ${roomId}\n`).test(text),
+    `the joiner's journal does not begin as a room's: ${JSON.stringify(text.slice(0, 120))}`);
   // The joiner does not hold the pen: its keys go nowhere.
   const before = (await streamInfo()).state.messages;
   await drawer.focus('#screen');

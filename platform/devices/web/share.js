@@ -33,7 +33,7 @@
   }
 
   async function share() {
-    const hash = '#' + await KP.store.makeLink(KP.store.current().text);
+    const hash = '#' + await KP.store.makeLink(KP.store.sharedText());
     history.replaceState(null, '', hash);
     KP.store.tabSet(KP.store.tabLink, hash);  // a reload goes on with this session
     field.value = location.href;

@@ -776,6 +776,8 @@ KP.store = (function () {
     restore,
     undoDeleteMs,
     makeLink,
+    // The open session's text as a link shares it: its keys, without the room it was drawn in.
+    sharedText: () => current.text.replace(/^# keypaint room [0-9a-f]{32}\n/gm, ''),
     stripHash,
     keystrokes,
     toBytes,
@@ -845,10 +847,14 @@ KP.store = (function () {
       roomKeeps = keeps;
       if (!keeps) saveUnconfirmed();
     },
-    // The open session is room `room`'s picture (marked so in Pictures).
+    // The open session is room `room`'s picture (marked so in Pictures), and its journal's text
+    // says so as the window's does, in a comment line after the keys so far.
     markRoom(room) {
       if (current.room === room) return;
       current.room = room;
+      if (typeof _keypaint_room_mark === 'function') {
+        _keypaint_room_mark(...[0, 8, 16, 24].map((at) => parseInt(room.slice(at, at + 8), 16)));
+      }
       rewrite(false);
     },
     // The program's history bytes (from keypaint_keep_history), kept for the open session.

@@ -1,5 +1,6 @@
 #include "platform/room/nats/room_device.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -73,7 +74,8 @@ void RoomDevice::FlushWords() {
 }
 
 void RoomDevice::SayHere() {
-    nextHereMs_ = clock_() + PresenceEveryMs;
+    lastHereMs_ = clock_();
+    nextHereMs_ = lastHereMs_ + PresenceEveryMs;
     const PresenceNote here{true, sender_, link_.Key->CanSign() ? 'd' : 'w'};
     presence_.Heard(here, clock_());
     connection_->PublishPresence(SealPresence(link_.Room, link_.Read, WritePresence(here)));
@@ -123,9 +125,12 @@ void RoomDevice::Drain() {
     for (const std::vector<std::uint8_t>& p : connection_->TakePresence()) {
         const std::optional<std::string> plain = OpenPresence(link_.Room, link_.Read, p);
         if (!plain) continue;
-        if (const std::optional<PresenceNote> note = ReadPresence(*plain))
-            presence_.Heard(*note, clock_());
+        const std::optional<PresenceNote> note = ReadPresence(*plain);
+        // A newcomer counts this window within a moment, not at its next note.
+        if (note && presence_.Heard(*note, clock_()) && note->Sender != sender_)
+            nextHereMs_ = std::min(nextHereMs_, lastHereMs_ + AnswerEveryMs);
     }
+    if (!left_ && clock_() >= nextHereMs_) SayHere();
     const RoomLineState line = connection_->State();
     if (!line.Problem.empty() && line.Problem != lastStatus_) {
         lastStatus_ = line.Problem;

@@ -72,6 +72,7 @@ class RoomDevice : public DeviceFilter, private StatusSource, private IdleWork {
     std::string words_;  // the pen holder's keys still to publish
     const StatusSource* program_ = nullptr;
     std::int64_t nextHereMs_ = 0;
+    std::int64_t lastHereMs_ = 0;
     std::string lastStatus_;
     bool maker_ = false;
     bool left_ = false;  // the room ended (or could not be read): the keys are ours alone

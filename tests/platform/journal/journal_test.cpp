@@ -141,6 +141,43 @@ TEST_F(JournalTest, AFileWithoutANewlineAtItsEndGetsOneFirst) {
     EXPECT_EQ(errors.str(), "");
 }
 
+// A comment line (a page's room mark) goes after the keys so far, on a line of its own, after
+// the header when no key came yet; the keys read back the same, even with the line between an
+// extended key's two bytes.
+TEST_F(JournalTest, ACommentLineGoesOnALineOfItsOwnAndLeavesTheKeysAsTheyWere) {
+    const std::string mark = std::string(RoomJournalMark) + "6b657970616e742d726f6f6d2d303031";
+    const std::string header = JournalHeader("started", started);
+    for (const std::size_t before : {0, 1, 3, 4}) {
+        SCOPED_TRACE(before);
+        int error = 0;
+        const std::string path = temp / (std::to_string(before) + ".keys");
+        const int fd = OpenJournalFile(path, true, error);
+        ASSERT_GE(fd, 0) << error;
+        Bytes all;
+        {
+            Journal journal(fd, path, errors, header);
+            const std::vector<Keystroke> keys = SessionKeys();
+            std::size_t bytes = 0;
+            for (std::size_t k = 0; k < keys.size(); ++k)
+                for (const std::uint8_t b : keys[k].bytes) {
+                    // The fourth keystroke is F10, 0 then its scan code: the line between.
+                    if (bytes++ == before) journal.WriteComment(mark);
+                    journal.Record(b, keys[k].idleMs);
+                    all.push_back(b);
+                }
+        }
+        const std::string text = ReadFile(path);
+        EXPECT_TRUE(text.starts_with(header)) << text;
+        const std::string line = '\n' + mark + '\n';
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        if (before == 0) {
+            EXPECT_TRUE(text.starts_with(header + mark + "\n")) << text;
+        }
+        EXPECT_EQ(BytesOf(text), all);
+    }
+    EXPECT_EQ(errors.str(), "");
+}
+
 // Writes the session to `path` and gives where the file ended after each keystroke.
 std::vector<std::size_t> JournalSession(const std::string& path, std::ostream& errors,
                                         const std::tm& started) {

@@ -101,4 +101,24 @@ TEST(RoomPresence, CountsThoseHeardLatelyAndForgetsTheRest) {
         EXPECT_FALSE(ReadPresence(bad)) << bad;
 }
 
+// Who is a newcomer (whom the hearer answers at once): a `here` from a sender not heard within
+// the last 25 s, including one that said bye, or was forgotten for the quiet.
+TEST(RoomPresence, ANewcomerIsOneNotHeardLately) {
+    RoomPresence p;
+    const struct {
+        const char* Note;
+        std::int64_t AtMs;
+        bool Newcomer;
+    } cases[] = {
+        {"here aaaaaaaaaaaaaaaa d", 0, true},        // first heard at time 0
+        {"here aaaaaaaaaaaaaaaa d", 10'000, false},  // its every 10 s
+        {"here bbbbbbbbbbbbbbbb w", 10'000, true},  {"bye bbbbbbbbbbbbbbbb", 11'000, false},
+        {"here bbbbbbbbbbbbbbbb w", 12'000, true},  // back after a bye
+        {"here aaaaaaaaaaaaaaaa d", 36'000, true},  // 26 s quiet: forgotten
+        {"here aaaaaaaaaaaaaaaa d", 36'001, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(p.Heard(*ReadPresence(c.Note), c.AtMs), c.Newcomer) << c.Note << " at " << c.AtMs;
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // refused.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,18 @@ Json Vectors() {
     std::stringstream text;
     text << in.rdbuf();
     return Json::Parse(text.str());
+}
+
+// A stored time: nanoseconds past 2^53, written as a string of decimal digits so that no JSON
+// reader rounds it.
+std::int64_t StoredNs(const Json& m) {
+    const std::string& digits = m["storedNs"].Text;
+    std::int64_t ns = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ns);
+    EXPECT_TRUE(!digits.empty() && error == std::errc() && end == digits.data() + digits.size() &&
+                digits.find_first_not_of("0123456789") == std::string::npos)
+        << "storedNs is not a string of digits";
+    return ns;
 }
 
 template <typename T>
@@ -59,8 +72,7 @@ TEST(RoomVectors, EveryMessageOpensAndCountsAsTheFileSays) {
             EXPECT_TRUE(OpenStored(room, read, watch, again));
         }
         const RoomEvent event =
-            opened ? rules.Apply(*opened, static_cast<std::uint64_t>(m["seq"].Number),
-                                 m["storedNs"].Number)
+            opened ? rules.Apply(*opened, static_cast<std::uint64_t>(m["seq"].Number), StoredNs(m))
                    : RoomEvent{};
         EXPECT_EQ(event.Counted, m["counted"].Boolean);
         EXPECT_EQ(rules.Holder(), m["holder"].Text);
