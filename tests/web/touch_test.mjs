@@ -489,6 +489,17 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
     }
   });
 
+  // Opens a link to `text` in t's tab (whose page makes it) and waits until the page says it is
+  // opening the picture: the replay has gone on long enough for a finger to tap meanwhile.
+  const openingLink = async (t, text) => {
+    await t.page.goto(fresh);
+    await t.page.waitForFunction(() => KP.test.presents.length > 0);
+    const link = server.url + '?test#' + await t.page.evaluate((s) => KP.store.makeLink(s), text);
+    await t.page.goto(link);
+    await t.page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
+      null, { timeout: 30000 });
+  };
+
   // While a long link is read, before and after the program opens, the screen shows no splash
   // and no help window, though the session passes through them: a tap there is read after the
   // replay, where the program draws, and would be a key nobody meant.
@@ -496,12 +507,7 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
     const t = await open(TouchSizes[1]);
     try {
       const text = 'Space F1 Space F7 F5*3 Right*40 Down*30 Delete*40000 F1 Space r r Left*25\n';
-      await t.page.goto(fresh);
-      await t.page.waitForFunction(() => KP.test.presents.length > 0);
-      const link = server.url + '?test#' + await t.page.evaluate((s) => KP.store.makeLink(s), text);
-      await t.page.goto(link);
-      await t.page.waitForFunction(() => document.getElementById('progress').textContent.startsWith('Opening the picture'),
-        null, { timeout: 30000 });
+      await openingLink(t, text);
       let taps = 0;
       while (!(await t.page.evaluate(() => KP.test.waiting && KP.store.current().keys > 0))) {
         await tap(t, '#screen');
@@ -521,6 +527,37 @@ export function addTouchChecks({ check, expect, expectSamePicture, scriptFile, s
       await t.context.close();
     }
   });
+
+  // The page is laid out around the canvas as the program will have it from the moment a long
+  // link's replay shows the canvas: when the program opens, nothing moves, so a finger aimed at
+  // the canvas meanwhile lands on it, not on a control or a pad button that took its place.
+  for (const size of [TouchSizes[1], TouchSizes[3]]) {
+    check(`touch pad on ${size.name}: the canvas stays where it is while a long link opens and after`, async () => {
+      const t = await open(size);
+      try {
+        const text = 'F7 F5*3 Right*40 Delete*40000 Left*25\n';
+        await openingLink(t, text);
+        const box = () => t.page.evaluate(() => {
+          const r = document.getElementById('screen').getBoundingClientRect();
+          return { left: r.left, top: r.top, width: r.width, height: r.height };
+        });
+        const opening = await box();
+        await t.page.waitForFunction(() => KP.test.waiting && KP.store.current().keys > 0, null, { timeout: 30000 });
+        await t.page.waitForTimeout(200);
+        const opened = await box();
+        const under = await t.page.evaluate(([x, y]) => {
+          const e = document.elementFromPoint(x, y);
+          return e ? e.id || e.tagName : 'nothing';
+        }, [opening.left + opening.width / 2, opening.top + opening.height / 2]);
+        expect(JSON.stringify(opening) === JSON.stringify(opened),
+          `the canvas was at ${JSON.stringify(opening)} while the link opened, then at ${JSON.stringify(opened)}`);
+        expect(under === 'screen', `where the canvas's middle was while the link opened, the program shows ${under}`);
+        expect(t.errors.length === 0, t.errors.join('; '));
+      } finally {
+        await t.context.close();
+      }
+    });
+  }
 
   // Each way a held direction can be let go of without the finger lifting on it stops the
   // repeat at once, and nothing is typed after it.

@@ -77,12 +77,7 @@ var KP = (function () {
     } : null,
 
     open() {
-      canvas.hidden = false;
-      $('controls').hidden = false;
-      if (kp.showPlay) kp.showPlay();
-      if (kp.pad) kp.pad.opened();
-      if (kp.history) kp.history.opened();
-      fit();
+      layOut(false);
       canvas.focus();
       showFocusHint();
       // Made as soon as the splash is on the canvas, not at the first tone: a context made late
@@ -92,6 +87,7 @@ var KP = (function () {
     },
 
     close() {
+      document.body.classList.remove('opening');
       canvas.hidden = true;
       $('controls').hidden = true;
       $('hint').hidden = true;
@@ -187,10 +183,7 @@ var KP = (function () {
         progress.textContent = '';
         return;
       }
-      if (canvas.hidden) {
-        canvas.hidden = false;
-        fit();
-      }
+      if (canvas.hidden) layOut(true);
       if (line) progress.textContent = `${kp.making || 'Opening the picture…'} ${percent} %`;
     },
     making: null,
@@ -278,8 +271,30 @@ var KP = (function () {
     }
     canvas.style.width = (deviceWidth / ratio) + 'px';
     canvas.style.height = (deviceHeight / ratio) + 'px';
+    // While the program opens, the replay's line lies over the controls' place, which they keep
+    // unseen, and so takes no room of its own that it would give back when the program opens.
+    const progress = $('progress');
+    const bar = $('bar');
+    const over = document.body.classList.contains('opening');
+    progress.style.top = over ? bar.offsetTop + 'px' : '';
+    progress.style.left = over ? bar.offsetLeft + 'px' : '';
+    progress.style.width = over ? bar.offsetWidth + 'px' : '';
   }
   kp.fit = fit;
+
+  // The canvas with the controls, the touch pad and the history's slider where they go while
+  // the program runs. A long replay shows the canvas before the program opens on it (`opening`):
+  // the rest is laid out already but unseen, so that nothing moves when the program opens, and
+  // a finger aimed at the canvas meanwhile lands on it, not on a control that took its place.
+  function layOut(opening) {
+    document.body.classList.toggle('opening', opening);
+    canvas.hidden = false;
+    $('controls').hidden = false;
+    if (kp.showPlay) kp.showPlay();
+    if (kp.pad) kp.pad.opened();
+    if (kp.history) kp.history.opened();
+    fit();
+  }
   window.addEventListener('resize', fit);
   // A line under the canvas that grows or shrinks (a note, the share box, the controls wrapping
   // otherwise) changes the room left; the canvas is fitted again before the next frame.
