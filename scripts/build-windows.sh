@@ -84,19 +84,25 @@ if [[ ! -f $prefix/lib/libSDL2.a ]]; then
     cmake --install "$out/objects/sdl2" > /dev/null
 fi
 
-# OpenSSL's two libraries alone (build_libs: no openssl program, no engines, no providers as
-# modules), with no configuration file read at start: on Windows the place OpenSSL would look for
-# one is a folder under C:\ that any user may make.
+# OpenSSL's two libraries alone (build_libs: no openssl program, no providers as modules), with
+# no configuration file read at start, and its own folder (where it would look for certificates)
+# one that only an administrator may write, as in OpenSSL's own Windows builds, not a path of this
+# machine that any user may make under C:\. The certificates the window trusts are Windows' own
+# (platform/room/nats/system_roots_windows.cpp).
 if [[ ! -f $prefix/lib/libssl.a ]]; then
     echo "== OpenSSL"
     src=$(source_of openssl openssl)
     mkdir -p "$out/objects/openssl"
+    # Configure takes C:/ for a path under the prefix: the folders are given to make instead.
+    openssl_dirs=('OPENSSLDIR=C:/Program Files/Common Files/SSL'
+                  'ENGINESDIR=C:/Program Files/OpenSSL/lib/engines-3'
+                  'MODULESDIR=C:/Program Files/OpenSSL/lib/ossl-modules')
     (cd "$out/objects/openssl" &&
         CC=gcc-posix CXX=g++-posix "$src/Configure" mingw64 \
             --cross-compile-prefix=x86_64-w64-mingw32- --prefix="$prefix" --libdir=lib \
             no-shared no-tests no-module no-legacy no-autoload-config > /dev/null &&
-        make -j"$jobs" build_libs > build.log 2>&1 &&
-        make install_dev > /dev/null) || { tail -n 40 "$out/objects/openssl/build.log" >&2; exit 1; }
+        make -j"$jobs" build_libs "${openssl_dirs[@]}" > build.log 2>&1 &&
+        make install_dev "${openssl_dirs[@]}" > /dev/null) || { tail -n 40 "$out/objects/openssl/build.log" >&2; exit 1; }
 fi
 
 # The NATS C client, over that OpenSSL for tls:// servers, without NATS Streaming (which rooms do

@@ -5,8 +5,9 @@
 # pen, the native window joins at the draw link, the keys typed in each reach the other (their
 # journals hold the same keys), the pen passes with Shift-F9, both windows and keypaint.exe's F12
 # PNG are, pixel for pixel, what keypaint-replay draws from the room's keys, and keypaint.exe's
-# Ctrl-F9 ends the room for both. Exits 77 (skipped) when the zip, Wine, nats-server or a tool
-# is missing.
+# Ctrl-F9 ends the room for both. On a tls:// server it trusts the authorities of Windows' ROOT
+# store (Wine's, in the registry) and no other. Exits 77 (skipped) when the zip, Wine,
+# nats-server or a tool is missing.
 #
 # Usage: room_test.sh PREFIX PACKAGE_DIR NATIVE_BUILD_DIR SOURCE_DIR (the native build with
 # keypaint and keypaint-replay)
@@ -18,7 +19,7 @@ if [ -z "$zip" ]; then
     echo "SKIP: no Windows zip in $2 (scripts/build-windows.sh makes it)"
     exit 77
 fi
-for tool in Xvfb xdotool import convert compare unzip nats-server; do
+for tool in Xvfb xdotool import convert compare unzip nats-server openssl; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed"
         exit 77
@@ -182,4 +183,43 @@ wait_for 10 gone && pass "the ended room's stream is deleted" || fail "the strea
 
 kill "$joiner" 2>/dev/null
 wait "$joiner"
+
+# --- A tls:// server: keypaint.exe trusts the authorities of Windows' ROOT store, and no other.
+
+tls="$work/tls"
+mkdir -p "$tls"
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$tls/ca.key" \
+    -out "$tls/ca.pem" -days 2 -subj "/CN=keypaint test authority" 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$tls/server.key" \
+    -out "$tls/server.csr" -subj "/CN=localhost" 2>/dev/null
+openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial \
+    -out "$tls/server.pem" -days 2 -extfile <(echo "subjectAltName=DNS:localhost") 2>/dev/null
+tls_port=$(free_ports 1)
+nats-server -a 127.0.0.1 -p "$tls_port" -js -sd "$tls/store" --tls --tlscert "$tls/server.pem" \
+    --tlskey "$tls/server.key" >"$tls/server.log" 2>&1 &
+listening() { ! port_free "$tls_port"; }
+wait_for 20 listening ||
+    fail "the TLS server did not start: $(cat "$tls/server.log")"
+# sweep NAME: keypaint.exe --end-idle-rooms on the TLS server; its exit code in NAME_code.
+sweep() {
+    (cd "$program_dir" && timeout 60 "$wine" ./keypaint.exe --end-idle-rooms \
+        "tls://localhost:$tls_port" --days 30 >"$tls/$1.out" 2>&1)
+    eval "${1}_code=$?"
+}
+sweep untrusted
+# Wine keeps a store's certificates in the registry, each under its SHA-1 as the value Blob: a
+# property header (CERT_CERT_PROP_ID 32, then 1, then the length, little-endian) and the DER.
+openssl x509 -in "$tls/ca.pem" -outform der -out "$tls/ca.der"
+length=$(printf '%08x' "$(stat -c %s "$tls/ca.der")")
+blob="2000000001000000${length:6:2}${length:4:2}${length:2:2}${length:0:2}$(od -An -v -tx1 "$tls/ca.der" | tr -d ' \n')"
+sha1=$(openssl x509 -in "$tls/ca.pem" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
+root_key="HKCU\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\$sha1"
+"$wine" reg add "$root_key" /v Blob /t REG_BINARY /d "$blob" /f >/dev/null 2>&1
+sweep trusted
+"$wine" reg delete "$root_key" /f >/dev/null 2>&1
+if [ "$untrusted_code" = 1 ] && grep -q "SSL" "$tls/untrusted.out" && [ "$trusted_code" = 0 ]; then
+    pass "keypaint.exe refuses a tls:// server of an unknown authority and takes one Windows trusts"
+else
+    fail "tls://: untrusted $untrusted_code ($(cat "$tls/untrusted.out")), trusted $trusted_code ($(cat "$tls/trusted.out"))"
+fi
 exit $((failures > 0))
