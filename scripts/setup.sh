@@ -34,7 +34,8 @@ if [[ "${1:-}" == "--test" ]]; then
     # The machine's node may come with its own npm, outside Debian's packages.
     command -v npm > /dev/null || packages+=(npm)
     packages+=(xvfb xauth xdotool imagemagick clang-14 libclang-rt-14-dev
-               libfuzzer-14-dev valgrind desktop-file-utils appstream openbox lintian nats-server)
+               libfuzzer-14-dev valgrind desktop-file-utils appstream openbox lintian nats-server
+               openssl)
 fi
 
 # giflib's source comes from Debian's own source archive, beside the binary one.

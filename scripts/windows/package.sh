@@ -5,8 +5,10 @@
 #   keypaint-VERSION-windows-x64-setup.exe  the installer (package/windows/keypaint.nsi, makensis)
 # Both hold the two programs (stripped), vga.drv, the four fonts, README.md, LICENSE.txt,
 # NOTICE.txt and licences/, the terms of what the programs carry inside, each its Debian
-# copyright file: SDL2, libpng, zlib and giflib (from their source packages in SOURCES) and the
-# GCC and mingw-w64 run-time libraries (from the compilers' packages).
+# copyright file: SDL2, libpng, zlib, giflib, OpenSSL and the NATS C client (from their source
+# packages in SOURCES; the last two followed by the Apache License 2.0 itself, their upstream
+# LICENSE file, which their copyright files only name) and the GCC and mingw-w64 run-time
+# libraries (from the compilers' packages).
 #
 # Usage: package.sh PROGRAMS SOURCES OUT
 set -euo pipefail
@@ -30,17 +32,29 @@ cp "$root/README.md" "$stage/"
 cp "$root/LICENSE" "$stage/LICENSE.txt"
 cp "$root/NOTICE" "$stage/NOTICE.txt"
 
-# licence NAME FILE: FILE, which must be there, is licences/NAME.txt.
+# licence NAME FILE...: the FILEs, which must be there, one after the other, are
+# licences/NAME.txt.
 licence() {
-    if [[ ! -f $2 ]]; then
-        echo "no licence file for $1: $2" >&2
-        exit 1
-    fi
-    cp "$2" "$stage/licences/$1.txt"
+    local name=$1
+    shift
+    for file in "$@"; do
+        if [[ ! -f $file ]]; then
+            echo "no licence file for $name: $file" >&2
+            exit 1
+        fi
+    done
+    cat "$@" > "$stage/licences/$name.txt"
+}
+# source_file PACKAGE PATH: PATH in PACKAGE's unpacked source.
+source_file() {
+    local files=("$sources/$1"-*/"$2")
+    echo "${files[0]}"
 }
 for package in zlib giflib libpng1.6 libsdl2; do
-    licence "$package" "$(find "$sources" -mindepth 3 -maxdepth 3 -path "*/$package-*/debian/copyright" | head -n1)"
+    licence "$package" "$(source_file "$package" debian/copyright)"
 done
+licence openssl "$(source_file openssl debian/copyright)" "$(source_file openssl LICENSE.txt)"
+licence nats.c "$(source_file nats.c debian/copyright)" "$(source_file nats.c LICENSE)"
 licence gcc-runtime /usr/share/doc/gcc-mingw-w64-base/copyright
 licence mingw-w64-runtime /usr/share/doc/mingw-w64-common/copyright
 

@@ -26,10 +26,11 @@ trap 'failures=$((failures + 1)); exit 1' TERM INT HUP
 # Starts our own X server (xvfb_pid) on a display number it picks itself, as DISPLAY, the only
 # display. Without -noreset, Xvfb starts afresh whenever its last client leaves (between two
 # programs here): it drops the keyboard layout set, and a program that connects meanwhile is
-# refused or cut off (Xlib then ends it with exit code 1).
+# refused or cut off (Xlib then ends it with exit code 1). `start_xvfb WIDTHxHEIGHT` makes a
+# screen of that size instead of 1280x1024.
 start_xvfb() {
     exec 3>"$work/display"
-    Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     if ! wait_for 20 test -s "$work/display"; then

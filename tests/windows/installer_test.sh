@@ -27,7 +27,8 @@ uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\keypaint
 program_dir="$local_app_data/Programs/keypaint"
 expected=(LICENSE.txt NOTICE.txt README.md gothic.jhf keypaint-replay.exe keypaint.exe licences
           licences/gcc-runtime.txt licences/giflib.txt licences/libpng1.6.txt licences/libsdl2.txt
-          licences/mingw-w64-runtime.txt licences/zlib.txt sans.jhf small.jhf triplex.jhf
+          licences/mingw-w64-runtime.txt licences/nats.c.txt licences/openssl.txt
+          licences/zlib.txt sans.jhf small.jhf triplex.jhf
           uninstall.exe vga.drv)
 listing() { (cd "$1" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'); }
 

@@ -34,16 +34,6 @@ start_xvfb
 export SDL_AUDIODRIVER=dummy
 wine_ready
 
-# window_named PATTERN: the first shown window whose title matches (empty after 30 s).
-window_named() {
-    local id="" until=$((SECONDS + 30))
-    while [ -z "$id" ] && [ "$SECONDS" -lt "$until" ]; do
-        id=$(xdotool search --all --onlyvisible --name "$1" 2>/dev/null | head -n1)
-        [ -z "$id" ] && sleep 0.2
-    done
-    echo "$id"
-}
-
 # --- Without the driver: the two lines on the console, or in a message box without one.
 
 expected_failure=$'Program terminated!  Either the driver is not in this\ndirectory, or you don\'t have a vga monitor.'
@@ -87,21 +77,9 @@ if [ -z "$window" ]; then
     exit 1
 fi
 eval "$(xdotool getwindowgeometry --shell "$window")"  # WIDTH, HEIGHT
-scale=$((WIDTH / 640 < HEIGHT / 480 ? WIDTH / 640 : HEIGHT / 480))
-[ "$scale" -lt 1 ] && scale=1
-left=$(((WIDTH - 640 * scale) / 2))
-top=$(((HEIGHT - 480 * scale) / 2))
-echo "the window is ${WIDTH}x${HEIGHT}, the picture scaled by $scale"
-capture="$work/capture.ppm"
-capture_window() { timeout 60 import -window "$window" -depth 8 "ppm:$capture" 2>/dev/null; }
-
+echo "the window is ${WIDTH}x${HEIGHT}"
 # shows_picture FILE: the window shows that 640x480 picture, every pixel (captures afresh).
-shows_picture() {
-    capture_window || return 1
-    convert "$capture" -crop "$((640 * scale))x$((480 * scale))+$left+$top" +repage \
-        -sample '640x480!' "ppm:$work/unscaled.ppm" 2>/dev/null || return 1
-    [ "$(compare -metric AE "$work/unscaled.ppm" "$1" null: 2>&1)" = 0 ]
-}
+shows_picture() { window_shows "$window" "$1"; }
 
 # The splash, as keypaint-replay draws it before any key.
 (cd "$native" && ./keypaint-replay --screen "$work/splash.png" /dev/null >/dev/null 2>&1)

@@ -2,6 +2,10 @@
 
 #include <nats/nats.h>
 
+#ifdef _WIN32
+#include "platform/room/nats/system_roots.h"
+#endif
+
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -26,6 +30,16 @@ struct Outgoing {
     std::string Id;
     bool DeleteStream = false;  // in place of a message: the room's end
 };
+
+// A tls:// server's certificate is checked against the authorities the system trusts: on
+// Windows those of its ROOT store, which OpenSSL does not read itself. (Those it cannot read,
+// or a store that cannot be opened, are not trusted, and a server they sign is refused.)
+void TrustSystemRoots([[maybe_unused]] natsOptions* options) {
+#ifdef _WIN32
+    const std::string pem = SystemRootCertificates();
+    if (!pem.empty()) natsOptions_SetCATrustedCertificates(options, pem.c_str());
+#endif
+}
 
 std::string Text(natsStatus s) {
     return natsStatus_GetText(s);
@@ -318,6 +332,7 @@ std::unique_ptr<RoomConnection> RoomConnection::Connect(const std::vector<std::s
     natsStatus s = natsOptions_Create(&p->Options);
     if (s == NATS_OK)
         s = natsOptions_SetServers(p->Options, urls.data(), static_cast<int>(urls.size()));
+    if (s == NATS_OK) TrustSystemRoots(p->Options);
     if (s == NATS_OK) s = natsOptions_SetTimeout(p->Options, ConnectTimeoutMs);
     // Reconnect for ever, with back-off; the status says "reconnecting…" meanwhile.
     if (s == NATS_OK) s = natsOptions_SetMaxReconnect(p->Options, -1);
@@ -443,6 +458,7 @@ bool EndIdleRooms(const std::vector<std::string>& servers, int days, std::string
     natsStatus s = natsOptions_Create(&options);
     if (s == NATS_OK)
         s = natsOptions_SetServers(options, urls.data(), static_cast<int>(urls.size()));
+    if (s == NATS_OK) TrustSystemRoots(options);
     if (s == NATS_OK) s = natsConnection_Connect(&nc, options);
     if (s == NATS_OK) s = natsConnection_JetStream(&js, nc, nullptr);
     jsStreamInfoList* list = nullptr;
