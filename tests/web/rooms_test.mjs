@@ -498,6 +498,49 @@ check('a late joiner uses the seals, and a forgery before the last seal makes it
   }
 });
 
+// A late joiner replays the room's past as a resumed session's keys: the splash's second, the
+// help window and the undos pass in virtual time, silent, and it ends on the pen holder's
+// picture and state; a joiner whose past comes while the splash still waits ends that wait then.
+check("a late joiner replays the past (the splash, the help window, undos) to the holder's picture and state", async () => {
+  const holder = await newPage();
+  await holder.goto(url + '?test&new');
+  await waitReady(holder);
+  await holder.click('#room-start');
+  await waitFor(holder, () => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.holds());
+  const link = await holder.$eval('#room-draw-link', (e) => e.value);
+  roomId = (await C.parseLink(link)).room;
+  await holder.focus('#screen');
+  const typed = 'Space r r F1 x Right*20 g g Down*9 F5 Alt-Backspace Alt-Backspace Shift-Alt-Backspace Left*5 b b Up*3';
+  await typeKeys(holder, typed);
+  await waitFor(holder, () => KP.room.words.join(' ').endsWith('Up Up Up'), null, 15000);
+  const joiner = await newPage();
+  await joiner.goto(link.replace('#', '?test#'));
+  const [a, b] = await settled([holder, joiner]);
+  expect(JSON.stringify(a.words) === JSON.stringify(b.words) && a.hash === b.hash, 'the joiner took other keys');
+  const expected = replayOf(a.words);
+  samePicture(await canvasRgb(holder), expected, "the holder's canvas against keypaint-replay");
+  samePicture(await canvasRgb(joiner), expected, "the joiner's canvas against keypaint-replay");
+  const state = (p) => p.evaluate(() => document.getElementById('status').textContent);
+  expect(await state(joiner) === await state(holder), `the joiner's state '${await state(joiner)}', the holder's '${await state(holder)}'`);
+  const seen = await joiner.evaluate(() => ({ pastAt: KP.test.pastAt, delays: KP.test.delays, tones: KP.test.tones.filter((t) => t.hz > 0).length,
+    presents: KP.test.presents }));
+  expect(seen.pastAt > 0, 'the past was not handed over as one');
+  expect(seen.tones === 0, `the past sounded ${seen.tones} tones`);
+  // The splash's second: cut short where the past came while it waited.
+  const splash = seen.delays[0];
+  expect(splash && splash.asked === 1000, `the first delay ${JSON.stringify(splash)}`);
+  if (seen.pastAt < splash.end) {
+    expect(splash.end - seen.pastAt < 250 && splash.took < 1000, `the splash waited on ${splash.end - seen.pastAt} ms after the past came`);
+  } else {
+    console.log('    (the past came after the splash had waited its second: the machine is slow)');
+  }
+  // Nothing shown between the splash and the picture the past drew.
+  expect(seen.presents.filter((t) => t > seen.pastAt).length >= 1 && seen.presents.filter((t) => t < seen.pastAt).length <= 1,
+    `the canvas was drawn ${seen.presents.length} times`);
+  await joiner.close();
+  await holder.close();
+});
+
 check('a room link that is not one opens a new picture and says so', async () => {
   const p = await newPage();
   const bad = drawLink.slice(0, -3) + '!!!';

@@ -315,6 +315,7 @@ var KPRoom = (function () {
       this.usedSeal = false;      // whether the catching up trusted a seal (for the tests)
       this.penSeenAt = 0;         // performance.now() of the pen's last activity, for the take button
       this.words = [];            // every counted keys message's words, in order (for the tests)
+      this.toProgram = [];        // of those, the ones not yet handed to the program
       this.sinceSeal = 0;
       this.nc = null;
       this.stopped = false;
@@ -444,6 +445,7 @@ var KPRoom = (function () {
     async take(bytes, stamp, seq) {
       const plain = await C.open(this.keys, bytes);
       this.took(plain ? after(this.rules, this.rules.applyNow(plain, stamp)) : null, seq);
+      if (this.toProgram.length) this.hooks.keys(this.toProgram.splice(0));
     }
 
     // A message of what the stream held when the page came: kept, and opened (decrypted, its
@@ -509,6 +511,8 @@ var KPRoom = (function () {
       this.rules = rules;
       this.caughtUp = true;
       for (let i = 0; i < backlog.length && !this.stopped; i++) this.took(events[i], backlog[i].seq, true);
+      // The past's keys in one go, replayed by the program.
+      if (this.toProgram.length) this.hooks.keys(this.toProgram.splice(0), true);
       this.hooks.changed();
     }
 
@@ -524,7 +528,7 @@ var KPRoom = (function () {
       if (p.kind === 'seal') return;
       if (p.kind === 'keys') {
         this.words.push(p.words);
-        if (!(p.sender === this.sender && this.ownFirst.has(p.n))) this.hooks.keys(p.words);
+        if (!(p.sender === this.sender && this.ownFirst.has(p.n))) this.toProgram.push(p.words);
       }
       if (p.kind === 'keys' || p.kind === 'take' || p.kind === 'open') this.penSeenAt = performance.now();
       if (p.after.holder === this.sender && ++this.sinceSeal >= SealEvery) {
