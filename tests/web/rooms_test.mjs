@@ -440,13 +440,18 @@ check('the maker ends the room: everyone is told and keeps the picture', async (
 // skips the signatures up to the last authentic seal, as the window's reader does, and ends in
 // the sealer's state; a forgery before the last seal (sealed with the read key, but signed by
 // another key or not at all) makes it verify everything, and the forgery is still ignored; a
-// seal not signed by the drawing key is passed over for the authentic one before it.
+// seal not signed by the drawing key is passed over for the authentic one before it. A past of
+// 2000 messages or more is read by the page's workers, in ranges, with the same outcome.
 check('a late joiner uses the seals, and a forgery before the last seal makes it verify everything', async () => {
   const cases = [
     { name: 'an honest room', usesSeal: true },
     { name: 'a forgery signed by another key before the last seal', forgery: 'other', usesSeal: false },
     { name: 'an unsigned forgery before the last seal', forgery: 'unsigned', usesSeal: false },
     { name: 'the last seal signed by another key, over a forgery', forgery: 'other', forgedSeal: true, usesSeal: true },
+    { name: 'an honest room read by the workers', count: 3300, usesSeal: true },
+    { name: 'a forgery in a room read by the workers', count: 3300, forgery: 'other', usesSeal: false },
+    { name: 'the last seal forged over a forgery, in a room read by the workers', count: 3300, forgery: 'unsigned', forgeAt: 2700,
+      forgedSeal: true, usesSeal: true },
   ];
   const js = (await import('@nats-io/jetstream')).jetstream(nc);
   const jsm = await jetstreamManager(nc);
@@ -465,32 +470,37 @@ check('a late joiner uses the seals, and a forgery before the last seal makes it
     let hash = C.hashStart(made.room);
     const words = [];
     let counted = 0;
-    const forgeAt = 700;
-    for (let i = 0; i < 1200; i++) {
+    const forgeAt = c.forgeAt || 700;
+    const count = c.count || 1200;
+    for (let i = 0; i < count; i++) {
       const text = i === 0 ? `open ${sender} ${++n}` : `keys ${sender} ${++n} ${['Right', 'Down', 'F5', 'Left'][i % 4]}`;
       stored.push({ text, keys });
       if (i > 0) words.push(text.split(' ')[3]);
       hash = C.hashNext(hash, encode(text));
       if (++counted % 500 === 0) {
         // The forged seal stands where the holder's last one would, with the honest hash.
-        const forged = c.forgedSeal && counted === 1000;
+        const forged = c.forgedSeal && counted === Math.floor(count / 500) * 500;
         stored.push({ text: `seal ${sender} ${++n} ${stored.length} ${C.hex(hash)}`, keys: forged ? otherKeys : keys });
       }
       if (c.forgery && i === forgeAt) stored.push({ text: `keys ${sender} ${n + 1} Delete Delete`, keys: c.forgery === 'other' ? otherKeys : keys, unsigned: c.forgery === 'unsigned' });
     }
+    const acks = [];
     for (const m of stored) {
       const bytes = await C.seal(m.keys, encode(m.text));
       if (m.unsigned) bytes.fill(0, bytes.length - 64);
-      await js.publish('keypaint.room.' + made.room, bytes);
+      acks.push(js.publish('keypaint.room.' + made.room, bytes));
+      if (acks.length >= 200) await Promise.all(acks.splice(0));
     }
+    await Promise.all(acks);
     const p = await newPage();
     await p.goto(link.replace('#', '?test#'));
     await waitReady(p);
     await p.waitForFunction((seq) => KP.room && KP.room.lastSeq >= seq && KP.test.waiting, stored.length, { timeout: 30000 });
     const r = await roomOf(p);
-    const used = await p.evaluate(() => KP.room.usedSeal);
+    const [used, inWorkers] = await p.evaluate(() => [KP.room.usedSeal, KP.room.pastInWorkers]);
     expect(used === c.usesSeal, `${c.name}: the seal ${used ? 'used' : 'not used'}`);
-    expect(r.counted === 1200 && r.hash === C.hex(hash), `${c.name}: ${r.counted} counted, hash ${r.hash}`);
+    expect(inWorkers === count >= 2000, `${c.name}: the past read ${inWorkers ? '' : 'not '}in the workers`);
+    expect(r.counted === count && r.hash === C.hex(hash), `${c.name}: ${r.counted} counted, hash ${r.hash}`);
     expect(JSON.stringify(r.words) === JSON.stringify(words), `${c.name}: the keys taken differ`);
     samePicture(await canvasRgb(p), replayOf(words), `${c.name}: the joiner's canvas against keypaint-replay`);
     await p.close();
