@@ -165,6 +165,32 @@ check('the shared test vectors: links, sealed messages, the rules and the runnin
   expect(wrong.length === 0, wrong.join('; '));
 });
 
+// The workers' own AES-256-GCM (room_gcm.js) opens what WebCrypto seals, of every length up to a
+// few blocks and with additional data of any length, and nothing changed by a bit.
+check("the workers' AES-GCM opens exactly what WebCrypto seals", async () => {
+  const { KPRoomGcm } = new Function(fs.readFileSync(path.join(source, 'platform/devices/web/room_gcm.js'), 'utf8') +
+    '\nreturn { KPRoomGcm };')();
+  const subtle = globalThis.crypto.subtle;
+  const random = (n) => globalThis.crypto.getRandomValues(new Uint8Array(n));
+  for (let trial = 0; trial < 200; trial++) {
+    const key = random(32);
+    const aad = trial === 0 ? new TextEncoder().encode('keypaint room 1 ' + 'ab'.repeat(16)) : random(trial % 70);
+    const iv = random(12);
+    const plain = random((trial * 7) % 300);
+    const aes = await subtle.importKey('raw', key, { name: 'AES-GCM' }, false, ['encrypt']);
+    const sealed = new Uint8Array(await subtle.encrypt({ name: 'AES-GCM', iv, additionalData: aad }, aes, plain));
+    const open = KPRoomGcm.opener(key, aad);
+    const opened = open(iv, sealed);
+    expect(opened && Buffer.from(opened).equals(Buffer.from(plain)), `trial ${trial}: ${plain.length} bytes, ${aad.length} of data, not opened`);
+    const flipped = sealed.slice();
+    flipped[(trial * 13) % sealed.length] ^= 1 << (trial % 8);
+    expect(open(iv, flipped) === null, `trial ${trial}: a changed bit opened`);
+    const otherIv = iv.slice();
+    otherIv[trial % 12] ^= 1;
+    expect(open(otherIv, sealed) === null, `trial ${trial}: another IV opened`);
+  }
+});
+
 check('"Draw together" makes a room of the picture as it is, with its two links', async () => {
   await maker.goto(url + '?test&new');
   await waitReady(maker);

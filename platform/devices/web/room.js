@@ -31,14 +31,23 @@ var KPRoom = (function () {
   const encoder = new TextEncoder();
   const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
-  // A plaintext's fields, or null when it is not of the form every participant reads.
-  function parsePlain(bytes) {
-    let text;
+  // A plaintext's text, strictly UTF-8, or null. Most are ASCII, read here without a call to the
+  // browser's decoder, which costs a late joiner's page a microsecond or two a message.
+  function textOf(bytes) {
+    let ascii = bytes.length <= 4096;
+    for (let i = 0; i < bytes.length && ascii; i++) ascii = bytes[i] < 0x80;
+    if (ascii) return String.fromCharCode.apply(null, bytes);
     try {
-      text = strictUtf8.decode(bytes);
+      return strictUtf8.decode(bytes);
     } catch (e) {
       return null;
     }
+  }
+
+  // A plaintext's fields, or null when it is not of the form every participant reads.
+  function parsePlain(bytes) {
+    const text = textOf(bytes);
+    if (text === null) return null;
     const m = Plain.exec(text);
     if (!m || !Kinds.has(m[1])) return null;
     const n = Number(m[3]);

@@ -19,12 +19,16 @@ const Part = 1000;
 let keys = null;
 let kept = [];  // the messages of the ranges read, as stored
 
+importScripts('room_gcm.js');
+
 async function importKeys({ room, read, point }) {
   const x = point.subarray(0, 32);
   const y = point.subarray(32);
   const b64 = (bytes) => btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  const aad = new TextEncoder().encode('keypaint room 1 ' + room);
   return {
-    aad: new TextEncoder().encode('keypaint room 1 ' + room),
+    aad,
+    gcm: read.length === 32 ? KPRoomGcm.opener(read, aad) : null,
     read: await crypto.subtle.importKey('raw', read, { name: 'AES-GCM' }, false, ['decrypt']),
     verify: await crypto.subtle.importKey('jwk', { kty: 'EC', crv: 'P-256', x: b64(x), y: b64(y), ext: true },
       { name: 'ECDSA', namedCurve: 'P-256' }, false, ['verify']),
@@ -43,6 +47,9 @@ async function openOne(k, bytes, verify) {
       if (!await crypto.subtle.verify({ name: 'ECDSA', hash: 'SHA-256' }, k.verify, bytes.subarray(bytes.length - SignatureBytes), signed)) {
         return null;
       }
+    } else if (k.gcm) {
+      // Decrypted here (room_gcm.js), not in WebCrypto, which all of the page's workers share.
+      return k.gcm(body.subarray(1, 1 + IvBytes), body.subarray(1 + IvBytes));
     }
     return new Uint8Array(await crypto.subtle.decrypt({ name: 'AES-GCM', iv: body.subarray(1, 1 + IvBytes), additionalData: k.aad },
       k.read, body.subarray(1 + IvBytes)));
