@@ -206,6 +206,16 @@ std::optional<HistoryEdit> WebDevice::TakeEdit() {
     return edit;
 }
 
+void WebDevice::PastCame(std::uint64_t units) {
+    if (!replayingPast_) pastBeganMs_ = kp_now();
+    replayingPast_ = true;
+    pastUnits_ += units;
+}
+
+std::int64_t WebDevice::JournalClockMs() const {
+    return static_cast<std::int64_t>(replayingPast_ ? pastBeganMs_ : kp_now());
+}
+
 void WebDevice::PastUnitRead() {
     if (!replayingPast_) return;
     ++pastRead_;

@@ -83,6 +83,10 @@ class WebDevice : public Device {
     // session's keys are: time virtual, the speaker silent and nothing shown until the program
     // has read the last of them, and a delay under way ends at once.
     void RoomKeys(std::span<const ScriptStep> steps, bool past);
+    // The clock the journal times the person's pauses by, in milliseconds: it stands still while
+    // the room's past is replayed, whose keys are nobody's pauses (and each look at the
+    // browser's clock costs the replay of a long past tens of milliseconds).
+    std::int64_t JournalClockMs() const;
     // The one device of the page, for the handlers the page calls.
     static WebDevice* Current() { return current_; }
 
@@ -129,6 +133,9 @@ class WebDevice : public Device {
     bool replayingPast_ = false;
     std::uint64_t pastUnits_ = 0;
     std::uint64_t pastRead_ = 0;
+    double pastBeganMs_ = 0;
+    // The past's units handed over (more of it, while it lasts).
+    void PastCame(std::uint64_t units);
     // A unit of the past read; at the first look for a key after the last, the replay ends.
     void PastUnitRead();
     void EndPastIfRead();

@@ -47,9 +47,7 @@ void WebDevice::RoomKeys(std::span<const ScriptStep> steps, bool past) {
         }
         units += (step.IsEdit() ? 1 : step.Bytes.size()) * static_cast<std::uint64_t>(step.Repeat);
     }
-    if (!past || units == 0) return;
-    replayingPast_ = true;
-    pastUnits_ += units;
+    if (past && units > 0) PastCame(units);
 }
 
 extern "C" {
