@@ -240,7 +240,8 @@ var KPRoom = (function () {
   // there are no workers. open(messages, verify) is a promise of their plaintexts (null for any
   // not authentic), in order. Or the workers read the stream's past themselves (readPast).
   const Batch = 1000;
-  // A past of this many messages or more is read by this many workers, a range each.
+  // A past of this many messages or more is read by up to this many workers, about RangesEach
+  // ranges each, taken in turn.
   const WorkersReadFrom = 2000;
   const WorkersReading = 4;
   const RangesEach = 3;
