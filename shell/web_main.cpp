@@ -143,16 +143,20 @@ int main() {
     // kept or linked session begins with.
     const char* const how =
         kept.Tail.empty() && kept.History.JournalUnits == 0 ? "started" : "resumed";
-    JournalingDevice journaling(device, [how]() -> std::unique_ptr<Journal> {
-        int error = 0;
-        const int fd = OpenJournalFile(KeptJournalPath, false, error);
-        if (fd < 0) {
-            ComplainNoJournal(std::cerr,
-                              "cannot open the page's journal: " + std::to_string(error));
-            return nullptr;
-        }
-        return std::make_unique<Journal>(fd, KeptJournalPath, std::cerr, JournalHeader(how, Now()));
-    });
+    JournalingDevice journaling(
+        device,
+        [how]() -> std::unique_ptr<Journal> {
+            int error = 0;
+            const int fd = OpenJournalFile(KeptJournalPath, false, error);
+            if (fd < 0) {
+                ComplainNoJournal(std::cerr,
+                                  "cannot open the page's journal: " + std::to_string(error));
+                return nullptr;
+            }
+            return std::make_unique<Journal>(fd, KeptJournalPath, std::cerr,
+                                             JournalHeader(how, Now()));
+        },
+        [&device] { return device.JournalClockMs(); });
     journaling.SetKeystrokeBudget(KeystrokeCount(kept.Steps), "New picture starts another");
     ReplayingDevice replaying(journaling, kept.Tail);
     Session session(replaying, "");

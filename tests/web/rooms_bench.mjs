@@ -3,10 +3,10 @@
 // watchers against one, a late joiner of a room of 100,000 keys, and the page's CPU in a room
 // while nobody types. The room server is the test's own, on loopback.
 //
-// rooms_bench.mjs SITE_DIR SOURCE_DIR [--keys N] [--join-profiles DIR]
+// rooms_bench.mjs SITE_DIR SOURCE_DIR [--keys N] [--join-profiles DIR] [--join-only] [--joins N]
 // --join-profiles keeps a CPU profile of each late joiner's page (Chromium's, sampled every
 // 200 µs) in DIR, as join-1.cpuprofile and join-8000.cpuprofile (the words a message), for
-// Chromium's DevTools.
+// Chromium's DevTools. --join-only measures the late joiners alone, --joins N times each.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -20,6 +20,9 @@ const at = process.argv.indexOf('--keys');
 const typedKeys = at > 0 ? Number(process.argv[at + 1]) : 300;
 const profilesAt = process.argv.indexOf('--join-profiles');
 const profiles = profilesAt > 0 ? path.resolve(process.argv[profilesAt + 1]) : null;
+const joinOnly = process.argv.includes('--join-only');
+const joinsAt = process.argv.indexOf('--joins');
+const joins = joinsAt > 0 ? Number(process.argv[joinsAt + 1]) : 1;
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'keypaint-rooms-bench-'));
 const { KPRoomCrypto: C } = roomCode(source);
 const server = await roomServer(source, work);
@@ -75,84 +78,86 @@ async function watcher(link) {
 
 const figures = {};
 
-// The maker's page, a room made of it, and a second page at its draw link.
-const maker = await opened(http.url + '?test&new');
-await maker.keyboard.press('Space');
-await maker.waitForFunction(() => KP.store.current().keys >= 1 && KP.test.waiting);
-await maker.click('#room-start');
-await maker.waitForFunction(() => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.holds());
-const drawLink = await maker.$eval('#room-draw-link', (e) => e.value);
-const link = await C.parseLink(drawLink);
-console.log('room made');
-const other = await opened(drawLink.replace('#', '?test#'));
-await caughtUp(other, await lastSeq(link.room));
-await maker.focus('#screen');
+if (!joinOnly) {
+  // The maker's page, a room made of it, and a second page at its draw link.
+  const maker = await opened(http.url + '?test&new');
+  await maker.keyboard.press('Space');
+  await maker.waitForFunction(() => KP.store.current().keys >= 1 && KP.test.waiting);
+  await maker.click('#room-start');
+  await maker.waitForFunction(() => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.holds());
+  const drawLink = await maker.$eval('#room-draw-link', (e) => e.value);
+  const link = await C.parseLink(drawLink);
+  console.log('room made');
+  const other = await opened(drawLink.replace('#', '?test#'));
+  await caughtUp(other, await lastSeq(link.room));
+  await maker.focus('#screen');
 
-// Each key typed on the maker's page, to the first picture the other page puts on its canvas
-// after it, on one clock (each page's time origin added).
-await other.evaluate(() => {
-  window.shown = [];
-  const presented = KP.presented;
-  KP.presented = () => { window.shown.push(performance.timeOrigin + performance.now()); presented(); };
-});
-await maker.evaluate(() => {
-  window.typedAt = [];
-  window.addEventListener('keydown', () => window.typedAt.push(performance.timeOrigin + performance.now()), true);
-});
-async function typeSpaced(count, gapMs) {
-  for (let i = 0; i < count; i++) {
-    await maker.keyboard.press(i % 80 < 40 ? 'ArrowRight' : 'ArrowLeft');
-    await sleep(gapMs);
+  // Each key typed on the maker's page, to the first picture the other page puts on its canvas
+  // after it, on one clock (each page's time origin added).
+  await other.evaluate(() => {
+    window.shown = [];
+    const presented = KP.presented;
+    KP.presented = () => { window.shown.push(performance.timeOrigin + performance.now()); presented(); };
+  });
+  await maker.evaluate(() => {
+    window.typedAt = [];
+    window.addEventListener('keydown', () => window.typedAt.push(performance.timeOrigin + performance.now()), true);
+  });
+  async function typeSpaced(count, gapMs) {
+    for (let i = 0; i < count; i++) {
+      await maker.keyboard.press(i % 80 < 40 ? 'ArrowRight' : 'ArrowLeft');
+      await sleep(gapMs);
+    }
   }
-}
-await typeSpaced(typedKeys, 40);
-await caughtUp(other, await lastSeq(link.room));
-const typedAt = await maker.evaluate(() => window.typedAt);
-const shown = await other.evaluate(() => window.shown);
-const latencies = [];
-for (let i = 0; i < typedAt.length; i++) {
-  const next = typedAt[i + 1] ?? Infinity;
-  const first = shown.find((t) => t >= typedAt[i] && t < next);
-  if (first !== undefined) latencies.push(first - typedAt[i]);
-}
-latencies.sort((a, b) => a - b);
-figures.keyToOtherCanvas = { keys: typedAt.length, shown: latencies.length, medianMs: +percentile(latencies, 0.5).toFixed(1),
-  p99Ms: +percentile(latencies, 0.99).toFixed(1) };
-console.log('a key on one page to the other page\'s canvas:', JSON.stringify(figures.keyToOtherCanvas));
-
-// The pen holder's page's cost of typing, with one watcher and with twenty.
-const cpu = await cpuMs(maker);
-async function typingCost(watchers) {
-  const stops = [];
-  for (let i = 0; i < watchers; i++) stops.push(await watcher(link));
-  await sleep(1000);
-  const before = await cpu();
   await typeSpaced(typedKeys, 40);
-  await caughtUp(maker, await lastSeq(link.room));
-  const ms = (await cpu()) - before;
-  stops.forEach((s) => s());
-  return ms;
-}
-await other.close();
-const one = await typingCost(1);
-const twenty = await typingCost(20);
-figures.holderCpu = { keys: typedKeys, oneWatcherMs: +one.toFixed(0), twentyWatchersMs: +twenty.toFixed(0),
-  ratio: +(twenty / one).toFixed(2) };
-console.log('the pen holder\'s page typing, CPU:', JSON.stringify(figures.holderCpu));
+  await caughtUp(other, await lastSeq(link.room));
+  const typedAt = await maker.evaluate(() => window.typedAt);
+  const shown = await other.evaluate(() => window.shown);
+  const latencies = [];
+  for (let i = 0; i < typedAt.length; i++) {
+    const next = typedAt[i + 1] ?? Infinity;
+    const first = shown.find((t) => t >= typedAt[i] && t < next);
+    if (first !== undefined) latencies.push(first - typedAt[i]);
+  }
+  latencies.sort((a, b) => a - b);
+  figures.keyToOtherCanvas = { keys: typedAt.length, shown: latencies.length, medianMs: +percentile(latencies, 0.5).toFixed(1),
+    p99Ms: +percentile(latencies, 0.99).toFixed(1) };
+  console.log('a key on one page to the other page\'s canvas:', JSON.stringify(figures.keyToOtherCanvas));
 
-// Nobody types: the page's CPU over 10 s in a room, and alone.
-async function idleCpu(page) {
-  const read = await cpuMs(page);
-  await sleep(1000);
-  const before = await read();
-  await sleep(10000);
-  return ((await read()) - before) / 100;  // percent of a core
+  // The pen holder's page's cost of typing, with one watcher and with twenty.
+  const cpu = await cpuMs(maker);
+  async function typingCost(watchers) {
+    const stops = [];
+    for (let i = 0; i < watchers; i++) stops.push(await watcher(link));
+    await sleep(1000);
+    const before = await cpu();
+    await typeSpaced(typedKeys, 40);
+    await caughtUp(maker, await lastSeq(link.room));
+    const ms = (await cpu()) - before;
+    stops.forEach((s) => s());
+    return ms;
+  }
+  await other.close();
+  const one = await typingCost(1);
+  const twenty = await typingCost(20);
+  figures.holderCpu = { keys: typedKeys, oneWatcherMs: +one.toFixed(0), twentyWatchersMs: +twenty.toFixed(0),
+    ratio: +(twenty / one).toFixed(2) };
+  console.log('the pen holder\'s page typing, CPU:', JSON.stringify(figures.holderCpu));
+
+  // Nobody types: the page's CPU over 10 s in a room, and alone.
+  async function idleCpu(page) {
+    const read = await cpuMs(page);
+    await sleep(1000);
+    const before = await read();
+    await sleep(10000);
+    return ((await read()) - before) / 100;  // percent of a core
+  }
+  const alone = await opened(http.url + '?test&new');
+  await alone.keyboard.press('Space');
+  figures.idleCpuPercent = { inRoom: +(await idleCpu(maker)).toFixed(2), alone: +(await idleCpu(alone)).toFixed(2) };
+  console.log('CPU while nobody types (% of a core over 10 s):', JSON.stringify(figures.idleCpuPercent));
+  await alone.close();
 }
-const alone = await opened(http.url + '?test&new');
-await alone.keyboard.press('Space');
-figures.idleCpuPercent = { inRoom: +(await idleCpu(maker)).toFixed(2), alone: +(await idleCpu(alone)).toFixed(2) };
-console.log('CPU while nobody types (% of a core over 10 s):', JSON.stringify(figures.idleCpuPercent));
-await alone.close();
 
 // A late joiner of a room of 100,000 keys: made here, as a pen holder typing one key a message
 // would make it, and as a maker's first keys (words in messages of 48 KiB).
@@ -206,7 +211,11 @@ async function bigRoom(perMessage) {
   await page.close();
   return { messages: texts.length, ms };
 }
-figures.lateJoiner = { oneKeyAMessage: await bigRoom(1), firstKeys: await bigRoom(8000) };
+figures.lateJoiner = { oneKeyAMessage: [], firstKeys: [] };
+for (let i = 0; i < joins; i++) {
+  figures.lateJoiner.oneKeyAMessage.push(await bigRoom(1));
+  figures.lateJoiner.firstKeys.push(await bigRoom(8000));
+}
 console.log('a late joiner of a 100,000-key room (from opening the link):', JSON.stringify(figures.lateJoiner));
 
 console.log(JSON.stringify(figures));

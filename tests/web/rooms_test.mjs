@@ -165,6 +165,32 @@ check('the shared test vectors: links, sealed messages, the rules and the runnin
   expect(wrong.length === 0, wrong.join('; '));
 });
 
+// The workers' own AES-256-GCM (room_gcm.js) opens what WebCrypto seals, of every length up to a
+// few blocks and with additional data of any length, and nothing changed by a bit.
+check("the workers' AES-GCM opens exactly what WebCrypto seals", async () => {
+  const { KPRoomGcm } = new Function(fs.readFileSync(path.join(source, 'platform/devices/web/room_gcm.js'), 'utf8') +
+    '\nreturn { KPRoomGcm };')();
+  const subtle = globalThis.crypto.subtle;
+  const random = (n) => globalThis.crypto.getRandomValues(new Uint8Array(n));
+  for (let trial = 0; trial < 200; trial++) {
+    const key = random(32);
+    const aad = trial === 0 ? new TextEncoder().encode('keypaint room 1 ' + 'ab'.repeat(16)) : random(trial % 70);
+    const iv = random(12);
+    const plain = random((trial * 7) % 300);
+    const aes = await subtle.importKey('raw', key, { name: 'AES-GCM' }, false, ['encrypt']);
+    const sealed = new Uint8Array(await subtle.encrypt({ name: 'AES-GCM', iv, additionalData: aad }, aes, plain));
+    const open = KPRoomGcm.opener(key, aad);
+    const opened = open(iv, sealed);
+    expect(opened && Buffer.from(opened).equals(Buffer.from(plain)), `trial ${trial}: ${plain.length} bytes, ${aad.length} of data, not opened`);
+    const flipped = sealed.slice();
+    flipped[(trial * 13) % sealed.length] ^= 1 << (trial % 8);
+    expect(open(iv, flipped) === null, `trial ${trial}: a changed bit opened`);
+    const otherIv = iv.slice();
+    otherIv[trial % 12] ^= 1;
+    expect(open(otherIv, sealed) === null, `trial ${trial}: another IV opened`);
+  }
+});
+
 check('"Draw together" makes a room of the picture as it is, with its two links', async () => {
   await maker.goto(url + '?test&new');
   await waitReady(maker);
@@ -459,13 +485,18 @@ check('the maker ends the room: everyone is told and keeps the picture', async (
 // skips the signatures up to the last authentic seal, as the window's reader does, and ends in
 // the sealer's state; a forgery before the last seal (sealed with the read key, but signed by
 // another key or not at all) makes it verify everything, and the forgery is still ignored; a
-// seal not signed by the drawing key is passed over for the authentic one before it.
+// seal not signed by the drawing key is passed over for the authentic one before it. A past of
+// 2000 messages or more is read by the page's workers, in ranges, with the same outcome.
 check('a late joiner uses the seals, and a forgery before the last seal makes it verify everything', async () => {
   const cases = [
     { name: 'an honest room', usesSeal: true },
     { name: 'a forgery signed by another key before the last seal', forgery: 'other', usesSeal: false },
     { name: 'an unsigned forgery before the last seal', forgery: 'unsigned', usesSeal: false },
     { name: 'the last seal signed by another key, over a forgery', forgery: 'other', forgedSeal: true, usesSeal: true },
+    { name: 'an honest room read by the workers', count: 3300, usesSeal: true },
+    { name: 'a forgery in a room read by the workers', count: 3300, forgery: 'other', usesSeal: false },
+    { name: 'the last seal forged over a forgery, in a room read by the workers', count: 3300, forgery: 'unsigned', forgeAt: 2700,
+      forgedSeal: true, usesSeal: true },
   ];
   const js = (await import('@nats-io/jetstream')).jetstream(nc);
   const jsm = await jetstreamManager(nc);
@@ -484,37 +515,85 @@ check('a late joiner uses the seals, and a forgery before the last seal makes it
     let hash = C.hashStart(made.room);
     const words = [];
     let counted = 0;
-    const forgeAt = 700;
-    for (let i = 0; i < 1200; i++) {
+    const forgeAt = c.forgeAt || 700;
+    const count = c.count || 1200;
+    for (let i = 0; i < count; i++) {
       const text = i === 0 ? `open ${sender} ${++n}` : `keys ${sender} ${++n} ${['Right', 'Down', 'F5', 'Left'][i % 4]}`;
       stored.push({ text, keys });
       if (i > 0) words.push(text.split(' ')[3]);
       hash = C.hashNext(hash, encode(text));
       if (++counted % 500 === 0) {
         // The forged seal stands where the holder's last one would, with the honest hash.
-        const forged = c.forgedSeal && counted === 1000;
+        const forged = c.forgedSeal && counted === Math.floor(count / 500) * 500;
         stored.push({ text: `seal ${sender} ${++n} ${stored.length} ${C.hex(hash)}`, keys: forged ? otherKeys : keys });
       }
       if (c.forgery && i === forgeAt) stored.push({ text: `keys ${sender} ${n + 1} Delete Delete`, keys: c.forgery === 'other' ? otherKeys : keys, unsigned: c.forgery === 'unsigned' });
     }
+    const acks = [];
     for (const m of stored) {
       const bytes = await C.seal(m.keys, encode(m.text));
       if (m.unsigned) bytes.fill(0, bytes.length - 64);
-      await js.publish('keypaint.room.' + made.room, bytes);
+      acks.push(js.publish('keypaint.room.' + made.room, bytes));
+      if (acks.length >= 200) await Promise.all(acks.splice(0));
     }
+    await Promise.all(acks);
     const p = await newPage();
     await p.goto(link.replace('#', '?test#'));
     await waitReady(p);
     await p.waitForFunction((seq) => KP.room && KP.room.lastSeq >= seq && KP.test.waiting, stored.length, { timeout: 30000 });
     const r = await roomOf(p);
-    const used = await p.evaluate(() => KP.room.usedSeal);
+    const [used, inWorkers] = await p.evaluate(() => [KP.room.usedSeal, KP.room.pastInWorkers]);
     expect(used === c.usesSeal, `${c.name}: the seal ${used ? 'used' : 'not used'}`);
-    expect(r.counted === 1200 && r.hash === C.hex(hash), `${c.name}: ${r.counted} counted, hash ${r.hash}`);
+    expect(inWorkers === count >= 2000, `${c.name}: the past read ${inWorkers ? '' : 'not '}in the workers`);
+    expect(r.counted === count && r.hash === C.hex(hash), `${c.name}: ${r.counted} counted, hash ${r.hash}`);
     expect(JSON.stringify(r.words) === JSON.stringify(words), `${c.name}: the keys taken differ`);
     samePicture(await canvasRgb(p), replayOf(words), `${c.name}: the joiner's canvas against keypaint-replay`);
     await p.close();
     await jsm.streams.delete('KEYPAINT_' + made.room);
   }
+});
+
+// A late joiner replays the room's past as a resumed session's keys: the splash's second, the
+// help window and the undos pass in virtual time, silent, and it ends on the pen holder's
+// picture and state; a joiner whose past comes while the splash still waits ends that wait then.
+check("a late joiner replays the past (the splash, the help window, undos) to the holder's picture and state", async () => {
+  const holder = await newPage();
+  await holder.goto(url + '?test&new');
+  await waitReady(holder);
+  await holder.click('#room-start');
+  await waitFor(holder, () => KP.room && KP.room.rules && KP.room.rules.opened && KP.room.holds());
+  const link = await holder.$eval('#room-draw-link', (e) => e.value);
+  roomId = (await C.parseLink(link)).room;
+  await holder.focus('#screen');
+  const typed = 'Space r r F1 x Right*20 g g Down*9 F5 Alt-Backspace Alt-Backspace Shift-Alt-Backspace Left*5 b b Up*3';
+  await typeKeys(holder, typed);
+  await waitFor(holder, () => KP.room.words.join(' ').endsWith('Up Up Up'), null, 15000);
+  const joiner = await newPage();
+  await joiner.goto(link.replace('#', '?test#'));
+  const [a, b] = await settled([holder, joiner]);
+  expect(JSON.stringify(a.words) === JSON.stringify(b.words) && a.hash === b.hash, 'the joiner took other keys');
+  const expected = replayOf(a.words);
+  samePicture(await canvasRgb(holder), expected, "the holder's canvas against keypaint-replay");
+  samePicture(await canvasRgb(joiner), expected, "the joiner's canvas against keypaint-replay");
+  const state = (p) => p.evaluate(() => document.getElementById('status').textContent);
+  expect(await state(joiner) === await state(holder), `the joiner's state '${await state(joiner)}', the holder's '${await state(holder)}'`);
+  const seen = await joiner.evaluate(() => ({ pastAt: KP.test.pastAt, delays: KP.test.delays, tones: KP.test.tones.filter((t) => t.hz > 0).length,
+    presents: KP.test.presents }));
+  expect(seen.pastAt > 0, 'the past was not handed over as one');
+  expect(seen.tones === 0, `the past sounded ${seen.tones} tones`);
+  // The splash's second: cut short where the past came while it waited.
+  const splash = seen.delays[0];
+  expect(splash && splash.asked === 1000, `the first delay ${JSON.stringify(splash)}`);
+  if (seen.pastAt < splash.end) {
+    expect(splash.end - seen.pastAt < 250 && splash.took < 1000, `the splash waited on ${splash.end - seen.pastAt} ms after the past came`);
+  } else {
+    console.log('    (the past came after the splash had waited its second: the machine is slow)');
+  }
+  // Nothing shown between the splash and the picture the past drew.
+  expect(seen.presents.filter((t) => t > seen.pastAt).length >= 1 && seen.presents.filter((t) => t < seen.pastAt).length <= 1,
+    `the canvas was drawn ${seen.presents.length} times`);
+  await joiner.close();
+  await holder.close();
 });
 
 check('a room link that is not one opens a new picture and says so', async () => {

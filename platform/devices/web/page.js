@@ -58,6 +58,7 @@ var KP = (function () {
   let picture = null;  // the ImageData over the program's RGBA picture
   let picturePointer = 0;
   let wakeKey = null;
+  let wakeDelay = null;
   const notes = new Set();
   const channel = new MessageChannel();
   const yieldQueue = [];
@@ -72,7 +73,7 @@ var KP = (function () {
       bytes: [], tones: [], presents: [], delays: [], notes: [], ended: null, stopped: false,
       waiting: false, hold: params.has('hold'), stopMs: -1,
       audioState: () => (audio ? audio.state : 'none'),
-      delay(asked, took) { if (this.delays.length < 1000) this.delays.push({ asked, took }); },
+      delay(asked, took) { if (this.delays.length < 1000) this.delays.push({ asked, took, end: performance.now() }); },
       finish(ms) { this.hold = false; this.stopMs = ms; kp.wake(); },
     } : null,
 
@@ -227,6 +228,18 @@ var KP = (function () {
       wakeKey = null;
       if (kp.test) kp.test.waiting = false;
       if (w) w();
+    },
+
+    // A delay of the program's, which wakeDelay ends early (the room's past has come, which is
+    // replayed in virtual time).
+    delay(ms) {
+      return new Promise((resolve) => {
+        const timer = setTimeout(() => { wakeDelay = null; resolve(); }, ms);
+        wakeDelay = () => { clearTimeout(timer); wakeDelay = null; resolve(); };
+      });
+    },
+    wakeDelay() {
+      if (wakeDelay) wakeDelay();
     },
 
     // One trip through the browser's task queue without a timer's 4 ms clamp: input and

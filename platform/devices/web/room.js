@@ -31,14 +31,23 @@ var KPRoom = (function () {
   const encoder = new TextEncoder();
   const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
 
-  // A plaintext's fields, or null when it is not of the form every participant reads.
-  function parsePlain(bytes) {
-    let text;
+  // A plaintext's text, strictly UTF-8, or null. Most are ASCII, read here without a call to the
+  // browser's decoder, which costs a late joiner's page a microsecond or two a message.
+  function textOf(bytes) {
+    let ascii = bytes.length <= 4096;
+    for (let i = 0; i < bytes.length && ascii; i++) ascii = bytes[i] < 0x80;
+    if (ascii) return String.fromCharCode.apply(null, bytes);
     try {
-      text = strictUtf8.decode(bytes);
+      return strictUtf8.decode(bytes);
     } catch (e) {
       return null;
     }
+  }
+
+  // A plaintext's fields, or null when it is not of the form every participant reads.
+  function parsePlain(bytes) {
+    const text = textOf(bytes);
+    if (text === null) return null;
     const m = Plain.exec(text);
     if (!m || !Kinds.has(m[1])) return null;
     const n = Number(m[3]);
@@ -78,6 +87,14 @@ var KPRoom = (function () {
 
     async start() {
       this.hash = C.hashStart(this.room);
+    }
+
+    // The rules as they are now, to go on from apart from these (the key counts remembered are
+    // shared: they are the program's, whoever asks).
+    copy() {
+      const c = Object.assign(Object.create(Rules.prototype), this);
+      c.lastN = new Map(this.lastN);
+      return c;
     }
 
     // countKeys, remembered for short words (a room typed key by key says the same few words
@@ -190,31 +207,70 @@ var KPRoom = (function () {
     return p;
   }
 
+  // The rules applied ahead to the past's messages as they come, decrypted but not yet verified:
+  // each one's effect, the running hash before each, and the rules as they were every
+  // SnapshotEvery messages, so that the state at a seal is had again without going over the
+  // whole past twice.
+  const SnapshotEvery = 512;
+  class Ahead {
+    constructor(rules) {
+      this.rules = rules;
+      this.events = [];
+      this.hashes = [];
+      this.snapshots = [];
+    }
+    add(plain, stamp) {
+      const rules = this.rules;
+      if (this.events.length % SnapshotEvery === 0) this.snapshots.push(rules.copy());
+      this.hashes.push(rules.hash);
+      this.events.push(plain ? after(rules, rules.applyNow(plain, stamp)) : null);
+    }
+    // The rules and the effects of the first `count` messages.
+    at(count, plains, stamps) {
+      const k = Math.floor(count / SnapshotEvery);
+      const rules = this.snapshots[k].copy();
+      const events = this.events.slice(0, k * SnapshotEvery);
+      for (let i = k * SnapshotEvery; i < count; i++) events.push(plains[i] ? after(rules, rules.applyNow(plains[i], stamps[i])) : null);
+      return { rules, events };
+    }
+  }
+
   // Opens stored messages for a late joiner's catching up, in order-preserving batches, in a few
   // workers of the site's own (room_worker.js) off the page's thread; on the page's thread where
   // there are no workers. open(messages, verify) is a promise of their plaintexts (null for any
-  // not authentic), in order.
+  // not authentic), in order. Or the workers read the stream's past themselves (readPast).
   const Batch = 1000;
+  // A past of this many messages or more is read by up to this many workers, about RangesEach
+  // ranges each, taken in turn.
+  const WorkersReadFrom = 2000;
+  const WorkersReading = 4;
+  const RangesEach = 3;
   class Opener {
-    constructor(link, useWorkers) {
+    constructor(link, useWorkers, most = 4) {
       this.keys = link.keys;
       this.workers = [];
       this.waiting = new Map();
       this.next = 0;
       this.id = 0;
+      this.reading = null;
       if (!useWorkers || typeof Worker === 'undefined') return;
-      const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+      const count = Math.max(1, Math.min(most, (navigator.hardwareConcurrency || 2) - 1));
       try {
         for (let i = 0; i < count; i++) {
           const w = new Worker('room_worker.js');
           w.onmessage = (e) => {
-            if (e.data.failed) {
+            const d = e.data;
+            if (d.failed) {
               this.fail();
               return;
             }
-            const done = this.waiting.get(e.data.id);
-            this.waiting.delete(e.data.id);
-            done.resolve(e.data.plains);
+            if (d.part || d.read !== undefined || d.readFailed !== undefined) {
+              if (this.reading) this.reading.came(w, d);
+              return;
+            }
+            const done = this.waiting.get(d.id);
+            this.waiting.delete(d.id);
+            done.resolve(d.plains);
           };
           w.onerror = () => this.fail();
           w.postMessage({ keys: { room: link.room, read: link.readBytes, point: link.drawBytes.subarray(link.drawBytes.length - 64) } });
@@ -224,12 +280,88 @@ var KPRoom = (function () {
         this.close();
       }
     }
-    // A worker that failed (or never loaded): what it had, and everything after, on this thread.
+    // A worker that failed (or never loaded): what it had, and everything after, on this thread;
+    // what it read or was asking of what it read, failed.
     fail() {
       const waiting = [...this.waiting.values()];
       this.waiting.clear();
       this.close();
-      waiting.forEach((w) => this.here(w.messages, w.verify).then(w.resolve));
+      if (this.reading) this.reading.failed();
+      waiting.forEach((w) => (w.messages ? this.here(w.messages, w.verify).then(w.resolve) : w.reject(new Error('a worker failed'))));
+    }
+
+    // Reads sequences `first` to `last` of the stream in the workers, over a connection of
+    // each one's own to `servers`, in ranges taken in turn (so that the messages come in order
+    // while all read). `onPart(seqs, stamps, plains)` is given the messages in stream order as
+    // they come, decrypted but not verified; the promise is true once all are read, false when
+    // a worker could not read. Then verify(from, to) is a promise of the plaintexts of the
+    // messages from index `from` to `to` (as onPart counted them) with their signatures checked.
+    readPast(servers, stream, first, last, onPart) {
+      const count = this.workers.length;
+      const size = Math.max(Batch, Math.ceil((last - first + 1) / (RangesEach * count) / Batch) * Batch);
+      const ranges = [];
+      for (let from = first; from <= last; from += size) {
+        ranges.push({ w: this.workers[ranges.length % count], from, to: Math.min(last, from + size - 1), parts: [], done: false,
+          start: 0, count: 0 });
+      }
+      this.ranges = ranges;
+      return new Promise((resolve) => {
+        let next = 0;
+        let index = 0;
+        const flush = () => {
+          while (next < ranges.length) {
+            const r = ranges[next];
+            if (r.count === 0) r.start = index;
+            for (const p of r.parts.splice(0)) {
+              onPart(p.seqs, p.stamps, p.plains);
+              r.count += p.seqs.length;
+              index += p.seqs.length;
+            }
+            if (!r.done) return;
+            next++;
+          }
+          this.reading = null;
+          resolve(true);
+        };
+        this.reading = {
+          came: (w, d) => {
+            if (d.readFailed !== undefined) {
+              this.reading.failed();
+              return;
+            }
+            const r = ranges[d.part ? d.part.index : d.read];
+            if (d.part) r.parts.push(d.part);
+            else r.done = true;
+            flush();
+          },
+          failed: () => {
+            this.reading = null;
+            resolve(false);
+          },
+        };
+        this.workers.forEach((w) => {
+          const mine = [];
+          ranges.forEach((r, i) => { if (r.w === w) mine.push([i, r.from, r.to]); });
+          if (mine.length) w.postMessage({ read: { servers, stream, ranges: mine } });
+        });
+      });
+    }
+    async verify(from, to) {
+      const asked = [];
+      const kept = new Map();  // each worker's messages kept before a range's
+      for (const r of this.ranges) {
+        const before = kept.get(r.w) || 0;
+        kept.set(r.w, before + r.count);
+        const a = Math.max(from, r.start) - r.start;
+        const b = Math.min(to, r.start + r.count) - r.start;
+        if (a >= b) continue;
+        const id = ++this.id;
+        asked.push(new Promise((resolve, reject) => {
+          this.waiting.set(id, { resolve, reject });
+          r.w.postMessage({ id, verify: true, range: [before + a, before + b] });
+        }));
+      }
+      return [].concat(...await Promise.all(asked));
     }
     here(messages, verify) {
       return Promise.all(messages.map((bytes) => C.open(this.keys, bytes, verify)));
@@ -243,8 +375,8 @@ var KPRoom = (function () {
       if (this.workers.length === 0) return this.here(messages, verify);
       const id = ++this.id;
       const w = this.workers[this.next++ % this.workers.length];
-      return new Promise((resolve) => {
-        this.waiting.set(id, { messages, verify, resolve });
+      return new Promise((resolve, reject) => {
+        this.waiting.set(id, { messages, verify, resolve, reject });
         w.postMessage({ id, messages, verify });
       });
     }
@@ -312,9 +444,12 @@ var KPRoom = (function () {
       this.batch = [];            // of those, the ones not yet handed to the opener
       this.opening = [];          // the opener's answers, batch by batch, in order
       this.opener = null;
+      this.readHere = false;      // the workers could not read the past: this page reads it
+      this.pastInWorkers = false; // whether they read it (for the tests)
       this.usedSeal = false;      // whether the catching up trusted a seal (for the tests)
       this.penSeenAt = 0;         // performance.now() of the pen's last activity, for the take button
       this.words = [];            // every counted keys message's words, in order (for the tests)
+      this.toProgram = [];        // of those, the ones not yet handed to the program
       this.sinceSeal = 0;
       this.nc = null;
       this.stopped = false;
@@ -409,6 +544,7 @@ var KPRoom = (function () {
     async read() {
       for (;;) {
         if (this.stopped) return;
+        let again = false;
         try {
           const consumer = await this.js.consumers.get(this.stream,
             { deliver_policy: this.nats.DeliverPolicy.StartSequence, opt_start_seq: this.readSeq + 1 });
@@ -421,6 +557,14 @@ var KPRoom = (function () {
             if (m.seq <= this.readSeq) continue;
             this.readSeq = m.seq;
             const { stamp, pending } = replyOf(m);
+            if (!this.caughtUp && this.backlog.length === 0 && pending + 1 >= WorkersReadFrom && !this.readHere) {
+              // A long past is read by the workers, and this consumer starts again after it.
+              this.consumer.stop();
+              this.readSeq = m.seq - 1;
+              this.readHere = !await this.readPast(m.seq, m.seq + pending);
+              again = true;
+              break;
+            }
             if (this.caughtUp) {
               await this.take(m.data, stamp, m.seq);
             } else {
@@ -436,7 +580,45 @@ var KPRoom = (function () {
             return;
           }
         }
-        await sleep(FirstRetryMs);
+        if (!again) await sleep(FirstRetryMs);
+      }
+    }
+
+    // The stream's past, sequences `first` to `last`, read in the workers over connections of
+    // their own to the site's room servers (the only ones its policy lets the page reach), and
+    // caught up with as catchUp does: true once it is, false when the workers could not.
+    async readPast(first, last) {
+      const meta = typeof document !== 'undefined' && document.querySelector('meta[name="keypaint-room-servers"]');
+      const site = meta ? meta.content.split(' ') : [];
+      const servers = this.link.servers.filter((u) => /^wss?:/.test(u) && site.includes(u));
+      if (servers.length === 0) return false;
+      const opener = new Opener(this.link, true, WorkersReading);
+      try {
+        if (opener.workers.length === 0) return false;
+        const seqs = [];
+        const stamps = [];
+        const plains = [];
+        const rules = new Rules(this.link.room, this.hooks.countKeys);
+        await rules.start();
+        // The rules go ahead as the messages come, while the workers read on.
+        const ahead = new Ahead(rules);
+        const read = await opener.readPast(servers, this.stream, first, last, (s, t, p) => {
+          for (let i = 0; i < s.length; i++) {
+            seqs.push(s[i]);
+            stamps.push(t[i]);
+            plains.push(p[i]);
+            ahead.add(p[i], t[i]);
+          }
+        });
+        if (!read || this.stopped || seqs.length === 0) return false;
+        await this.settle(seqs, stamps, plains, (from, to) => opener.verify(from, to), ahead);
+        this.readSeq = seqs[seqs.length - 1];
+        this.pastInWorkers = true;
+        return true;
+      } catch (e) {
+        return false;
+      } finally {
+        opener.close();
       }
     }
 
@@ -444,6 +626,7 @@ var KPRoom = (function () {
     async take(bytes, stamp, seq) {
       const plain = await C.open(this.keys, bytes);
       this.took(plain ? after(this.rules, this.rules.applyNow(plain, stamp)) : null, seq);
+      if (this.toProgram.length) this.hooks.keys(this.toProgram.splice(0));
     }
 
     // A message of what the stream held when the page came: kept, and opened (decrypted, its
@@ -474,41 +657,56 @@ var KPRoom = (function () {
       this.backlog = [];
       this.opening = [];
       this.opener = null;
+      await this.settle(backlog.map((r) => r.seq), backlog.map((r) => r.stamp), plains,
+        (from, to) => opener.open(backlog.slice(from, to).map((r) => r.bytes), true));
+      opener.close();
+    }
+
+    // The past's messages in stream order (their sequences, stream times and plaintexts, not
+    // verified), taken in as catchUp says; `verify(from, to)` is a promise of the plaintexts of
+    // the messages from index `from` to `to` with their signatures checked.
+    async settle(seqs, stamps, plains, verify, ahead = null) {
+      const fresh = async () => {
+        const rules = new Rules(this.link.room, this.hooks.countKeys);
+        await rules.start();
+        return rules;
+      };
       let seal = null;
-      for (let i = backlog.length - 1; i >= 0 && !seal; i--) {
+      for (let i = seqs.length - 1; i >= 0 && !seal; i--) {
         const p = plains[i] && parsePlain(plains[i]);
-        if (p && p.kind === 'seal' && p.seq < backlog[i].seq && await C.open(this.keys, backlog[i].bytes, true)) seal = p;
+        if (p && p.kind === 'seal' && p.seq < seqs[i] && (await verify(i, i + 1))[0]) seal = p;
       }
-      // The rules over the whole backlog, given each message's plaintext (or null); `atSeal(i)`
-      // is called before the i-th message is applied.
-      const applied = (rules, opened, atSeal = () => {}) => backlog.map((r, i) => {
-        atSeal(i);
-        return opened[i] ? after(rules, rules.applyNow(opened[i], r.stamp)) : null;
-      });
-      let rules = new Rules(this.link.room, this.hooks.countKeys);
-      await rules.start();
+      // The rules over the messages from `from` on, given each one's plaintext (or null).
+      const apply = (rules, events, opened, from) => {
+        opened.forEach((plain, i) => events.push(plain ? after(rules, rules.applyNow(plain, stamps[from + i])) : null));
+      };
+      let rules = null;
       let events = null;
       this.usedSeal = false;
       if (seal) {
-        const first = backlog.findIndex((r) => r.seq > seal.seq);
-        const verified = await opener.open(backlog.slice(first).map((r) => r.bytes), true);
-        let hashAtSeal = null;
-        events = applied(rules, plains.slice(0, first).concat(verified), (i) => {
-          if (i === first) hashAtSeal = C.hex(rules.hash);
-        });
-        if (hashAtSeal === seal.hash) {
+        let first = 0;
+        while (seqs[first] <= seal.seq) first++;
+        if (!ahead) {
+          ahead = new Ahead(await fresh());
+          plains.forEach((plain, i) => ahead.add(plain, stamps[i]));
+        }
+        // Up to the seal as the rules went ahead; the running hash there must be the seal's.
+        if (C.hex(ahead.hashes[first]) === seal.hash) {
+          ({ rules, events } = ahead.at(first, plains, stamps));
+          apply(rules, events, await verify(first, seqs.length), first);
           this.usedSeal = true;
-        } else {
-          events = null;
-          rules = new Rules(this.link.room, this.hooks.countKeys);
-          await rules.start();
         }
       }
-      if (!events) events = applied(rules, await opener.open(backlog.map((r) => r.bytes), true));
-      opener.close();
+      if (!events) {
+        rules = await fresh();
+        events = [];
+        apply(rules, events, await verify(0, seqs.length), 0);
+      }
       this.rules = rules;
       this.caughtUp = true;
-      for (let i = 0; i < backlog.length && !this.stopped; i++) this.took(events[i], backlog[i].seq, true);
+      for (let i = 0; i < seqs.length && !this.stopped; i++) this.took(events[i], seqs[i], true);
+      // The past's keys in one go, replayed by the program.
+      if (this.toProgram.length) this.hooks.keys(this.toProgram.splice(0), true);
       this.hooks.changed();
     }
 
@@ -524,7 +722,7 @@ var KPRoom = (function () {
       if (p.kind === 'seal') return;
       if (p.kind === 'keys') {
         this.words.push(p.words);
-        if (!(p.sender === this.sender && this.ownFirst.has(p.n))) this.hooks.keys(p.words);
+        if (!(p.sender === this.sender && this.ownFirst.has(p.n))) this.toProgram.push(p.words);
       }
       if (p.kind === 'keys' || p.kind === 'take' || p.kind === 'open') this.penSeenAt = performance.now();
       if (p.after.holder === this.sender && ++this.sinceSeal >= SealEvery) {

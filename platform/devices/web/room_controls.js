@@ -132,10 +132,28 @@
       putWords(text);
       return _keypaint_room_keys(0);
     },
-    keys(text) {
-      putWords(text);
-      _keypaint_room_keys(1);
+    // Counted messages' words, in order, to the program: live, or the room's past (what the
+    // stream held when the page came), which it replays as a resumed session's keys, a delay
+    // under way ending at once. They go in runs of up to a megabyte, one message's words a line
+    // (a comment ends with its message's line), each cut where the program's reader of one
+    // message would stop (a NUL).
+    keys(list, past = false) {
+      let run = '';
+      const hand = () => {
+        putWords(run);
+        _keypaint_room_keys(past ? 2 : 1);
+        run = '';
+      };
+      for (const words of list) {
+        const nul = words.indexOf('\0');
+        const line = nul < 0 ? words : words.slice(0, nul);
+        if (run && run.length + line.length >= 1 << 20) hand();
+        run = run ? run + '\n' + line : line;
+      }
+      if (run) hand();
       KP.wake();
+      if (past) KP.wakeDelay();
+      if (past && KP.test) KP.test.pastAt = performance.now();
     },
     changed,
   };

@@ -117,6 +117,19 @@ KP.store = (function () {
     return ms;
   }
 
+  // The keystrokes and the pauses of a short piece the journal writes, remembered: a room's
+  // past is written a key at a time, the same few words again and again.
+  const pieceCounts = new Map();
+  function countsOf(piece) {
+    if (piece.length > 64) return [keystrokes(piece), pauses(piece)];
+    let counts = pieceCounts.get(piece);
+    if (!counts) {
+      counts = [keystrokes(piece), pauses(piece)];
+      if (pieceCounts.size < 4096) pieceCounts.set(piece, counts);
+    }
+    return counts;
+  }
+
   function cannotKeep() {
     keeping = false;
     clearTimeout(retryTimer);
@@ -345,8 +358,9 @@ KP.store = (function () {
     const text = current.text;
     if (at === text.length) {
       current.text = text + piece;
-      current.keys += keystrokes(piece);  // the journal writes whole words
-      current.drawingMs += pauses(piece);
+      const [keys, ms] = countsOf(piece);  // the journal writes whole words
+      current.keys += keys;
+      current.drawingMs += ms;
     } else {
       current.text = text.slice(0, at) + piece;
       current.keys = keystrokes(current.text);

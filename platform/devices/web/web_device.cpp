@@ -42,6 +42,7 @@ EM_JS(void, kp_test_delay, (int asked, double took), { if (KP.test) KP.test.dela
 EM_ASYNC_JS(void, kp_wait_key, (), { await KP.waitKey(); });
 EM_ASYNC_JS(void, kp_wait_forever, (), { await new Promise(() => {}); });
 EM_ASYNC_JS(void, kp_yield, (), { await KP.yieldOnce(); });
+EM_ASYNC_JS(void, kp_delay, (double ms), { await KP.delay(ms); });
 EM_JS(void, kp_time_lapse_made, (int size), { KP.timeLapseMade(size); });
 EM_JS(void, kp_replaying, (int percent, int line), { KP.replaying(percent, line !== 0); });
 // clang-format on
@@ -95,7 +96,7 @@ void WebDevice::Close() {
 }
 
 void WebDevice::Show(bool catchingUp) {
-    if (screen_ == nullptr) return;
+    if (screen_ == nullptr || replayingPast_) return;
     TellPhase();
     const double now = kp_now();
     if (catchingUp && now - lastShow_ < FrameMs) return;
@@ -205,23 +206,55 @@ std::optional<HistoryEdit> WebDevice::TakeEdit() {
     return edit;
 }
 
+void WebDevice::PastCame(std::uint64_t units) {
+    if (!replayingPast_) pastBeganMs_ = kp_now();
+    replayingPast_ = true;
+    pastUnits_ += units;
+}
+
+std::int64_t WebDevice::JournalClockMs() const {
+    return static_cast<std::int64_t>(replayingPast_ ? pastBeganMs_ : kp_now());
+}
+
+void WebDevice::PastUnitRead() {
+    if (!replayingPast_) return;
+    ++pastRead_;
+    // The page's turns come between keys, once the program has its key.
+    ReplayProgress(std::min(pastRead_, pastUnits_ - 1), pastUnits_);
+}
+
+void WebDevice::EndPastIfRead() {
+    if (!replayingPast_ || pastRead_ < pastUnits_) return;
+    replayingPast_ = false;
+    ReplayProgress(pastUnits_, pastUnits_);
+    pastUnits_ = pastRead_ = 0;
+}
+
 bool WebDevice::KeyWaiting() {
+    EndPastIfRead();
     StopIfDone(false);
     const bool waiting = (!bytes_.empty() || !edits_.empty()) && !Held();
     if (waiting)
         Show(true);
     else
         ShowAtFrame(kp_now(), 0);
-    if (const auto edit = TakeEdit()) throw UndoKey{*edit};
+    if (const auto edit = TakeEdit()) {
+        if (replayingPast_) ++pastRead_;
+        throw UndoKey{*edit};
+    }
     return waiting;
 }
 
 KeyUnit WebDevice::ReadUnit() {
     if (screen_ == nullptr) throw ProgramExit{0};  // no keyboard without the page's canvas
     for (;;) {
+        EndPastIfRead();
         StopIfDone(true);
         if (!edits_.empty() && !Held()) Show(true);
-        if (const auto edit = TakeEdit()) return {.Edit = *edit};
+        if (const auto edit = TakeEdit()) {
+            PastUnitRead();
+            return {.Edit = *edit};
+        }
         if (!bytes_.empty() && !Held()) {
             Show(true);
             const std::uint8_t byte = bytes_.front();
@@ -229,6 +262,7 @@ KeyUnit WebDevice::ReadUnit() {
             ++bytesTaken_;
             sleptAtLastByte_ = sleptMs_;
             kp_test_byte(byte);
+            PastUnitRead();
             return {.Byte = byte};
         }
         Show(false);
@@ -254,7 +288,7 @@ void WebDevice::TimeLapseMade(int size) {
 }
 
 void WebDevice::ShowAtFrame(double now, int sleepMs) {
-    if (screen_ == nullptr) return;
+    if (screen_ == nullptr || replayingPast_) return;
     // The first picture goes on at once: the page's start is timed to it.
     if (!shown_) {
         Show(false);
@@ -278,17 +312,23 @@ void WebDevice::PresentFrame() {
 void WebDevice::Sleep(int milliseconds) {
     if (milliseconds <= 0) return;
     sleptMs_ += milliseconds;
+    if (replayingPast_) {
+        kp_test_delay(milliseconds, 0);
+        return;
+    }
     double now = kp_now();
     const double start = now;
     const double end = start + milliseconds;
     ShowAtFrame(now, milliseconds);
-    while ((now = kp_now()) < end)
-        if (!DoWork()) emscripten_sleep(static_cast<unsigned>(std::ceil(end - now)));
+    // A delay under way when the room's past comes passes at once, as the past's own do: the
+    // page wakes it.
+    while ((now = kp_now()) < end && !replayingPast_)
+        if (!DoWork()) kp_delay(std::ceil(end - now));
     kp_test_delay(milliseconds, now - start);
 }
 
 void WebDevice::Tone(int hertz) {
-    kp_tone(hertz);
+    if (!replayingPast_ || hertz == 0) kp_tone(hertz);
 }
 
 void WebDevice::Print(std::string_view line) {
@@ -300,7 +340,8 @@ void WebDevice::PhaseChanged(ProgramPhase phase) {
 }
 
 void WebDevice::Edited(HistoryEdit edit) {
-    ++(edit == HistoryEdit::Undo ? undosUntold_ : redosUntold_);
+    // The past's undos and redos were done long ago: only the live ones are said.
+    if (!replayingPast_) ++(edit == HistoryEdit::Undo ? undosUntold_ : redosUntold_);
 }
 
 void WebDevice::ReplayProgress(std::uint64_t done, std::uint64_t total) {

@@ -81,7 +81,14 @@ class WebDevice : public Device {
     // the page as key script words, for the room, and the program reads only the room's keys.
     void SetInRoom(bool inRoom) { inRoom_ = inRoom; }
     // The room's keys, in the room's order, as if typed (pauses are the typist's, not keys).
-    void RoomKeys(std::span<const ScriptStep> steps);
+    // The room's past (what its stream held when the page came) is replayed as a resumed
+    // session's keys are: time virtual, the speaker silent and nothing shown until the program
+    // has read the last of them, and a delay under way ends at once.
+    void RoomKeys(std::span<const ScriptStep> steps, bool past);
+    // The clock the journal times the person's pauses by, in milliseconds: it stands still while
+    // the room's past is replayed, whose keys are nobody's pauses (and each look at the
+    // browser's clock costs the replay of a long past tens of milliseconds).
+    std::int64_t JournalClockMs() const;
     // The one device of the page, for the handlers the page calls.
     static WebDevice* Current() { return current_; }
 
@@ -123,6 +130,17 @@ class WebDevice : public Device {
     // for the page.
     void Typed(std::span<const std::uint8_t> bytes, HistoryEdit edit);
     bool inRoom_ = false;
+    // The room's past being replayed, and its units (bytes, undos and redos) handed over and
+    // read so far: the replay lasts until the program looks for a key once it has read them all.
+    bool replayingPast_ = false;
+    std::uint64_t pastUnits_ = 0;
+    std::uint64_t pastRead_ = 0;
+    double pastBeganMs_ = 0;
+    // The past's units handed over (more of it, while it lasts).
+    void PastCame(std::uint64_t units);
+    // A unit of the past read; at the first look for a key after the last, the replay ends.
+    void PastUnitRead();
+    void EndPastIfRead();
     // The pads by the page's number for each (rarely more than one: a list is smallest).
     std::vector<std::pair<int, GamepadKeys>> pads_;
     ProgramPhase phase_ = ProgramPhase::Starting;

@@ -35,7 +35,8 @@ void WebDevice::Typed(std::span<const std::uint8_t> bytes, HistoryEdit edit) {
     if (!words.empty()) kp_room_typed(words.c_str());
 }
 
-void WebDevice::RoomKeys(std::span<const ScriptStep> steps) {
+void WebDevice::RoomKeys(std::span<const ScriptStep> steps, bool past) {
+    std::uint64_t units = 0;
     for (const ScriptStep& step : steps) {
         if (step.IsWait()) continue;
         for (int i = 0; i < step.Repeat; ++i) {
@@ -44,7 +45,9 @@ void WebDevice::RoomKeys(std::span<const ScriptStep> steps) {
             else
                 bytes_.insert(bytes_.end(), step.Bytes.begin(), step.Bytes.end());
         }
+        units += (step.IsEdit() ? 1 : step.Bytes.size()) * static_cast<std::uint64_t>(step.Repeat);
     }
+    if (past && units > 0) PastCame(units);
 }
 
 extern "C" {
@@ -61,12 +64,13 @@ EMSCRIPTEN_KEEPALIVE char* keypaint_room_words(int size) {
 }
 
 // The keystrokes the words stand for, as a session's are counted, or -1 when they are not a key
-// script. With `take`, they go to the program, as the room's next keys.
+// script. With `take` 1 they go to the program as the room's next keys, with 2 as keys of the
+// room's past (WebDevice::RoomKeys).
 EMSCRIPTEN_KEEPALIVE double keypaint_room_keys(int take) {
     const KeyScript script = ParseKeyScript(RoomWords.c_str());
     if (!script.Ok) return -1;
     WebDevice* device = WebDevice::Current();
-    if (take != 0 && device != nullptr) device->RoomKeys(script.Steps);
+    if (take != 0 && device != nullptr) device->RoomKeys(script.Steps, take == 2);
     return static_cast<double>(KeystrokeCount(script.Steps));
 }
 
