@@ -8,6 +8,14 @@ RoomEvent RoomReader::Apply(const RoomRecord& record, bool verify) {
     if (!plain) return {};
     RoomEvent event = rules_.Apply(*plain, record.Seq, record.StoredNs);
     event.Seq = record.Seq;
+    // Unverified, a message that counts is vouched for by the seal's hash; one that counts for
+    // nothing changes no hash, only its sender's counter, which a forgery could set past the
+    // sender's next messages. Its signature says whether it keeps that.
+    if (!verify && !event.Counted && event.CounterWas &&
+        !OpenStored(room_, read_, key_, record.Payload, true)) {
+        rules_.TakeBackCounter(event);
+        return {};
+    }
     return event;
 }
 

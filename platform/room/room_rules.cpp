@@ -116,6 +116,14 @@ RoomEvent RoomRules::Count(RoomEvent event, std::string_view plaintext) {
     return event;
 }
 
+void RoomRules::TakeBackCounter(const RoomEvent& event) {
+    if (event.Counted || !event.CounterWas) return;
+    if (*event.CounterWas == 0)
+        lastN_.erase(event.Sender);
+    else
+        lastN_[event.Sender] = *event.CounterWas;
+}
+
 RoomEvent RoomRules::Apply(std::string_view plaintext, std::uint64_t /*seq*/,
                            std::int64_t storedNs) {
     RoomEvent event;
@@ -126,6 +134,7 @@ RoomEvent RoomRules::Apply(std::string_view plaintext, std::uint64_t /*seq*/,
     // A replay: the counter of every authentic message is kept, whatever it did.
     std::uint64_t& last = lastN_[m->Sender];
     if (m->N <= last) return event;
+    event.CounterWas = last;
     last = m->N;
     if (ended_) return event;
     if (!Opened()) {

@@ -43,6 +43,9 @@ struct RoomEvent {
     std::string Sender;
     std::vector<ScriptStep> Steps;  // a counted keys message's keystrokes
     std::uint64_t Seq = 0;          // its stream sequence (set by the reader)
+    // Its sender's counter was raised by it, from this: what a message found not to be
+    // authentic after all has taken back (RoomRules::TakeBackCounter).
+    std::optional<std::uint64_t> CounterWas;
 };
 
 class RoomRules {
@@ -62,6 +65,9 @@ class RoomRules {
     bool MayTake(std::string_view sender, std::int64_t nowNs) const;
     // The running hash after the last counted message, in lowercase hex.
     std::string Hash() const;
+    // Undoes what a message that counted for nothing did to its sender's counter (`event` is
+    // what Apply gave for it): all that such a message changes.
+    void TakeBackCounter(const RoomEvent& event);
     // The latest seal read, if any (its sequence and hash).
     std::optional<std::pair<std::uint64_t, std::string>> LatestSeal() const { return seal_; }
 

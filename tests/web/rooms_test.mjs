@@ -497,6 +497,10 @@ check('a late joiner uses the seals, and a forgery before the last seal makes it
     { name: 'a forgery in a room read by the workers', count: 3300, forgery: 'other', usesSeal: false },
     { name: 'the last seal forged over a forgery, in a room read by the workers', count: 3300, forgery: 'unsigned', forgeAt: 2700,
       forgedSeal: true, usesSeal: true },
+    // Counting for nothing, it changes no hash; its counter must not stop the holder's next keys.
+    { name: "a forgery that counts nothing, in the holder's name with the largest counter, just before the last seal",
+      forgery: 'counter', forgeAt: 999, usesSeal: true },
+    { name: 'the same in a room read by the workers', count: 3300, forgery: 'counter', forgeAt: 2999, usesSeal: true },
   ];
   const js = (await import('@nats-io/jetstream')).jetstream(nc);
   const jsm = await jetstreamManager(nc);
@@ -522,12 +526,13 @@ check('a late joiner uses the seals, and a forgery before the last seal makes it
       stored.push({ text, keys });
       if (i > 0) words.push(text.split(' ')[3]);
       hash = C.hashNext(hash, encode(text));
+      if (c.forgery === 'counter' && i === forgeAt) stored.push({ text: `open ${sender} 9007199254740991`, keys: otherKeys });
       if (++counted % 500 === 0) {
         // The forged seal stands where the holder's last one would, with the honest hash.
         const forged = c.forgedSeal && counted === Math.floor(count / 500) * 500;
         stored.push({ text: `seal ${sender} ${++n} ${stored.length} ${C.hex(hash)}`, keys: forged ? otherKeys : keys });
       }
-      if (c.forgery && i === forgeAt) stored.push({ text: `keys ${sender} ${n + 1} Delete Delete`, keys: c.forgery === 'other' ? otherKeys : keys, unsigned: c.forgery === 'unsigned' });
+      if (c.forgery && c.forgery !== 'counter' && i === forgeAt) stored.push({ text: `keys ${sender} ${n + 1} Delete Delete`, keys: c.forgery === 'other' ? otherKeys : keys, unsigned: c.forgery === 'unsigned' });
     }
     const acks = [];
     for (const m of stored) {

@@ -116,12 +116,31 @@ var KPRoom = (function () {
     async apply(plaintext, stampNs) {
       return this.applyNow(plaintext, stampNs);
     }
+    // A message not yet verified: applied, but when it counts for nothing (so that no hash
+    // vouches for it) its counter, all it would change, is taken back; what it was is returned
+    // as `doubtful` ({ sender, n }) for its signature to say later whether it stands.
+    applyDoubting(plaintext, stampNs) {
+      this.raised = null;
+      const counted = this.counted;
+      const p = this.applyNow(plaintext, stampNs);
+      if (this.counted !== counted || !this.raised) return { p, doubtful: null };
+      const { sender, was, n } = this.raised;
+      if (was === undefined) this.lastN.delete(sender);
+      else this.lastN.set(sender, was);
+      return { p, doubtful: { sender, n } };
+    }
+    // The counter of a message found authentic after all: raised as its verified reading would.
+    raise({ sender, n }) {
+      const last = this.lastN.get(sender);
+      if (last === undefined || n > last) this.lastN.set(sender, n);
+    }
     applyNow(plaintext, stampNs) {
       const p = parsePlain(plaintext);
       if (!p) return null;
       const last = this.lastN.get(p.sender);
       if (last !== undefined && p.n <= last) return null;
       this.lastN.set(p.sender, p.n);
+      this.raised = { sender: p.sender, was: last, n: p.n };
       if (this.ended) return null;
       let counts = false;
       if (!this.opened) {
@@ -212,25 +231,41 @@ var KPRoom = (function () {
   // SnapshotEvery messages, so that the state at a seal is had again without going over the
   // whole past twice.
   const SnapshotEvery = 512;
+  // The messages that counted for nothing are `doubtful` ({ index, sender, n }): their counters
+  // are left out until their signatures are checked (Rules.applyDoubting).
   class Ahead {
     constructor(rules) {
       this.rules = rules;
       this.events = [];
       this.hashes = [];
       this.snapshots = [];
+      this.doubtful = [];
     }
     add(plain, stamp) {
       const rules = this.rules;
       if (this.events.length % SnapshotEvery === 0) this.snapshots.push(rules.copy());
       this.hashes.push(rules.hash);
-      this.events.push(plain ? after(rules, rules.applyNow(plain, stamp)) : null);
+      this.events.push(plain ? this.applied(rules, plain, stamp, this.events.length) : null);
     }
-    // The rules and the effects of the first `count` messages.
-    at(count, plains, stamps) {
+    applied(rules, plain, stamp, index) {
+      const { p, doubtful } = rules.applyDoubting(plain, stamp);
+      if (doubtful && index === this.events.length) this.doubtful.push({ index, sender: doubtful.sender, n: doubtful.n });
+      return after(rules, p);
+    }
+    // The rules and the effects of the first `count` messages, with the counters of those that
+    // counted for nothing taken back where their signatures (`authentic(index)`) are not the
+    // drawing key's.
+    async at(count, plains, stamps, authentic) {
       const k = Math.floor(count / SnapshotEvery);
       const rules = this.snapshots[k].copy();
       const events = this.events.slice(0, k * SnapshotEvery);
-      for (let i = k * SnapshotEvery; i < count; i++) events.push(plains[i] ? after(rules, rules.applyNow(plains[i], stamps[i])) : null);
+      for (let i = k * SnapshotEvery; i < count; i++) events.push(plains[i] ? this.applied(rules, plains[i], stamps[i], i) : null);
+      const doubtful = this.doubtful.filter((d) => d.index < count);
+      const stands = await Promise.all(doubtful.map((d) => authentic(d.index)));
+      doubtful.forEach((d, i) => {
+        if (stands[i]) rules.raise(d);
+        else events[d.index] = null;
+      });
       return { rules, events };
     }
   }
@@ -692,7 +727,7 @@ var KPRoom = (function () {
         }
         // Up to the seal as the rules went ahead; the running hash there must be the seal's.
         if (C.hex(ahead.hashes[first]) === seal.hash) {
-          ({ rules, events } = ahead.at(first, plains, stamps));
+          ({ rules, events } = await ahead.at(first, plains, stamps, async (i) => !!(await verify(i, i + 1))[0]));
           apply(rules, events, await verify(first, seqs.length), first);
           this.usedSeal = true;
         }

@@ -17,9 +17,10 @@ struct Stream {
         Link.Read = ReadKey{8};
         Link.Key = DrawingKey::Generate();
     }
-    void Add(const std::string& body, const DrawingKey* key = nullptr) {
+    void Add(const std::string& body, const DrawingKey* key = nullptr) { AddAs(body, ++N, key); }
+    void AddAs(const std::string& body, std::uint64_t n, const DrawingKey* key) {
         const std::string text =
-            body.substr(0, body.find(' ')) + " aaaaaaaaaaaaaaaa " + std::to_string(++N) +
+            body.substr(0, body.find(' ')) + " aaaaaaaaaaaaaaaa " + std::to_string(n) +
             (body.find(' ') == std::string::npos ? "" : body.substr(body.find(' ')));
         const std::uint64_t seq = Records.size() + 1;
         Records.push_back({seq, static_cast<std::int64_t>(seq),
@@ -61,10 +62,15 @@ TEST(RoomReader, ATrueSealIsTrustedAndAForgeryBeforeItIsCaught) {
         bool Forgery;     // a keys message signed by another key, before the seal
         bool ForgedSeal;  // the seal signed by another key
         bool UsesSeal;
+        // A message signed by another key that counts for nothing, in the holder's name with
+        // the largest counter: it changes no hash, and must not stop the holder's next keys.
+        bool ForgedCounter = false;
     } cases[] = {
         {"an honest room", false, false, true},
         {"a forgery before the seal", true, false, false},
         {"a seal not signed by the drawing key", false, true, false},
+        {"a forgery that counts nothing but claims the holder's counters", false, false, true,
+         true},
     };
     for (const Case& c : cases) {
         Stream s;
@@ -72,6 +78,7 @@ TEST(RoomReader, ATrueSealIsTrustedAndAForgeryBeforeItIsCaught) {
         for (int i = 0; i < 20; ++i) s.Add("keys Right");
         if (c.Forgery) s.Add("keys Esc", &other);
         s.Add("keys Down");
+        if (c.ForgedCounter) s.AddAs("open", 9007199254740991, &other);
         const std::uint64_t sealAt = s.Records.size();
         // The sealer's hash: what an honest holder had there (forgeries ignored).
         std::string hash = s.VerifiedHash();
