@@ -124,15 +124,15 @@ var KPRoom = (function () {
       const counted = this.counted;
       const p = this.applyNow(plaintext, stampNs);
       if (this.counted !== counted || !this.raised) return { p, doubtful: null };
-      const { sender, was, n } = this.raised;
-      if (was === undefined) this.lastN.delete(sender);
-      else this.lastN.set(sender, was);
-      return { p, doubtful: { sender, n } };
+      const raised = this.raised;
+      if (raised.was === undefined) this.lastN.delete(raised.sender);
+      else this.lastN.set(raised.sender, raised.was);
+      return { p, doubtful: { sender: raised.sender, n: raised.n } };
     }
     // The counter of a message found authentic after all: raised as its verified reading would.
-    raise({ sender, n }) {
-      const last = this.lastN.get(sender);
-      if (last === undefined || n > last) this.lastN.set(sender, n);
+    raise(counter) {
+      const last = this.lastN.get(counter.sender);
+      if (last === undefined || counter.n > last) this.lastN.set(counter.sender, counter.n);
     }
     applyNow(plaintext, stampNs) {
       const p = parsePlain(plaintext);
@@ -248,9 +248,10 @@ var KPRoom = (function () {
       this.events.push(plain ? this.applied(rules, plain, stamp, this.events.length) : null);
     }
     applied(rules, plain, stamp, index) {
-      const { p, doubtful } = rules.applyDoubting(plain, stamp);
+      const applied = rules.applyDoubting(plain, stamp);
+      const doubtful = applied.doubtful;
       if (doubtful && index === this.events.length) this.doubtful.push({ index, sender: doubtful.sender, n: doubtful.n });
-      return after(rules, p);
+      return after(rules, applied.p);
     }
     // The rules and the effects of the first `count` messages, with the counters of those that
     // counted for nothing taken back where their signatures (`authentic(index)`) are not the
@@ -381,6 +382,10 @@ var KPRoom = (function () {
         });
       });
     }
+    // Each worker connects to `servers` now, for a read to come.
+    prepare(servers) {
+      this.workers.forEach((w) => w.postMessage({ prepare: { servers } }));
+    }
     async verify(from, to) {
       const asked = [];
       const kept = new Map();  // each worker's messages kept before a range's
@@ -485,6 +490,7 @@ var KPRoom = (function () {
       this.penSeenAt = 0;         // performance.now() of the pen's last activity, for the take button
       this.words = [];            // every counted keys message's words, in order (for the tests)
       this.toProgram = [];        // of those, the ones not yet handed to the program
+      this.handedPast = [];       // the past's keys handed to the program while it was read
       this.sinceSeal = 0;
       this.nc = null;
       this.stopped = false;
@@ -506,6 +512,12 @@ var KPRoom = (function () {
     }
 
     async start() {
+      // A joiner's workers connect while the page does, in case the past is long (they are let
+      // go once the first message says it is not).
+      if (!this.isMaker && typeof Worker !== 'undefined' && this.siteServers().length) {
+        this.early = new Opener(this.link, true, WorkersReading);
+        this.early.prepare(this.siteServers());
+      }
       await this.rules.start();
       const nats = await loadClient();
       const servers = this.link.servers.filter((u) => /^wss?:/.test(u));
@@ -600,6 +612,10 @@ var KPRoom = (function () {
               again = true;
               break;
             }
+            if (this.early) {
+              this.early.close();
+              this.early = null;
+            }
             if (this.caughtUp) {
               await this.take(m.data, stamp, m.seq);
             } else {
@@ -622,12 +638,18 @@ var KPRoom = (function () {
     // The stream's past, sequences `first` to `last`, read in the workers over connections of
     // their own to the site's room servers (the only ones its policy lets the page reach), and
     // caught up with as catchUp does: true once it is, false when the workers could not.
-    async readPast(first, last) {
+    // The link's WebSocket servers that the site names (the only ones its policy lets it reach).
+    siteServers() {
       const meta = typeof document !== 'undefined' && document.querySelector('meta[name="keypaint-room-servers"]');
       const site = meta ? meta.content.split(' ') : [];
-      const servers = this.link.servers.filter((u) => /^wss?:/.test(u) && site.includes(u));
+      return this.link.servers.filter((u) => /^wss?:/.test(u) && site.includes(u));
+    }
+
+    async readPast(first, last) {
+      const servers = this.siteServers();
       if (servers.length === 0) return false;
-      const opener = new Opener(this.link, true, WorkersReading);
+      const opener = this.early || new Opener(this.link, true, WorkersReading);
+      this.early = null;
       try {
         if (opener.workers.length === 0) return false;
         const seqs = [];
@@ -635,16 +657,63 @@ var KPRoom = (function () {
         const plains = [];
         const rules = new Rules(this.link.room, this.hooks.countKeys);
         await rules.start();
-        // The rules go ahead as the messages come, while the workers read on.
+        // The rules go ahead as the messages come, while the workers read on. At each seal
+        // whose hash is the one the rules had at its SEQ and whose signature is the drawing
+        // key's, the keys up to SEQ are the sealer's (as settle would find them): the program
+        // replays them while the rest is read.
         const ahead = new Ahead(rules);
+        let handed = 0;        // the messages whose keys the program has
+        let reading = true;
+        // The latest seal whose hash holds, still to be verified; one is verified at a time,
+        // and the next one verified is the latest by then.
+        let candidate = null;
+        let handing = null;
+        const hand = async () => {
+          while (candidate && reading && !this.stopped) {
+            const at = candidate.at;
+            const upTo = candidate.upTo;
+            candidate = null;
+            if (upTo <= handed) continue;
+            let authentic = false;
+            try {
+              authentic = !!(await opener.verify(at, at + 1))[0];
+            } catch (e) {
+              authentic = false;
+            }
+            if (!authentic || !reading || upTo <= handed) continue;
+            const words = [];
+            for (let i = handed; i < upTo; i++) {
+              const e = ahead.events[i];
+              if (e && e.kind === 'keys' && !e.refused) words.push(e.words);
+            }
+            handed = upTo;
+            if (!words.length) continue;
+            this.handedPast.push(...words);
+            if (this.hooks.pastComing) this.hooks.pastComing(true);
+            this.hooks.keys(words, true);
+          }
+          handing = null;
+        };
+        const sealed = (at) => {
+          const seal = ahead.events[at];
+          let upTo = at;
+          while (upTo > 0 && seqs[upTo - 1] > seal.seq) upTo--;
+          if (upTo <= handed || C.hex(ahead.hashes[upTo]) !== seal.hash) return;
+          candidate = { at, upTo };
+          if (!handing) handing = hand();
+        };
         const read = await opener.readPast(servers, this.stream, first, last, (s, t, p) => {
           for (let i = 0; i < s.length; i++) {
             seqs.push(s[i]);
             stamps.push(t[i]);
             plains.push(p[i]);
             ahead.add(p[i], t[i]);
+            const e = ahead.events[seqs.length - 1];
+            if (e && e.kind === 'seal' && !this.stopped) sealed(seqs.length - 1);
           }
         });
+        reading = false;
+        if (handing) await handing;
         if (!read || this.stopped || seqs.length === 0) return false;
         await this.settle(seqs, stamps, plains, (from, to) => opener.verify(from, to), ahead);
         this.readSeq = seqs[seqs.length - 1];
@@ -740,8 +809,12 @@ var KPRoom = (function () {
       this.rules = rules;
       this.caughtUp = true;
       for (let i = 0; i < seqs.length && !this.stopped; i++) this.took(events[i], seqs[i], true);
-      // The past's keys in one go, replayed by the program.
+      // The past's keys in one go, replayed by the program, but for those it was handed at the
+      // seals while the past was read (the same keys: a seal's hash vouches for them).
+      this.toProgram.splice(0, this.handedPast.length);
+      this.handedPast = [];
       if (this.toProgram.length) this.hooks.keys(this.toProgram.splice(0), true);
+      if (this.hooks.pastComing) this.hooks.pastComing(false);
       this.hooks.changed();
     }
 
@@ -902,6 +975,12 @@ var KPRoom = (function () {
       this.stopped = true;
       this.state = state;
       clearInterval(this.hereTimer);
+      if (this.early) {
+        this.early.close();
+        this.early = null;
+      }
+      // A past handed over in part is over: the program shows what it has.
+      if (this.handedPast.length && this.hooks.pastComing) this.hooks.pastComing(false);
       const nc = this.nc;
       if (nc && !nc.isClosed()) {
         this.sayHere('bye').finally(() => nc.drain().catch(() => nc.close()));

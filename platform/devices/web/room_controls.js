@@ -155,6 +155,14 @@
       if (past) KP.wakeDelay();
       if (past && KP.test) KP.test.pastAt = performance.now();
     },
+    // More of the past to come (its keys are handed over in pieces as it is read), or not.
+    pastComing(coming) {
+      _keypaint_room_past_coming(coming ? 1 : 0);
+      if (!coming) {
+        KP.wake();
+        KP.wakeDelay();
+      }
+    },
     changed,
   };
 

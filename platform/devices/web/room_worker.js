@@ -118,12 +118,32 @@ async function readRange({ nats, nc, js, k, stream }, [index, from, to], sent) {
   return [sent.then(() => self.postMessage({ read: index }))];
 }
 
+// The connection of its own, made ahead when the page asks (`prepare`), while the page still
+// waits for its first message, or else when the first range is to be read.
+let prepared = null;  // { key, connection }
+function prepare(servers) {
+  const key = servers.join(' ');
+  if (!prepared || prepared.key !== key) {
+    if (!self.KPNats) importScripts('room-client.js');
+    const connection = self.KPNats.wsconnect({ servers, reconnect: false });
+    connection.catch(() => {});
+    prepared = { key, connection };
+  }
+  return prepared.connection;
+}
+
 // Reads the ranges given (index, from, to), one after another over a connection of its own.
 async function read({ servers, stream, ranges }) {
-  if (!self.KPNats) importScripts('room-client.js');
+  let nc;
+  try {
+    nc = await prepare(servers);
+  } catch (e) {
+    prepared = null;  // made ahead, and lost meanwhile: once more
+    nc = await prepare(servers);
+  }
+  prepared = null;
   const nats = self.KPNats;
   const k = await keys;
-  const nc = await nats.wsconnect({ servers, reconnect: false });
   try {
     const reading = { nats, nc, js: nats.jetstream(nc), k, stream };
     let sent = Promise.resolve();
@@ -138,6 +158,14 @@ self.onmessage = async (event) => {
   const m = event.data;
   if (m.keys) {
     keys = importKeys(m.keys);
+    return;
+  }
+  if (m.prepare) {
+    try {
+      prepare(m.prepare.servers);
+    } catch (e) {
+      prepared = null;
+    }
     return;
   }
   if (m.read) {

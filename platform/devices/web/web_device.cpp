@@ -224,7 +224,7 @@ void WebDevice::PastUnitRead() {
 }
 
 void WebDevice::EndPastIfRead() {
-    if (!replayingPast_ || pastRead_ < pastUnits_) return;
+    if (!replayingPast_ || pastComing_ || pastRead_ < pastUnits_) return;
     replayingPast_ = false;
     ReplayProgress(pastUnits_, pastUnits_);
     pastUnits_ = pastRead_ = 0;
@@ -313,6 +313,10 @@ void WebDevice::Sleep(int milliseconds) {
     if (milliseconds <= 0) return;
     sleptMs_ += milliseconds;
     if (replayingPast_) {
+        // Time is the past's, which passes at once; with all of it that came read, the program
+        // goes on once the next piece comes (the page wakes the wait).
+        while (pastComing_ && bytes_.empty() && edits_.empty())
+            if (!DoWork()) kp_delay(100);
         kp_test_delay(milliseconds, 0);
         return;
     }

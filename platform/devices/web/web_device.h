@@ -85,6 +85,8 @@ class WebDevice : public Device {
     // session's keys are: time virtual, the speaker silent and nothing shown until the program
     // has read the last of them, and a delay under way ends at once.
     void RoomKeys(std::span<const ScriptStep> steps, bool past);
+    // Whether more of the past is still to come, in later RoomKeys.
+    void SetPastComing(bool coming) { pastComing_ = coming; }
     // The clock the journal times the person's pauses by, in milliseconds: it stands still while
     // the room's past is replayed, whose keys are nobody's pauses (and each look at the
     // browser's clock costs the replay of a long past tens of milliseconds).
@@ -133,6 +135,9 @@ class WebDevice : public Device {
     // The room's past being replayed, and its units (bytes, undos and redos) handed over and
     // read so far: the replay lasts until the program looks for a key once it has read them all.
     bool replayingPast_ = false;
+    // More of the past is on its way (the page hands it over in pieces as it is read): it does
+    // not end when what came is read, and a delay meanwhile waits for the next piece.
+    bool pastComing_ = false;
     std::uint64_t pastUnits_ = 0;
     std::uint64_t pastRead_ = 0;
     double pastBeganMs_ = 0;

@@ -57,6 +57,11 @@ EMSCRIPTEN_KEEPALIVE void keypaint_room(int inRoom) {
     if (WebDevice* device = WebDevice::Current()) device->SetInRoom(inRoom != 0);
 }
 
+// Whether more of the room's past is still to be handed over (keypaint_room_keys with 2).
+EMSCRIPTEN_KEEPALIVE void keypaint_room_past_coming(int coming) {
+    if (WebDevice* device = WebDevice::Current()) device->SetPastComing(coming != 0);
+}
+
 // Room for `size` bytes of words (UTF-8, and its NUL), for the page to write into.
 EMSCRIPTEN_KEEPALIVE char* keypaint_room_words(int size) {
     RoomWords.assign(static_cast<std::size_t>(size < 0 ? 0 : size) + 1, '\0');
