@@ -260,6 +260,10 @@ check("a watch page's keys and messages made up or replayed change nothing", asy
   expect(await watcher.$('#room-buttons').then((e) => e.isHidden()), 'a watch page offers the pen');
   const watching = await lineOf(watcher);
   expect(/^In a room: \d+ here · watching · the pen: /.test(watching), `the watch page's line: ${watching}`);
+  // Nor does it offer the touch pad, whose keys would go nowhere.
+  await watcher.evaluate(() => window.dispatchEvent(new Event('touchstart')));
+  expect(await watcher.$eval('#pad', (e) => e.hidden) && await watcher.$eval('#pad-toggle', (e) => e.disabled),
+    'a watch page offers the touch pad');
   expect(await watcher.$eval('#room-draw-link', (e) => e.value) === '', 'a watch page shows a draw link');
   const before = (await streamInfo()).state.messages;
   await watcher.focus('#screen');
@@ -470,6 +474,8 @@ check('the maker ends the room: everyone is told and keeps the picture', async (
     await waitFor(p, () => document.getElementById('room-line').textContent === 'This room has ended', null, 15000);
     samePicture(await canvasRgb(p), expected, 'a canvas after the end');
   }
+  // The watcher's picture is its own now: the touch pad it was touched for comes back.
+  await waitFor(watcher, () => !document.getElementById('pad').hidden && !document.getElementById('pad-toggle').disabled, null, 15000);
   const jsm = await jetstreamManager(nc);
   await waitFor(maker, () => KP.room.stopped, null, 15000);
   const gone = await jsm.streams.info('KEYPAINT_' + roomId).then(() => false, () => true);

@@ -90,6 +90,7 @@
     const now = words();
     line.hidden = !room;
     buttons.hidden = !room || room.role !== 'd' || room.state === 'ended';
+    if (KP.pad && KP.pad.watching) KP.pad.watching(!!room && room.role !== 'd' && !room.stopped);
     if (room) {
       take.disabled = !room.canTake();
       give.disabled = room.rules.holder !== room.sender;

@@ -85,7 +85,10 @@ KP.pad = (function () {
   let phase = null;  // none shown yet: a kept session or a link may be read before the splash
   let canvasKeyTyped = false;  // in this phase, so a second tap before the program reads it types nothing
 
-  const shown = () => open && (wanted === null ? touchSeen : wanted);
+  // A watch link's page can never draw: its keys go nowhere, so the pad is not offered while it
+  // watches a room (and comes back once the room has ended and the picture is its own).
+  let watching = false;
+  const shown = () => open && !watching && (wanted === null ? touchSeen : wanted);
   // Keys go to the program while it runs and nothing lies over it (Pictures, a time-lapse). A
   // pad button may have the focus: that does not keep its keys from the program.
   const taking = () => !canvas.hidden && !KP.overlayOpen;
@@ -235,6 +238,12 @@ KP.pad = (function () {
   return {
     opened() {
       open = true;
+      show();
+    },
+    watching(on) {
+      if (watching === on) return;
+      watching = on;
+      toggle.disabled = on;
       show();
     },
     closed() {
