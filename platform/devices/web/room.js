@@ -83,6 +83,9 @@ var KPRoom = (function () {
       this.ended = false;
       this.counted = 0;      // messages that counted
       this.hash = null;
+      this.counterOf = null;   // the last message's sender, if it raised its counter
+      this.counterWas = undefined;
+      this.doubtful = null;    // what applyDoubting took back
     }
 
     async start() {
@@ -117,17 +120,19 @@ var KPRoom = (function () {
       return this.applyNow(plaintext, stampNs);
     }
     // A message not yet verified: applied, but when it counts for nothing (so that no hash
-    // vouches for it) its counter, all it would change, is taken back; what it was is returned
-    // as `doubtful` ({ sender, n }) for its signature to say later whether it stands.
+    // vouches for it) its counter, all it would change, is taken back, and `doubtful` says
+    // which it was ({ sender, n }, else null) for its signature to say later whether it stands.
     applyDoubting(plaintext, stampNs) {
-      this.raised = null;
+      this.doubtful = null;
+      this.counterOf = null;
       const counted = this.counted;
       const p = this.applyNow(plaintext, stampNs);
-      if (this.counted !== counted || !this.raised) return { p, doubtful: null };
-      const raised = this.raised;
-      if (raised.was === undefined) this.lastN.delete(raised.sender);
-      else this.lastN.set(raised.sender, raised.was);
-      return { p, doubtful: { sender: raised.sender, n: raised.n } };
+      const sender = this.counterOf;
+      if (this.counted !== counted || sender === null) return p;
+      this.doubtful = { sender, n: this.lastN.get(sender) };
+      if (this.counterWas === undefined) this.lastN.delete(sender);
+      else this.lastN.set(sender, this.counterWas);
+      return p;
     }
     // The counter of a message found authentic after all: raised as its verified reading would.
     raise(counter) {
@@ -140,7 +145,8 @@ var KPRoom = (function () {
       const last = this.lastN.get(p.sender);
       if (last !== undefined && p.n <= last) return null;
       this.lastN.set(p.sender, p.n);
-      this.raised = { sender: p.sender, was: last, n: p.n };
+      this.counterOf = p.sender;  // whose counter this message raised, from counterWas
+      this.counterWas = last;
       if (this.ended) return null;
       let counts = false;
       if (!this.opened) {
@@ -248,10 +254,10 @@ var KPRoom = (function () {
       this.events.push(plain ? this.applied(rules, plain, stamp, this.events.length) : null);
     }
     applied(rules, plain, stamp, index) {
-      const applied = rules.applyDoubting(plain, stamp);
-      const doubtful = applied.doubtful;
+      const p = rules.applyDoubting(plain, stamp);
+      const doubtful = rules.doubtful;
       if (doubtful && index === this.events.length) this.doubtful.push({ index, sender: doubtful.sender, n: doubtful.n });
-      return after(rules, applied.p);
+      return after(rules, p);
     }
     // The rules and the effects of the first `count` messages, with the counters of those that
     // counted for nothing taken back where their signatures (`authentic(index)`) are not the
